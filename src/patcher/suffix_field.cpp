@@ -1,0 +1,93 @@
+#include "patcher/suffix_field.hpp"
+
+#include <algorithm>
+
+namespace corvan {
+
+namespace {
+
+bool isAsciiAlphanumeric(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The bytes of the field up to where its text ends.
+std::string_view textBytes(std::string_view raw) {
+    std::size_t end = 0;
+    while (end < raw.size() && raw[end] != '\0' && raw[end] != '\x1A') {
+        const bool leadsPair = static_cast<unsigned char>(raw[end]) >= 0x80;
+        if (leadsPair && end + 1 < raw.size()) {
+            if (raw[end + 1] == '\0') {
+                break;
+            }
+            ++end;
+        }
+        ++end;
+    }
+    return raw.substr(0, end);
+}
+
+// Length of the UTF-8 sequence at the start of bytes, or 0 when it is not a valid one.
+std::size_t utf8SequenceLength(std::string_view bytes) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(0);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2
+                               : lead >= 0xE0 && lead <= 0xEF                ? 3
+                               : lead >= 0xF0 && lead <= 0xF4                ? 4
+                                                                             : 0;
+    if (length == 0 || length > bytes.size()) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+std::string replaceInvalidUtf8(std::string_view bytes) {
+    std::string text;
+    while (!bytes.empty()) {
+        const std::size_t length = utf8SequenceLength(bytes);
+        text += length == 0 ? std::string_view{"\uFFFD"} : bytes.substr(0, length);
+        bytes.remove_prefix(std::max<std::size_t>(length, 1));
+    }
+    return text;
+}
+
+bool fieldLiesInside(const File& target) {
+    const auto size = target.size();
+    return size && *size >= SuffixOffset + SuffixFieldWidth;
+}
+
+}  // namespace
+
+bool isValidSuffix(std::string_view text) {
+    return !text.empty() && text.size() <= SuffixReadLength &&
+           std::all_of(text.begin(), text.end(), isAsciiAlphanumeric);
+}
+
+std::string fieldText(std::string_view rawBytes) {
+    return replaceInvalidUtf8(textBytes(rawBytes));
+}
+
+std::optional<File> openTarget(const std::string& targetPath) {
+    return File::openForUpdate(targetPath);
+}
+
+std::string readSuffixField(const std::string& targetPath) {
+    const auto target = openTarget(targetPath);
+    return target ? fieldText(target->readAt(SuffixOffset, SuffixReadLength)) : std::string{};
+}
+
+bool writeSuffixField(File& target, std::string_view suffix) {
+    if (!isValidSuffix(suffix) || !fieldLiesInside(target) ||
+        !isValidSuffix(fieldText(target.readAt(SuffixOffset, SuffixReadLength)))) {
+        return false;
+    }
+    std::string field{suffix};
+    field += '\0';
+    return target.writeAt(SuffixOffset, field) && target.flush();
+}
+
+}  // namespace corvan

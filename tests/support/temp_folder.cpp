@@ -1,0 +1,111 @@
+#include "temp_folder.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "patcher/suffix_field.hpp"
+#include "platform/files.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace corvan::test {
+
+fs::path fsPath(std::string_view utf8) { return fs::path{std::u8string{utf8.begin(), utf8.end()}}; }
+
+namespace {
+
+std::string utf8Of(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+std::string uniqueName(std::string_view hint) {
+    std::random_device random;
+    return "corvan-" + std::string{hint} + "-" + std::to_string(random());
+}
+
+}  // namespace
+
+std::string executableBytes(std::string_view field, std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>(i * 7 % 251);
+    }
+    for (std::size_t i = 0; i < field.size() && SuffixOffset + i < size; ++i) {
+        bytes[SuffixOffset + i] = field[i];
+    }
+    return bytes;
+}
+
+std::string executableBytes(std::string_view field) {
+    return executableBytes(field, SuffixOffset + 4096);
+}
+
+TempFolder::TempFolder() : TempFolder("游戏目录") {}
+
+TempFolder::TempFolder(std::string_view nameHint)
+    : path_(utf8Of(fs::temp_directory_path() / fsPath(uniqueName(nameHint)))) {
+    fs::create_directories(fsPath(path_));
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(fsPath(path_), ignored)) {
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+#ifdef _WIN32
+        SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
+    }
+    fs::remove_all(fsPath(path_), ignored);
+}
+
+std::string TempFolder::pathOf(std::string_view name) const { return joinPath(path_, name); }
+
+void TempFolder::writeFile(std::string_view name, std::string_view bytes) const {
+    std::ofstream{fsPath(pathOf(name)), std::ios::binary}.write(
+        bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TempFolder::readFile(std::string_view name) const {
+    std::ifstream input{fsPath(pathOf(name)), std::ios::binary};
+    return {std::istreambuf_iterator<char>{input}, std::istreambuf_iterator<char>{}};
+}
+
+void TempFolder::makeDirectory(std::string_view name) const {
+    fs::create_directory(fsPath(pathOf(name)));
+}
+
+void TempFolder::makeReadOnly(std::string_view name) const {
+    // Clears every write bit; on Windows this sets the read-only attribute.
+    fs::permissions(fsPath(pathOf(name)),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
+
+void TempFolder::markHidden([[maybe_unused]] std::string_view name) const {
+#ifdef _WIN32
+    SetFileAttributesW(fsPath(pathOf(name)).c_str(),
+                       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+#endif
+}
+
+bool TempFolder::exists(std::string_view name) const {
+    return fs::exists(fs::symlink_status(fsPath(pathOf(name))));
+}
+
+std::vector<std::string> TempFolder::entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fsPath(path_))) {
+        names.push_back(utf8Of(entry.path().filename()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace corvan::test

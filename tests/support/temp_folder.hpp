@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvan::test {
+
+// A std::filesystem path for a UTF-8 path, right on every platform.
+std::filesystem::path fsPath(std::string_view utf8);
+
+// The bytes of a game executable: a recognisable pattern of `size` bytes with `field` written at
+// the suffix offset (cut off where the file ends).
+std::string executableBytes(std::string_view field, std::size_t size);
+// An executable long enough for the whole field and a tail behind it.
+std::string executableBytes(std::string_view field);
+
+// A fresh folder with a Chinese name under the system's temporary directory, removed with
+// everything in it when the fixture goes.
+class TempFolder {
+public:
+    TempFolder();
+    explicit TempFolder(std::string_view nameHint);
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string pathOf(std::string_view name) const;
+
+    void writeFile(std::string_view name, std::string_view bytes) const;
+    std::string readFile(std::string_view name) const;
+    void makeDirectory(std::string_view name) const;
+    void makeReadOnly(std::string_view name) const;
+    // Hidden and system on Windows; on POSIX a name starting with a dot is hidden already.
+    void markHidden(std::string_view name) const;
+    bool exists(std::string_view name) const;
+    // Every entry's name, sorted.
+    std::vector<std::string> entries() const;
+
+private:
+    std::string path_;
+};
+
+}  // namespace corvan::test
