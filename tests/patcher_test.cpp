@@ -206,17 +206,16 @@ TEST_F(ChangeTest, AnArchiveWhoseNewNameIsTakenKeepsItsNameAndData) {
     EXPECT_THAT(archiveList(), ElementsAre("B.zip", "a.zip", "old.zip", "中文存档.zip"));
 }
 
-// The archives keep their names and data; only a suffix in other letter case takes the case typed.
-TEST_F(ChangeTest, TheSameSuffixAgainLosesNothing) {
-    changeTo("pak", {AnswerYes});
+TEST_F(ChangeTest, TheSameSuffixAgainChangesNoFile) {
+    const auto before = folder.entries();
+
+    changeTo("PAK", {AnswerYes});
 
     EXPECT_EQ(prompts.shown.at(0).text,
-              "修改成功！文件后缀已修改为：pak\r\n是否把pak文件修改为pak格式？");
-    EXPECT_THAT(folder.entries(), ElementsAre("B.pak", "Corvan.exe", "CorvanSuffix.exe", "a.pak",
-                                              "old.zip", "readme", "中文存档.pak"));
-    EXPECT_EQ(folder.readFile("B.pak"), "B.PAK");
-    EXPECT_EQ(fieldBytes(), "pak\0"s);
-    EXPECT_THAT(archiveList(), ElementsAre("B.pak", "a.pak", "中文存档.pak"));
+              "修改成功！文件后缀已修改为：PAK\r\n是否把pak文件修改为PAK格式？");
+    EXPECT_EQ(folder.entries(), before);
+    EXPECT_EQ(fieldBytes(), "PAK\0"s);
+    EXPECT_THAT(archiveList(), ElementsAre("B.PAK", "a.pak", "中文存档.pak"));
 }
 
 class RefusedChange : public ChangeTest, public testing::WithParamInterface<std::string> {};

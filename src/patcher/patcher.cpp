@@ -142,8 +142,12 @@ void SuffixPatcher::renameArchives(const std::string& newSuffix) {
     const int count = archives.archiveListCount();
     for (int index = 0; index < count; ++index) {
         const std::string name = archives.archiveListItemText(index);
-        // A failed rename (the new name exists, the file is in use) leaves that archive as it is.
-        renameFile(pathOf(name), pathOf(stripCurrentSuffix(name) + newSuffix));
+        const std::string newName = stripCurrentSuffix(name) + newSuffix;
+        // A name that differs only in letter case is left alone, as Windows does. A failed rename
+        // (the new name exists, the file is in use) leaves that archive as it is.
+        if (!equalsIgnoringAsciiCase(name, newName)) {
+            renameFile(pathOf(name), pathOf(newName));
+        }
     }
 }
 

@@ -55,14 +55,21 @@ TempFolder::TempFolder(std::string_view nameHint)
 }
 
 TempFolder::~TempFolder() {
-    std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(fsPath(path_), ignored)) {
-        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
 #ifdef _WIN32
-        SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    // The extended-length form lets the C runtime reach below 260 characters.
+    const fs::path root = L"\\\\?\\" + fsPath(path_).wstring();
+#else
+    const fs::path root = fsPath(path_);
+#endif
+    std::error_code ignored;
+    for (fs::recursive_directory_iterator it{root, ignored}, end; it != end;
+         it.increment(ignored)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+#ifdef _WIN32
+        SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
 #endif
     }
-    fs::remove_all(fsPath(path_), ignored);
+    fs::remove_all(root, ignored);
 }
 
 std::string TempFolder::pathOf(std::string_view name) const { return joinPath(path_, name); }
