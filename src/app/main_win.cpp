@@ -1,0 +1,43 @@
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "app/main_window_win.hpp"
+
+namespace {
+
+// Ends the program from inside the created event: the window is taken down unseen and the
+// program state is released as the shell unwinds.
+int endProgram(corvan::MainWindow& window, int exitCode) {
+    window.destroy();
+    return exitCode;
+}
+
+int runMessageLoop(HWND dialogKeysTarget) {
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // Tab moves between the suffix box and the button, as in a dialog.
+        if (!IsDialogMessageW(dialogKeysTarget, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    corvan::MainWindow window{instance};
+    if (!window.create()) {
+        return 1;
+    }
+    if (!window.runCreatedEvent()) {
+        return endProgram(window, 0);
+    }
+    window.show();
+    return runMessageLoop(window.handle());
+}

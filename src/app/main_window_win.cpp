@@ -1,0 +1,169 @@
+#include "app/main_window_win.hpp"
+
+#include <array>
+#include <utility>
+
+#include "app/control_ids.hpp"
+#include "platform/files.hpp"
+
+namespace corvan {
+
+namespace {
+
+constexpr UINT BaseDpi = USER_DEFAULT_SCREEN_DPI;
+constexpr SIZE WindowSize = {205, 68};  // outer size, frame and caption included
+constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;  // fixed frame, no min/max
+constexpr int SuffixTypingLimit = 3;
+
+struct ControlSpec {
+    int id;
+    const wchar_t* className;
+    const wchar_t* text;
+    DWORD style;
+    RECT bounds;  // client coordinates at 96 DPI: left, top, right, bottom
+};
+
+// In creation order, which is also the stacking and tab order. The combo box's height includes
+// its dropped list.
+constexpr std::array<ControlSpec, 3> Controls = {{
+    {IdChangeButton, L"BUTTON", L"确定修改",
+     WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER, {133, 6, 133 + 56, 6 + 24}},
+    {IdLabel, L"STATIC", L"改后后缀：", SS_LEFT, {13, 10, 13 + 56, 10 + 16}},
+    {IdSuffixBox, L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
+     {71, 8, 71 + 56, 8 + 160}},
+}};
+
+int scaled(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), BaseDpi); }
+
+RECT scaled(const RECT& bounds, UINT dpi) {
+    return {scaled(bounds.left, dpi), scaled(bounds.top, dpi), scaled(bounds.right, dpi),
+            scaled(bounds.bottom, dpi)};
+}
+
+ATOM registerWindowClass(HINSTANCE instance, WNDPROC procedure) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(instance, L"DEFAULT_ICON");
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = MainWindowClass;
+    return RegisterClassExW(&windowClass);
+}
+
+GameFolder ownGameFolder() { return {runDirectory(), fileNameOf(ownExecutablePath())}; }
+
+}  // namespace
+
+MainWindow::MainWindow(HINSTANCE instance)
+    : instance_(instance), patcher_(ownGameFolder(), *this, prompts_, state_) {}
+
+MainWindow::~MainWindow() {
+    destroy();
+    if (scaledFont_ != nullptr) {
+        DeleteObject(scaledFont_);
+    }
+}
+
+bool MainWindow::create() {
+    if (registerWindowClass(instance_, windowProc) == 0) {
+        return false;
+    }
+    // The window starts on the primary screen, whose scale is the system's.
+    const UINT dpi = GetDpiForSystem();
+    const int width = scaled(WindowSize.cx, dpi);
+    const int height = scaled(WindowSize.cy, dpi);
+    const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    CreateWindowExW(0, MainWindowClass, L"Corvanpak文件更改器", WindowStyle, left, top, width,
+                    height, nullptr, nullptr, instance_, this);
+    if (window_ == nullptr) {
+        return false;
+    }
+    createControls();
+    layOut(GetDpiForWindow(window_));
+    return true;
+}
+
+void MainWindow::createControls() {
+    for (const ControlSpec& spec : Controls) {
+        CreateWindowExW(0, spec.className, spec.text, WS_CHILD | WS_VISIBLE | spec.style, 0, 0, 0,
+                        0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+                        instance_, nullptr);
+    }
+    changeButton_ = Control{GetDlgItem(window_, IdChangeButton)};
+    label_ = Control{GetDlgItem(window_, IdLabel)};
+    suffixBox_ = ComboBox{GetDlgItem(window_, IdSuffixBox)};
+    suffixBox_.addItem("pak");
+    suffixBox_.addItem("zip");
+    suffixBox_.limitText(SuffixTypingLimit);
+}
+
+void MainWindow::layOut(UINT dpi) {
+    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    if (dpi != BaseDpi) {
+        LOGFONTW description{};
+        GetObjectW(font, sizeof description, &description);
+        description.lfHeight = scaled(description.lfHeight, dpi);
+        HFONT newFont = CreateFontIndirectW(&description);
+        if (scaledFont_ != nullptr) {
+            DeleteObject(scaledFont_);
+        }
+        font = scaledFont_ = newFont;
+    }
+    Control{window_}.setFont(font);
+    for (const ControlSpec& spec : Controls) {
+        const Control control{GetDlgItem(window_, spec.id)};
+        control.setFont(font);
+        control.place(scaled(spec.bounds, dpi));
+    }
+}
+
+void MainWindow::show() const {
+    ShowWindow(window_, SW_SHOW);
+    SetForegroundWindow(window_);
+}
+
+void MainWindow::destroy() {
+    if (window_ != nullptr) {
+        DestroyWindow(window_);
+    }
+}
+
+LRESULT CALLBACK MainWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    return self != nullptr ? self->handle(message, wParam, lParam)
+                           : DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IdChangeButton && HIWORD(wParam) == BN_CLICKED) {
+                patcher_.applySuffixChange();
+                return 0;
+            }
+            break;
+        case WM_DPICHANGED: {
+            const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+            Control{window_}.place(suggested);
+            layOut(HIWORD(wParam));
+            return 0;
+        }
+        case WM_NCDESTROY: {
+            const HWND window = std::exchange(window_, nullptr);
+            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            PostQuitMessage(0);
+            return DefWindowProcW(window, message, wParam, lParam);
+        }
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+}  // namespace corvan

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "app/controls_win.hpp"
+#include "patcher/patcher.hpp"
+#include "platform/prompts_win.hpp"
+
+namespace corvan {
+
+// The tool's one window: a label, the suffix box and the change button, at a fixed size. It owns
+// the program state and hands its two events, created and clicked, to the patcher.
+class MainWindow final : public SuffixBox {
+public:
+    explicit MainWindow(HINSTANCE instance);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // Creates the window hidden, centred on the primary screen, with its controls.
+    bool create();
+    // The created event: false when the program is to end without showing the window.
+    bool runCreatedEvent() { return patcher_.checkTargetAndOfferBackup(); }
+    void show() const;
+    void destroy();
+    HWND handle() const { return window_; }
+
+    std::string suffixBoxText() const override { return suffixBox_.text(); }
+    void setSuffixBoxText(const std::string& text) override { suffixBox_.setText(text); }
+
+private:
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void createControls();
+    // Places the controls and sets their font for a screen of `dpi` dots per inch.
+    void layOut(UINT dpi);
+
+    HINSTANCE instance_;
+    HWND window_ = nullptr;
+    Control changeButton_;
+    Control label_;
+    ComboBox suffixBox_;
+    // A font made for a scaled screen; the stock font serves at 96 DPI.
+    HFONT scaledFont_ = nullptr;
+
+    ProgramState state_;
+    MessageBoxPrompts prompts_;
+    SuffixPatcher patcher_;
+};
+
+}  // namespace corvan
