@@ -1,0 +1,31 @@
+# Shared by the tools: installs the Debian packages the builds and tests need.
+# Sourced, not run.
+
+CORVAN_PACKAGES=(
+    cmake ninja-build g++ googletest qt6-base-dev              # native build and tests
+    g++-mingw-w64-x86-64-posix                                 # Windows cross build
+    wine wine64 xvfb xauth fonts-wqy-microhei imagemagick      # running it under Wine
+)
+
+# Installs whatever of CORVAN_PACKAGES is missing; does nothing when all are there.
+ensure_packages() {
+    local missing=() package
+    for package in "${CORVAN_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
+        "${missing[@]}"
+}
+
+# The Windows build's own Wine prefix, quiet and without the Mono and Gecko dialogs.
+use_build_wine_prefix() {
+    export WINEPREFIX="$1/build/windows/wineprefix"
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+}
