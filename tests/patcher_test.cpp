@@ -24,7 +24,7 @@ const std::string BackupQuestion = "本文件将修改Corvan.exe文件，是否�
 
 // A game folder with the tool in it, and the patcher working on it through fake controls.
 class PatcherTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { folder.writeFile("CorvanSuffix.exe", "tool"); }
 
     void writeTarget(std::string_view field, std::string_view name = "Corvan.exe") {
@@ -69,7 +69,7 @@ TEST(ArchiveList, KeepsTheOrderOfAddingAndGivesEmptyTextOutsideIt) {
 // --- Refresh ---------------------------------------------------------------------------------
 
 class RefreshTest : public PatcherTest {
-protected:
+  protected:
     void SetUp() override {
         PatcherTest::SetUp();
         folder.writeFile(BackupName, "backup");
@@ -107,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
     Fields, RefreshFromField,
     testing::Values(
         // Case ignored, hidden files and Chinese names in, directories and look-alikes out.
-        RefreshCase{"Pak", "pak\0"s, "pak",
+        RefreshCase{"Pak",
+                    "pak\0"s,
+                    "pak",
                     {".hidden.pak", ".pak", "B.PAK", "[1].pak", "a.pak", "中文存档.pak"}},
         RefreshCase{"NothingCarriesIt", "zip\0"s, "zip", {}},
         RefreshCase{"ShorterSuffix", "zi\0"s, "zi", {"x.zi"}},
@@ -128,8 +130,8 @@ TEST_F(RefreshTest, GivesTheSameListTwiceAndFollowsTheFolder) {
     folder.writeFile("new.pak", "n");
     std::filesystem::remove(test::fsPath(folder.pathOf("a.pak")));
     patcher.refreshFromTarget();
-    EXPECT_THAT(archiveList(), ElementsAre(".hidden.pak", ".pak", "B.PAK", "[1].pak", "new.pak",
-                                           "中文存档.pak"));
+    EXPECT_THAT(archiveList(),
+                ElementsAre(".hidden.pak", ".pak", "B.PAK", "[1].pak", "new.pak", "中文存档.pak"));
 }
 
 TEST_F(RefreshTest, ReadOnlyTargetShowsNothingAndListsNothing) {
@@ -147,7 +149,7 @@ TEST_F(RefreshTest, ReadOnlyTargetShowsNothingAndListsNothing) {
 // --- Suffix change -----------------------------------------------------------------------------
 
 class ChangeTest : public PatcherTest {
-protected:
+  protected:
     void SetUp() override {
         PatcherTest::SetUp();
         writeTarget("pak\xEE");
@@ -163,9 +165,9 @@ TEST_F(ChangeTest, YesWritesTheFieldAsksOnceAndRenamesEveryArchive) {
 
     changeTo("zip", {AnswerYes});
 
-    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{
-                                   "修改成功！文件后缀已修改为：zip\r\n是否把pak文件修改为zip格式？",
-                                   Question}));
+    EXPECT_THAT(prompts.shown,
+                ElementsAre(ShownPrompt{
+                    "修改成功！文件后缀已修改为：zip\r\n是否把pak文件修改为zip格式？", Question}));
     std::string expected = before;
     expected.replace(SuffixOffset, SuffixFieldWidth, "zip\0"s);
     EXPECT_EQ(folder.readFile("Corvan.exe"), expected);
@@ -267,9 +269,8 @@ TEST_F(PatcherTest, MissingTargetShowsOneNoticeAndEndsTheProgram) {
 
     EXPECT_FALSE(patcher.checkTargetAndOfferBackup());
 
-    EXPECT_THAT(prompts.shown,
-                ElementsAre(ShownPrompt{"请将此补丁与Corvan.exe文件放至同一目录！",
-                                        PromptStyle::Exclamation}));
+    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{"请将此补丁与Corvan.exe文件放至同一目录！",
+                                                       PromptStyle::Exclamation}));
     EXPECT_THAT(folder.entries(), ElementsAre("CorvanSuffix.exe", "a.pak"));
     EXPECT_EQ(box.text, "");
     EXPECT_THAT(archiveList(), IsEmpty());

@@ -23,38 +23,42 @@ TEST_P(FieldText, EndsWhereTheStoredTextEnds) {
     EXPECT_EQ(fieldText(GetParam().raw), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bytes, FieldText,
-    testing::Values(TextCase{"ThreeLetters", "pak", "pak"},
-                    TextCase{"ZeroEndsText", "zi\0"s, "zi"},
-                    TextCase{"ZeroFirst", "\0ak"s, ""},
-                    TextCase{"EndOfFileMarkEndsText", "p\x1A"
-                                                      "k",
-                             "p"},
-                    TextCase{"FewerBytesAtTheEndOfTheFile", "zi", "zi"},
-                    TextCase{"NothingAtTheEndOfTheFile", "", ""},
-                    TextCase{"Utf8Character", "中", "中"},
-                    TextCase{"DoubleByteCharacterShownAsReplacement", "\xD6\xD0\0"s,
-                             "\uFFFD\uFFFD"},
-                    TextCase{"PairEndingInZeroIsDropped", "a\xD6\0"s, "a"},
-                    TextCase{"LeadByteAtTheEnd", "ab\xD6", "ab\uFFFD"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Bytes, FieldText,
+                         testing::Values(TextCase{"ThreeLetters", "pak", "pak"},
+                                         TextCase{"ZeroEndsText", "zi\0"s, "zi"},
+                                         TextCase{"ZeroFirst", "\0ak"s, ""},
+                                         TextCase{"EndOfFileMarkEndsText",
+                                                  "p\x1A"
+                                                  "k",
+                                                  "p"},
+                                         TextCase{"FewerBytesAtTheEndOfTheFile", "zi", "zi"},
+                                         TextCase{"NothingAtTheEndOfTheFile", "", ""},
+                                         TextCase{"Utf8Character", "中", "中"},
+                                         TextCase{"DoubleByteCharacterShownAsReplacement",
+                                                  "\xD6\xD0\0"s, "\uFFFD\uFFFD"},
+                                         TextCase{"PairEndingInZeroIsDropped", "a\xD6\0"s, "a"},
+                                         TextCase{"LeadByteAtTheEnd", "ab\xD6", "ab\uFFFD"}),
+                         [](const auto& info) { return info.param.name; });
 
 class ValidSuffix : public testing::TestWithParam<std::string> {};
 
-TEST_P(ValidSuffix, IsAccepted) { EXPECT_TRUE(isValidSuffix(GetParam())); }
+TEST_P(ValidSuffix, IsAccepted) {
+    EXPECT_TRUE(isValidSuffix(GetParam()));
+}
 
 INSTANTIATE_TEST_SUITE_P(Texts, ValidSuffix,
                          testing::Values("pak", "zip", "ZIP", "7z", "p", "a1b"));
 
 // Every kind of text the field must never receive.
-const std::vector<std::string> InvalidSuffixes = {
-    "", "abcd", "*", "p?k", "*.*", "p/k", "p\\k", "p.k", ".pk", "p k", "p\tk", "p:k",
-    "zi\0"s, "\x1A", "中", "\xD6\xD0", "é"};
+const std::vector<std::string> InvalidSuffixes = {"",      "abcd", "*",   "p?k",      "*.*",  "p/k",
+                                                  "p\\k",  "p.k",  ".pk", "p k",      "p\tk", "p:k",
+                                                  "zi\0"s, "\x1A", "中",  "\xD6\xD0", "é"};
 
 class InvalidSuffix : public testing::TestWithParam<std::string> {};
 
-TEST_P(InvalidSuffix, IsRefused) { EXPECT_FALSE(isValidSuffix(GetParam())); }
+TEST_P(InvalidSuffix, IsRefused) {
+    EXPECT_FALSE(isValidSuffix(GetParam()));
+}
 
 TEST_P(InvalidSuffix, IsNeverWritten) {
     TempFolder folder;
@@ -96,14 +100,14 @@ TEST_P(WriteSuffixField, ChangesOnlyTheFieldAndReadsBack) {
     EXPECT_EQ(readSuffixField(folder.pathOf("Corvan.exe")), row.suffix);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, WriteSuffixField,
-    testing::Values(WriteCase{"ZipOverPak", "pak\xEE", "zip", "zip\0"s},
-                    WriteCase{"PakOverZip", "zip\0"s, "pak", "pak\0"s},
-                    WriteCase{"ShorterSuffixKeepsTheFourthByte", "pak\xEE", "zi", "zi\0\xEE"s},
-                    WriteCase{"UpperCase", "pak\0"s, "ZIP", "ZIP\0"s},
-                    WriteCase{"SameSuffixAgain", "pak\0"s, "pak", "pak\0"s}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Fields, WriteSuffixField,
+                         testing::Values(WriteCase{"ZipOverPak", "pak\xEE", "zip", "zip\0"s},
+                                         WriteCase{"PakOverZip", "zip\0"s, "pak", "pak\0"s},
+                                         WriteCase{"ShorterSuffixKeepsTheFourthByte", "pak\xEE",
+                                                   "zi", "zi\0\xEE"s},
+                                         WriteCase{"UpperCase", "pak\0"s, "ZIP", "ZIP\0"s},
+                                         WriteCase{"SameSuffixAgain", "pak\0"s, "pak", "pak\0"s}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(ReadSuffixField, IgnoresTheByteBehindTheThirdLetter) {
     TempFolder folder;
@@ -133,14 +137,13 @@ TEST_P(ShortTarget, ReadsWhatExistsAndIsNeverLengthened) {
     EXPECT_EQ(folder.readFile("Corvan.exe"), original);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ShortTarget,
-                         testing::Values(ShortTargetCase{"Empty", 0, ""},
-                                         ShortTargetCase{"EndsBeforeTheField", SuffixOffset, ""},
-                                         ShortTargetCase{"EndsInsideTheField", SuffixOffset + 2,
-                                                         "pa"},
-                                         ShortTargetCase{"LacksOnlyTheZeroByte",
-                                                         SuffixOffset + 3, "pak"}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ShortTarget,
+    testing::Values(ShortTargetCase{"Empty", 0, ""},
+                    ShortTargetCase{"EndsBeforeTheField", SuffixOffset, ""},
+                    ShortTargetCase{"EndsInsideTheField", SuffixOffset + 2, "pa"},
+                    ShortTargetCase{"LacksOnlyTheZeroByte", SuffixOffset + 3, "pak"}),
+    [](const auto& info) { return info.param.name; });
 
 // An executable of another build holds something else at the offset: it is never patched.
 class ForeignField : public testing::TestWithParam<std::string> {};

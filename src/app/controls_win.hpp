@@ -10,7 +10,7 @@
 namespace corvan {
 
 class Control {
-public:
+  public:
     Control() = default;
     explicit Control(HWND handle) : handle_(handle) {}
 
@@ -32,17 +32,18 @@ public:
                      bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
-private:
+  private:
     HWND handle_ = nullptr;
 };
 
 class ComboBox : public Control {
-public:
+  public:
     using Control::Control;
 
     // Returns the item's position, or CB_ERR / CB_ERRSPACE (negative) when the list refuses it.
     int addItem(const std::string& text) const {
-        return static_cast<int>(send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(toWide(text).c_str())));
+        return static_cast<int>(
+            send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(toWide(text).c_str())));
     }
     // Limits what the user can type into the edit field; text set by the program is not cut.
     void limitText(int characters) const { send(CB_LIMITTEXT, static_cast<WPARAM>(characters)); }

@@ -26,14 +26,22 @@ struct ControlSpec {
 // In creation order, which is also the stacking and tab order. The combo box's height includes
 // its dropped list.
 constexpr std::array<ControlSpec, 3> Controls = {{
-    {IdChangeButton, L"BUTTON", L"确定修改",
-     WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER, {133, 6, 133 + 56, 6 + 24}},
+    {IdChangeButton,
+     L"BUTTON",
+     L"确定修改",
+     WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER,
+     {133, 6, 133 + 56, 6 + 24}},
     {IdLabel, L"STATIC", L"改后后缀：", SS_LEFT, {13, 10, 13 + 56, 10 + 16}},
-    {IdSuffixBox, L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
+    {IdSuffixBox,
+     L"COMBOBOX",
+     L"",
+     WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
      {71, 8, 71 + 56, 8 + 160}},
 }};
 
-int scaled(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), BaseDpi); }
+int scaled(int pixels, UINT dpi) {
+    return MulDiv(pixels, static_cast<int>(dpi), BaseDpi);
+}
 
 RECT scaled(const RECT& bounds, UINT dpi) {
     return {scaled(bounds.left, dpi), scaled(bounds.top, dpi), scaled(bounds.right, dpi),
@@ -52,7 +60,9 @@ ATOM registerWindowClass(HINSTANCE instance, WNDPROC procedure) {
     return RegisterClassExW(&windowClass);
 }
 
-GameFolder ownGameFolder() { return {runDirectory(), fileNameOf(ownExecutablePath())}; }
+GameFolder ownGameFolder() {
+    return {runDirectory(), fileNameOf(ownExecutablePath())};
+}
 
 }  // namespace
 
@@ -133,7 +143,8 @@ void MainWindow::destroy() {
 
 LRESULT CALLBACK MainWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        auto* self =
+            static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         self->window_ = window;
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }

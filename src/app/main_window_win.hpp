@@ -13,7 +13,7 @@ namespace corvan {
 // The tool's one window: a label, the suffix box and the change button, at a fixed size. It owns
 // the program state and hands its two events, created and clicked, to the patcher.
 class MainWindow final : public SuffixBox {
-public:
+  public:
     explicit MainWindow(HINSTANCE instance);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
@@ -30,7 +30,7 @@ public:
     std::string suffixBoxText() const override { return suffixBox_.text(); }
     void setSuffixBoxText(const std::string& text) override { suffixBox_.setText(text); }
 
-private:
+  private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void createControls();

@@ -12,15 +12,17 @@ namespace {
 
 // The casings under which the executable is looked for, in order. Windows matches names without
 // regard to case, so there the first one decides.
-constexpr std::array<std::string_view, 4> TargetNames = {"Corvan.exe", "corvan.exe",
-                                                         "Corvan.EXE", "corvan.EXE"};
+constexpr std::array<std::string_view, 4> TargetNames = {"Corvan.exe", "corvan.exe", "Corvan.EXE",
+                                                         "corvan.EXE"};
 constexpr std::string_view BackupName = "Corvan.exe.备份";
 
 constexpr std::string_view MissingTargetText = "请将此补丁与Corvan.exe文件放至同一目录！";
 constexpr std::string_view BackupQuestionText = "本文件将修改Corvan.exe文件，是否备份？";
 constexpr std::string_view BackupDoneText = "备份成功！";
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {

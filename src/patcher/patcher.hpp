@@ -11,7 +11,7 @@ namespace corvan {
 
 // The editable suffix box of the main window.
 class SuffixBox {
-public:
+  public:
     virtual ~SuffixBox() = default;
     virtual std::string suffixBoxText() const = 0;
     // Shows the text unchanged, whatever it holds; the typing limit applies only to the user.
@@ -20,14 +20,14 @@ public:
 
 // The names of the archives a change renames, in the order they were found. Never shown.
 class ArchiveList {
-public:
+  public:
     void clearArchiveList() { names_.clear(); }
     int addArchiveListItem(std::string name);
     int archiveListCount() const { return static_cast<int>(names_.size()); }
     // The name at a zero-based index; the empty text for any index outside the list.
     std::string archiveListItemText(int index) const;
 
-private:
+  private:
     std::vector<std::string> names_;
 };
 
@@ -45,7 +45,7 @@ struct GameFolder {
 };
 
 class SuffixPatcher {
-public:
+  public:
     SuffixPatcher(GameFolder folder, SuffixBox& suffixBox, Prompts& prompts, ProgramState& state);
 
     // Start-up: ends the program (returns false) after one notice when the game's executable is
@@ -57,7 +57,7 @@ public:
     // and renames them on Yes; refreshes on every path.
     void applySuffixChange();
 
-private:
+  private:
     std::string pathOf(const std::string& name) const;
     bool isOwnFile(const std::string& name) const;
     bool findTarget();

@@ -43,7 +43,7 @@ bool copyFileWhole(const std::string& source, const std::string& destination);
 
 // An open file with exactly one owner; closed when it goes out of scope.
 class File {
-public:
+  public:
 #ifdef _WIN32
     using Handle = void*;
 #else
@@ -73,7 +73,7 @@ public:
     // Forces the written data to the disk.
     bool flush();
 
-private:
+  private:
     explicit File(Handle handle) : handle_(handle) {}
     void close();
 

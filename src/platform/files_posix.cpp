@@ -45,7 +45,9 @@ bool renameFile(const std::string& from, const std::string& to) {
     return link(from.c_str(), to.c_str()) == 0 && unlink(from.c_str()) == 0;
 }
 
-bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+bool removeFile(const std::string& path) {
+    return unlink(path.c_str()) == 0;
+}
 
 namespace {
 
@@ -119,7 +121,9 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-File::~File() { close(); }
+File::~File() {
+    close();
+}
 
 void File::close() {
     if (handle_ != NoFile) {
@@ -140,8 +144,8 @@ std::string File::readAt(std::uint64_t offset, std::size_t count) const {
     std::string bytes(count, '\0');
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got = pread(handle_, bytes.data() + done, count - done,
-                                  static_cast<off_t>(offset + done));
+        const ssize_t got =
+            pread(handle_, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
         if (got <= 0) {
             break;
         }
@@ -164,6 +168,8 @@ bool File::writeAt(std::uint64_t offset, std::string_view bytes) {
     return true;
 }
 
-bool File::flush() { return fsync(handle_) == 0; }
+bool File::flush() {
+    return fsync(handle_) == 0;
+}
 
 }  // namespace corvan

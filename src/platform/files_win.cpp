@@ -65,8 +65,8 @@ constexpr DWORD ShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 std::optional<HANDLE> openHandle(const std::string& path, DWORD access, DWORD share,
                                  DWORD disposition) {
-    const HANDLE handle = CreateFileW(toWidePath(path).c_str(), access, share, nullptr,
-                                      disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(toWidePath(path).c_str(), access, share, nullptr, disposition,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     return handle == INVALID_HANDLE_VALUE ? std::nullopt : std::optional<HANDLE>{handle};
 }
 
@@ -114,7 +114,9 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-File::~File() { close(); }
+File::~File() {
+    close();
+}
 
 void File::close() {
     if (handle_ != nullptr) {
@@ -164,6 +166,8 @@ bool File::writeAt(std::uint64_t offset, std::string_view bytes) {
     return true;
 }
 
-bool File::flush() { return FlushFileBuffers(handle_) != FALSE; }
+bool File::flush() {
+    return FlushFileBuffers(handle_) != FALSE;
+}
 
 }  // namespace corvan

@@ -27,7 +27,7 @@ constexpr int answerFromButton(int buttonResult) {
 }
 
 class Prompts {
-public:
+  public:
     virtual ~Prompts() = default;
     // Shows a modal prompt titled PromptTitle and returns the answer once the user has pressed a
     // button. Callers act only on AnswerYes.

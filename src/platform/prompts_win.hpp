@@ -6,7 +6,7 @@ namespace corvan {
 
 // Prompts as Windows message boxes with no owner window.
 class MessageBoxPrompts : public Prompts {
-public:
+  public:
     int showPrompt(const std::string& text, PromptStyle style) override;
 };
 

@@ -24,7 +24,7 @@ inline void PrintTo(const ShownPrompt& prompt, std::ostream* out) {
 // Answers prompts from a script and records every prompt shown. A prompt beyond the script
 // fails the test and answers No.
 class ScriptedPrompts : public Prompts {
-public:
+  public:
     explicit ScriptedPrompts(std::initializer_list<int> answers = {}) : answers_(answers) {}
 
     void script(std::initializer_list<int> answers) { answers_.assign(answers); }
@@ -42,12 +42,12 @@ public:
 
     std::vector<ShownPrompt> shown;
 
-private:
+  private:
     std::deque<int> answers_;
 };
 
 class FakeSuffixBox : public SuffixBox {
-public:
+  public:
     std::string suffixBoxText() const override { return text; }
     void setSuffixBoxText(const std::string& newText) override { text = newText; }
 

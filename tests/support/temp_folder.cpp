@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 namespace corvan::test {
 
-fs::path fsPath(std::string_view utf8) { return fs::path{std::u8string{utf8.begin(), utf8.end()}}; }
+fs::path fsPath(std::string_view utf8) {
+    return fs::path{std::u8string{utf8.begin(), utf8.end()}};
+}
 
 namespace {
 
@@ -72,7 +74,9 @@ TempFolder::~TempFolder() {
     fs::remove_all(root, ignored);
 }
 
-std::string TempFolder::pathOf(std::string_view name) const { return joinPath(path_, name); }
+std::string TempFolder::pathOf(std::string_view name) const {
+    return joinPath(path_, name);
+}
 
 void TempFolder::writeFile(std::string_view name, std::string_view bytes) const {
     std::ofstream{fsPath(pathOf(name)), std::ios::binary}.write(
@@ -97,8 +101,7 @@ void TempFolder::makeReadOnly(std::string_view name) const {
 
 void TempFolder::markHidden([[maybe_unused]] std::string_view name) const {
 #ifdef _WIN32
-    SetFileAttributesW(fsPath(pathOf(name)).c_str(),
-                       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    SetFileAttributesW(fsPath(pathOf(name)).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
 #endif
 }
 

@@ -20,7 +20,7 @@ std::string executableBytes(std::string_view field);
 // A fresh folder with a Chinese name under the system's temporary directory, removed with
 // everything in it when the fixture goes.
 class TempFolder {
-public:
+  public:
     TempFolder();
     explicit TempFolder(std::string_view nameHint);
     ~TempFolder();
@@ -40,7 +40,7 @@ public:
     // Every entry's name, sorted.
     std::vector<std::string> entries() const;
 
-private:
+  private:
     std::string path_;
 };
 

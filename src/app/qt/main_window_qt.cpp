@@ -10,7 +10,9 @@ namespace {
 
 constexpr int SuffixTypingLimit = 3;
 
-GameFolder ownGameFolder() { return {runDirectory(), fileNameOf(ownExecutablePath())}; }
+GameFolder ownGameFolder() {
+    return {runDirectory(), fileNameOf(ownExecutablePath())};
+}
 
 }  // namespace
 
@@ -30,7 +32,9 @@ MainWindow::MainWindow() : patcher_(ownGameFolder(), *this, prompts_, state_) {
                      [this] { patcher_.applySuffixChange(); });
 }
 
-std::string MainWindow::suffixBoxText() const { return suffixBox_.currentText().toStdString(); }
+std::string MainWindow::suffixBoxText() const {
+    return suffixBox_.currentText().toStdString();
+}
 
 void MainWindow::setSuffixBoxText(const std::string& text) {
     suffixBox_.setEditText(QString::fromStdString(text));

@@ -13,7 +13,7 @@ namespace corvan {
 // The tool's one window on Linux: the label, the suffix box and the change button at the places
 // the Windows window has them, at a fixed size.
 class MainWindow final : public SuffixBox {
-public:
+  public:
     MainWindow();
 
     // The created event: false when the program is to end without showing the window.
@@ -23,7 +23,7 @@ public:
     std::string suffixBoxText() const override;
     void setSuffixBoxText(const std::string& text) override;
 
-private:
+  private:
     QWidget window_;
     QPushButton changeButton_{"确定修改", &window_};
     QLabel label_{"改后后缀：", &window_};
