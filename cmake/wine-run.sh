@@ -5,7 +5,11 @@
 export WINEPREFIX
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-# Keep one Wine server alive for a minute after the last program: each test then starts in a
-# fraction of a second instead of booting Wine anew. Fails harmlessly when one already runs.
-wineserver -p60 </dev/null >/dev/null 2>&1
+# Start the Wine server and Wine's own services first, detached from this program's output, and
+# keep them for a minute after the last program. Services started by the program itself would
+# inherit its output and keep a test runner waiting for them; with the server up, each program
+# starts in a fraction of a second. wineserver exits with 2 when a server already runs.
+if wineserver -p60 </dev/null >/dev/null 2>&1; then
+    wine wineboot </dev/null >/dev/null 2>&1
+fi
 exec wine "$@"
