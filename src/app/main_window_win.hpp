@@ -6,7 +6,7 @@
 
 #include "app/controls_win.hpp"
 #include "patcher/patcher.hpp"
-#include "platform/prompts_win.hpp"
+#include "platform/message_box_prompts.hpp"
 
 namespace corvan {
 

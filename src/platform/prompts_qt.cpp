@@ -1,4 +1,4 @@
-#include "platform/prompts_qt.hpp"
+#include "platform/message_box_prompts.hpp"
 
 #include <QMessageBox>
 #include <QString>

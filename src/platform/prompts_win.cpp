@@ -1,4 +1,4 @@
-#include "platform/prompts_win.hpp"
+#include "platform/message_box_prompts.hpp"
 
 #include <windows.h>
 

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "patcher/patcher.hpp"
-#include "platform/prompts_qt.hpp"
+#include "platform/message_box_prompts.hpp"
 
 namespace corvan {
 

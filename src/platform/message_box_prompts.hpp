@@ -4,9 +4,10 @@
 
 namespace corvan {
 
-// Prompts as Windows message boxes with no owner window.
+// Prompts as the platform's message boxes, with no owner window and modal to the whole program:
+// no window of it takes input while one is up. Windows: prompts_win.cpp; Qt: prompts_qt.cpp.
 class MessageBoxPrompts : public Prompts {
-  public:
+public:
     int showPrompt(const std::string& text, PromptStyle style) override;
 };
 
