@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "driver.hpp"
+#include "patcher/suffix_field.hpp"
+#include "platform/unicode.hpp"
+
+namespace corvan::e2e {
+namespace {
+
+using test::executableBytes;
+
+constexpr const char* PromptTitle = "Tarrowby提示！";
+
+// Every test starts the real program and works its windows, which needs a display.
+class AppTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        detachStandardErrorFromDesktop();
+        const std::string problem = displayProblem();
+        ASSERT_TRUE(problem.empty()) << problem;
+    }
+
+    std::vector<std::string> sorted(std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    test::TempFolder folder_;
+};
+
+void expectPrompt(HWND box, const std::string& text, IconKind icon, bool yesNo) {
+    const MessageBoxContents shown = readMessageBox(box);
+    EXPECT_EQ(shown.title, PromptTitle);
+    EXPECT_EQ(shown.text, text);
+    EXPECT_EQ(shown.hasOk, !yesNo);
+    EXPECT_EQ(shown.hasYes, yesNo);
+    EXPECT_EQ(shown.hasNo, yesNo);
+    EXPECT_STREQ(nameOf(shown.icon), nameOf(icon));
+    // No owner: task-modal is what keeps the main window from taking input meanwhile.
+    EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
+}
+
+// ---- start-up ----
+
+using AppStartUp = AppTest;
+
+TEST_F(AppStartUp, MissingTargetShowsOneNoticeAndEndsWithoutTheWindow) {
+    RunningTool tool{makeGameFolder(folder_, {.target = false, .backup = true})};
+    HWND box = waitForMessageBox(tool);
+    ASSERT_NE(box, nullptr);
+    expectPrompt(box, "请将此补丁与Corvan.exe文件放至同一目录！", IconKind::Exclamation, false);
+    HWND mainWindow = mainWindowOf(tool.pid());
+    EXPECT_TRUE(mainWindow == nullptr || !IsWindowVisible(mainWindow));
+
+    answer(box, IDOK);
+    EXPECT_EQ(waitForQuietExit(tool), 0u);
+}
+
+TEST_F(AppStartUp, AcceptedBackupIsAByteCopyOfTheTargetAndIsConfirmed) {
+    RunningTool tool{makeGameFolder(folder_, {})};
+    HWND question = waitForMessageBox(tool);
+    ASSERT_NE(question, nullptr);
+    expectPrompt(question, "本文件将修改Corvan.exe文件，是否备份？", IconKind::Question, true);
+    answer(question, IDYES);
+
+    HWND notice = waitForMessageBox(tool);
+    ASSERT_NE(notice, nullptr);
+    expectPrompt(notice, "备份成功！", IconKind::Information, false);
+    EXPECT_EQ(firstDifference(folder_.readFile(BackupName), executableBytes("pak")), std::nullopt);
+    answer(notice, IDOK);
+    EXPECT_NE(waitForSuffixBoxText(tool, "pak"), nullptr);
+}
+
+TEST_F(AppStartUp, DeclinedBackupLeavesNoFileAndIsOfferedAgainAtTheNextStart) {
+    const std::string toolPath = makeGameFolder(folder_, {});
+    const std::vector<std::string> before = folder_.entries();
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        RunningTool tool{toolPath};
+        HWND question = waitForMessageBox(tool);
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(readMessageBox(question).text, "本文件将修改Corvan.exe文件，是否备份？");
+        answer(question, IDNO);
+        HWND mainWindow = waitForSuffixBoxText(tool, "pak");
+        ASSERT_NE(mainWindow, nullptr);
+        EXPECT_EQ(folder_.entries(), before);
+        PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+        EXPECT_EQ(waitForQuietExit(tool), 0u);
+    }
+}
+
+TEST_F(AppStartUp, ExistingBackupBringsTheWindowUpWithoutAQuestion) {
+    RunningTool tool{makeGameFolder(folder_, {.backup = true})};
+    // Any message box on the way fails the wait with its text.
+    EXPECT_NE(waitForSuffixBoxText(tool, "pak"), nullptr);
+}
+
+// ---- the main window ----
+
+class AppWindow : public AppTest {
+  protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        tool_.emplace(makeGameFolder(folder_, {.backup = true}));
+        window_ = waitForMainWindow(*tool_);
+        ASSERT_NE(window_, nullptr);
+    }
+
+    std::optional<RunningTool> tool_;
+    HWND window_ = nullptr;
+};
+
+TEST_F(AppWindow, HasItsTitleFixedFrameAndCentredPlace) {
+    ASSERT_EQ(GetDpiForSystem(), static_cast<UINT>(USER_DEFAULT_SCREEN_DPI))
+        << "the sizes below are those at 96 DPI";
+    EXPECT_EQ(textOf(window_), "Corvanpak文件更改器");
+    RECT frame{};
+    GetWindowRect(window_, &frame);
+    EXPECT_EQ(frame.right - frame.left, 205);
+    EXPECT_EQ(frame.bottom - frame.top, 68);
+    EXPECT_EQ(frame.left, (GetSystemMetrics(SM_CXSCREEN) - 205) / 2);
+    EXPECT_EQ(frame.top, (GetSystemMetrics(SM_CYSCREEN) - 68) / 2);
+
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE));
+    EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU), static_cast<DWORD>(WS_CAPTION | WS_SYSMENU));
+    EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), 0u);
+}
+
+TEST_F(AppWindow, HasTheButtonTheLabelAndTheSuffixBoxWithItsList) {
+    EXPECT_EQ(textOf(GetDlgItem(window_, 101)), "确定修改");
+    EXPECT_EQ(textOf(GetDlgItem(window_, 102)), "改后后缀：");
+    HWND box = suffixBoxOf(window_);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(GetWindowLongPtrW(box, GWL_STYLE) & CBS_DROPDOWNLIST, CBS_DROPDOWN);
+    EXPECT_EQ(suffixListItems(window_), (std::vector<std::string>{"pak", "zip"}));
+    EXPECT_EQ(textOf(box), "pak");
+}
+
+TEST_F(AppWindow, SuffixBoxRefusesAFourthTypedCharacter) {
+    HWND edit = suffixEditOf(window_);
+    ASSERT_NE(edit, nullptr);
+    setSuffixBoxText(window_, "");
+    for (wchar_t typed : std::wstring{L"abcd"}) {
+        SendMessageW(edit, WM_CHAR, typed, 1);
+    }
+    EXPECT_EQ(textOf(suffixBoxOf(window_)), "abc");
+}
+
+// ---- the change ----
+
+struct ChangeCase {
+    const char* name;
+    int answer;
+    bool renamed;
+};
+
+class AppChange : public AppTest, public testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(AppChange, WritesTheFieldAsksOnceAndRenamesOnYes) {
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"data.pak", "data"},     {"音乐.PAK", "music"},    {"Maps.Pak", "maps"},
+        {"readme.txt", "readme"}, {"save.pak.bak", "save"}, {"old.zip", "old"}};
+    RunningTool tool{makeGameFolder(folder_, {.backup = true, .files = files})};
+    HWND mainWindow = waitForMainWindow(tool);
+    ASSERT_NE(mainWindow, nullptr);
+
+    setSuffixBoxText(mainWindow, "zip");
+    clickChangeButton(mainWindow);
+    HWND question = waitForMessageBox(tool);
+    ASSERT_NE(question, nullptr);
+    expectPrompt(question, "修改成功！文件后缀已修改为：zip\r\n是否把pak文件修改为zip格式？",
+                 IconKind::Question, true);
+    EXPECT_FALSE(IsWindowEnabled(mainWindow));
+    // Written before the question is asked.
+    EXPECT_EQ(firstDifference(folder_.readFile(TargetName),
+                              executableBytes(std::string_view{"zip\0", 4})),
+              std::nullopt);
+
+    answer(question, GetParam().answer);
+    ASSERT_NE(waitForSuffixBoxText(tool, "zip"), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(mainWindow));
+
+    std::vector<std::pair<std::string, std::string>> expected = files;
+    if (GetParam().renamed) {
+        expected[0].first = "data.zip";
+        expected[1].first = "音乐.zip";
+        expected[2].first = "Maps.zip";
+    }
+    std::vector<std::string> names = {std::string{TargetName}, std::string{BackupName},
+                                      std::string{ToolName}};
+    for (const auto& [name, content] : expected) {
+        names.push_back(name);
+        EXPECT_EQ(folder_.readFile(name), content) << name;
+    }
+    EXPECT_EQ(folder_.entries(), sorted(names));
+    EXPECT_EQ(firstDifference(folder_.readFile(BackupName), executableBytes("pak")), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AppChange,
+                         testing::Values(ChangeCase{"Yes", IDYES, true},
+                                         ChangeCase{"No", IDNO, false}),
+                         [](const auto& info) { return std::string{info.param.name}; });
+
+struct RefusedCase {
+    const char* name;
+    const char* text;
+};
+
+class AppRefusedChange : public AppTest, public testing::WithParamInterface<RefusedCase> {};
+
+// The typing limit holds only for the keyboard; text put in by other means is checked on the
+// click.
+TEST_P(AppRefusedChange, WritesNothingAsksNothingAndShowsTheStoredSuffixAgain) {
+    RunningTool tool{makeGameFolder(folder_, {.backup = true, .files = {{"data.pak", "d"}}})};
+    HWND mainWindow = waitForMainWindow(tool);
+    ASSERT_NE(mainWindow, nullptr);
+    const std::vector<std::string> before = folder_.entries();
+
+    setSuffixBoxText(mainWindow, GetParam().text);
+    ASSERT_EQ(textOf(suffixBoxOf(mainWindow)), GetParam().text);
+    clickChangeButton(mainWindow);
+    ASSERT_NE(waitForSuffixBoxText(tool, "pak"), nullptr);
+
+    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes("pak")), std::nullopt);
+    EXPECT_EQ(folder_.entries(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, AppRefusedChange,
+                         testing::Values(RefusedCase{"NotAlphanumeric", "z*p"},
+                                         RefusedCase{"FourLetters", "zipx"},
+                                         RefusedCase{"Empty", ""}),
+                         [](const auto& info) { return std::string{info.param.name}; });
+
+// ---- closing ----
+
+struct CloseCase {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+class AppClose : public AppTest, public testing::WithParamInterface<CloseCase> {};
+
+TEST_P(AppClose, EndsWithExitCodeZeroAndAsksNothing) {
+    RunningTool tool{makeGameFolder(folder_, {.backup = true})};
+    HWND mainWindow = waitForMainWindow(tool);
+    ASSERT_NE(mainWindow, nullptr);
+    PostMessageW(mainWindow, GetParam().message, GetParam().wParam, GetParam().lParam);
+    EXPECT_EQ(waitForQuietExit(tool), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AppClose,
+                         testing::Values(CloseCase{"CloseMessage", WM_CLOSE, 0, 0},
+                                         CloseCase{"SystemMenuClose", WM_SYSCOMMAND, SC_CLOSE, 0},
+                                         // F4 pressed with Alt held: context code bit 29 set.
+                                         CloseCase{"AltF4", WM_SYSKEYDOWN, VK_F4, (1 << 29) | 1}),
+                         [](const auto& info) { return std::string{info.param.name}; });
+
+}  // namespace
+}  // namespace corvan::e2e

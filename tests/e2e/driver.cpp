@@ -1,0 +1,491 @@
+#include "driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <sstream>
+
+#include "app/control_ids.hpp"
+#include "platform/files.hpp"
+#include "platform/unicode.hpp"
+
+namespace corvan::e2e {
+
+namespace {
+
+constexpr DWORD PollMs = 50;
+
+// The build hands over host paths; under Wine they become Windows paths through Wine's own
+// converter, found at run time so that the tests also run on Windows itself.
+std::string windowsPathOf(const char* buildPath) {
+    using DosName = WCHAR*(CDECL*)(const char*);
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    const auto toDos = reinterpret_cast<DosName>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_dos_file_name")));
+    if (buildPath[0] != '/' || toDos == nullptr) {
+        return buildPath;
+    }
+    WCHAR* dosPath = toDos(buildPath);
+    if (dosPath == nullptr) {
+        return buildPath;
+    }
+    std::string path = toUtf8(dosPath);
+    HeapFree(GetProcessHeap(), 0, dosPath);
+    return path;
+}
+
+// The window's text as its own code reports it. GetWindowTextW gives only the caption stored at
+// creation for a window of another process, which for a combo box is not what it shows.
+std::wstring wideText(HWND window) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, WaitLimitMs,
+                             &length)) {
+        return {};
+    }
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                        SMTO_ABORTIFHUNG, WaitLimitMs, &copied);
+    text.resize(std::min<std::size_t>(copied, length));
+    return text;
+}
+
+std::string describeWindows(DWORD pid) {
+    std::ostringstream out;
+    for (HWND window : visibleWindowsOf(pid)) {
+        out << " [" << classNameOf(window) << " \"" << textOf(window) << "\"]";
+    }
+    const std::string list = out.str();
+    return list.empty() ? " none" : list;
+}
+
+std::string describeMessageBox(HWND box) {
+    const MessageBoxContents contents = readMessageBox(box);
+    return "\"" + contents.text + "\" (title \"" + contents.title + "\")";
+}
+
+// The 32-bit pixels of a device context's area.
+std::vector<DWORD> pixelsOf(HDC source, int left, int top, int width, int height) {
+    HDC memory = CreateCompatibleDC(source);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, source, left, top, SRCCOPY);
+    GdiFlush();
+    const auto* first = static_cast<const DWORD*>(bits);
+    std::vector<DWORD> pixels(first, first + static_cast<std::size_t>(width) * height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    for (DWORD& pixel : pixels) {
+        pixel &= 0x00FFFFFF;
+    }
+    return pixels;
+}
+
+// How the icon looks drawn at its own size on a background of the given colour.
+std::vector<DWORD> renderedIcon(HICON icon, int width, int height, COLORREF background) {
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    HBRUSH brush = CreateSolidBrush(background);
+    const RECT all{0, 0, width, height};
+    FillRect(memory, &all, brush);
+    DeleteObject(brush);
+    DrawIconEx(memory, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    std::vector<DWORD> pixels = pixelsOf(memory, 0, 0, width, height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+struct SystemIcon {
+    IconKind kind;
+    WORD id;  // the IDI_ number
+};
+
+constexpr std::array<SystemIcon, 3> SystemIcons = {
+    {{IconKind::Question, 32514},  // IDI_QUESTION, IDI_EXCLAMATION, IDI_INFORMATION
+     {IconKind::Exclamation, 32515},
+     {IconKind::Information, 32516}}};
+
+HICON systemIcon(WORD id) {
+    return LoadIconW(nullptr, MAKEINTRESOURCEW(id));
+}
+
+HWND iconStaticOf(HWND box) {
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (classNameOf(child) == "Static" &&
+            (GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// Which system icon the box shows. On Windows the box shows the shared system icon, so its
+// handle equals LoadIconW(nullptr, ...) in this process. Under Wine every process gets icon
+// handles of its own, so there the icon static's pixels on the screen are compared with each
+// system icon drawn on the same background; the box may still be painting, so this is retried
+// for a short while.
+IconKind iconKindOf(HWND box) {
+    HWND iconStatic = iconStaticOf(box);
+    if (iconStatic == nullptr || !IsWindowVisible(iconStatic)) {
+        return IconKind::None;
+    }
+    const auto shown = reinterpret_cast<HICON>(SendMessageW(iconStatic, STM_GETICON, 0, 0));
+    if (shown == nullptr) {
+        return IconKind::None;
+    }
+    for (const SystemIcon& icon : SystemIcons) {
+        if (shown == systemIcon(icon.id)) {
+            return icon.kind;
+        }
+    }
+    RECT area{};
+    GetClientRect(iconStatic, &area);
+    MapWindowPoints(iconStatic, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        HDC screen = GetDC(nullptr);
+        const std::vector<DWORD> onScreen = pixelsOf(screen, area.left, area.top, width, height);
+        ReleaseDC(nullptr, screen);
+        // The top-left corner of every system icon is transparent: it shows the background.
+        const DWORD corner = onScreen.front();
+        const COLORREF background = RGB((corner >> 16) & 0xFF, (corner >> 8) & 0xFF, corner & 0xFF);
+        for (const SystemIcon& icon : SystemIcons) {
+            if (renderedIcon(systemIcon(icon.id), width, height, background) == onScreen) {
+                return icon.kind;
+            }
+        }
+        Sleep(PollMs);
+    }
+    return IconKind::Other;
+}
+
+}  // namespace
+
+std::string displayProblem() {
+    if (GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) == 0 &&
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name") != nullptr) {
+        return "Wine has no X display to open windows on: run the tests under xvfb-run, e.g. "
+               "xvfb-run -a -s \"-screen 0 1024x768x24\" ctest --preset windows";
+    }
+    return {};
+}
+
+void detachStandardErrorFromDesktop() {
+    static const bool detached = [] {
+        HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+        return nul != INVALID_HANDLE_VALUE && SetStdHandle(STD_ERROR_HANDLE, nul) != FALSE;
+    }();
+    (void)detached;
+}
+
+std::string toolBuildPath() {
+    return windowsPathOf(CORVAN_TOOL_PATH);
+}
+std::string bareWindowBuildPath() {
+    return windowsPathOf(CORVAN_BARE_WINDOW_PATH);
+}
+
+std::string copyProgramInto(const test::TempFolder& folder, const std::string& programPath) {
+    const std::string copy = folder.pathOf(fileNameOf(programPath));
+    if (!CopyFileW(toWide(programPath).c_str(), toWide(copy).c_str(), TRUE)) {
+        ADD_FAILURE() << "cannot copy " << programPath << " to " << copy << ": error "
+                      << GetLastError();
+    }
+    return copy;
+}
+
+std::string makeGameFolder(const test::TempFolder& folder, const GameFolderContents& contents) {
+    if (contents.target) {
+        folder.writeFile(TargetName, test::executableBytes("pak"));
+    }
+    if (contents.backup) {
+        folder.writeFile(BackupName, test::executableBytes("pak"));
+    }
+    for (const auto& [name, content] : contents.files) {
+        folder.writeFile(name, content);
+    }
+    return copyProgramInto(folder, toolBuildPath());
+}
+
+std::optional<std::size_t> firstDifference(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (a[i] != b[i]) {
+            return i;
+        }
+    }
+    return a.size() == b.size() ? std::nullopt : std::optional{common};
+}
+
+// ---- RunningTool ----
+
+RunningTool::RunningTool(const std::string& exePath) {
+    const std::wstring path = toWide(exePath);
+    const std::wstring folder = std::filesystem::path{path}.parent_path().wstring();
+    std::wstring commandLine = L"\"" + path + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    startTicks_ = now.QuadPart;
+    if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.c_str(), &startup, &process)) {
+        ADD_FAILURE() << "cannot start " << exePath << ": error " << GetLastError();
+        return;
+    }
+    CloseHandle(process.hThread);
+    process_ = process.hProcess;
+    pid_ = process.dwProcessId;
+}
+
+RunningTool::~RunningTool() {
+    if (process_ == nullptr) {
+        return;
+    }
+    if (!hasEnded()) {
+        TerminateProcess(process_, 99);
+        // The folder goes next; its files are free only once the process is gone.
+        WaitForSingleObject(process_, WaitLimitMs);
+    }
+    CloseHandle(process_);
+}
+
+bool RunningTool::hasEnded() const {
+    return process_ == nullptr || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
+}
+
+std::optional<DWORD> RunningTool::waitForExit(DWORD timeoutMs) const {
+    if (process_ == nullptr || WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) {
+        return std::nullopt;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    return code;
+}
+
+// ---- windows ----
+
+std::string classNameOf(HWND window) {
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return toUtf8(name);
+}
+
+std::string textOf(HWND window) {
+    return toUtf8(wideText(window));
+}
+
+bool isMessageBox(HWND window) {
+    return classNameOf(window) == "#32770";
+}
+
+bool isMainWindow(HWND window) {
+    return toWide(classNameOf(window)) == MainWindowClass;
+}
+
+namespace {
+
+struct WindowSearch {
+    DWORD pid;
+    bool visibleOnly;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK collectWindow(HWND window, LPARAM param) {
+    auto& search = *reinterpret_cast<WindowSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search.pid && (!search.visibleOnly || IsWindowVisible(window))) {
+        search.found.push_back(window);
+    }
+    return TRUE;
+}
+
+std::vector<HWND> windowsOf(DWORD pid, bool visibleOnly) {
+    WindowSearch search{pid, visibleOnly, {}};
+    EnumWindows(collectWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+}  // namespace
+
+std::vector<HWND> visibleWindowsOf(DWORD pid) {
+    return windowsOf(pid, true);
+}
+
+HWND mainWindowOf(DWORD pid) {
+    for (HWND window : windowsOf(pid, false)) {
+        if (isMainWindow(window)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+HWND waitForWindow(const RunningTool& tool, const std::function<bool(HWND)>& predicate,
+                   DWORD timeoutMs) {
+    if (!tool.started()) {
+        return nullptr;
+    }
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        for (HWND window : visibleWindowsOf(tool.pid())) {
+            if (predicate(window)) {
+                return window;
+            }
+            if (isMessageBox(window)) {
+                ADD_FAILURE() << "unexpected message box " << describeMessageBox(window);
+                return nullptr;
+            }
+        }
+        if (tool.hasEnded()) {
+            ADD_FAILURE() << "the program ended with exit code " << tool.waitForExit(0).value_or(0)
+                          << " before the awaited window came up";
+            return nullptr;
+        }
+        if (GetTickCount64() >= deadline) {
+            ADD_FAILURE() << "no awaited window after " << timeoutMs
+                          << " ms; visible windows:" << describeWindows(tool.pid());
+            return nullptr;
+        }
+        Sleep(PollMs);
+    }
+}
+
+HWND waitForMessageBox(const RunningTool& tool) {
+    return waitForWindow(tool, isMessageBox);
+}
+
+HWND waitForMainWindow(const RunningTool& tool) {
+    return waitForWindow(tool, isMainWindow);
+}
+
+HWND waitForSuffixBoxText(const RunningTool& tool, const std::string& text) {
+    return waitForWindow(tool, [&](HWND window) {
+        return isMainWindow(window) && textOf(suffixBoxOf(window)) == text;
+    });
+}
+
+std::optional<DWORD> waitForQuietExit(const RunningTool& tool, DWORD timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (!tool.hasEnded()) {
+        for (HWND window : visibleWindowsOf(tool.pid())) {
+            if (isMessageBox(window)) {
+                ADD_FAILURE() << "message box instead of an end: " << describeMessageBox(window);
+                return std::nullopt;
+            }
+        }
+        if (GetTickCount64() >= deadline) {
+            ADD_FAILURE() << "still running after " << timeoutMs
+                          << " ms; visible windows:" << describeWindows(tool.pid());
+            return std::nullopt;
+        }
+        Sleep(PollMs);
+    }
+    return tool.waitForExit(0);
+}
+
+const char* nameOf(IconKind kind) {
+    switch (kind) {
+        case IconKind::None:
+            return "none";
+        case IconKind::Question:
+            return "question";
+        case IconKind::Exclamation:
+            return "exclamation";
+        case IconKind::Information:
+            return "information";
+        case IconKind::Other:
+            break;
+    }
+    return "other";
+}
+
+MessageBoxContents readMessageBox(HWND box) {
+    const auto hasButton = [box](int id) {
+        HWND button = GetDlgItem(box, id);
+        return button != nullptr && IsWindowVisible(button) != FALSE;
+    };
+    MessageBoxContents contents;
+    contents.title = textOf(box);
+    contents.text = textOf(GetDlgItem(box, 0xFFFF));
+    contents.hasOk = hasButton(IDOK);
+    contents.hasYes = hasButton(IDYES);
+    contents.hasNo = hasButton(IDNO);
+    contents.icon = iconKindOf(box);
+    return contents;
+}
+
+void answer(HWND box, int buttonId) {
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, buttonId)));
+    // Returns once the box is down, so that a following wait sees only what comes next.
+    const ULONGLONG deadline = GetTickCount64() + WaitLimitMs;
+    while (IsWindow(box) && IsWindowVisible(box)) {
+        if (GetTickCount64() >= deadline) {
+            ADD_FAILURE() << "the box stayed up after button " << buttonId << " was pressed";
+            return;
+        }
+        Sleep(PollMs);
+    }
+}
+
+// ---- controls ----
+
+HWND suffixBoxOf(HWND mainWindow) {
+    return GetDlgItem(mainWindow, IdSuffixBox);
+}
+
+HWND suffixEditOf(HWND mainWindow) {
+    return FindWindowExW(suffixBoxOf(mainWindow), nullptr, L"Edit", nullptr);
+}
+
+std::vector<std::string> suffixListItems(HWND mainWindow) {
+    HWND box = suffixBoxOf(mainWindow);
+    std::vector<std::string> items;
+    const auto count = SendMessageW(box, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        const auto length = SendMessageW(box, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+        if (length < 0) {
+            break;
+        }
+        std::wstring item(static_cast<std::size_t>(length) + 1, L'\0');
+        SendMessageW(box, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                     reinterpret_cast<LPARAM>(item.data()));
+        item.resize(static_cast<std::size_t>(length));
+        items.push_back(toUtf8(item));
+    }
+    return items;
+}
+
+void setSuffixBoxText(HWND mainWindow, const std::string& text) {
+    const std::wstring wide = toWide(text);
+    SendMessageW(suffixBoxOf(mainWindow), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+}
+
+void clickChangeButton(HWND mainWindow) {
+    // Posted: the click puts up a modal box, and a sent message would wait for its answer.
+    PostMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(IdChangeButton, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(mainWindow, IdChangeButton)));
+}
+
+}  // namespace corvan::e2e

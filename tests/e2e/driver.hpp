@@ -1,0 +1,127 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "temp_folder.hpp"
+
+// Drives the real CorvanSuffix.exe from outside: folders to run it in, the running process, and
+// its windows as another program sees them.
+namespace corvan::e2e {
+
+inline constexpr std::string_view ToolName = "CorvanSuffix.exe";
+inline constexpr std::string_view TargetName = "Corvan.exe";
+inline constexpr std::string_view BackupName = "Corvan.exe.备份";
+
+// How long a test waits for a window or an exit before it gives up.
+inline constexpr DWORD WaitLimitMs = 15000;
+
+// Empty when the tests can open windows; otherwise why not.
+std::string displayProblem();
+
+// Gives this process a null standard error before anything starts Wine's desktop process, which
+// would otherwise inherit it. ctest waits for every holder of a test's output pipe, and the
+// desktop process outlives the test by the Wine server's linger time (a minute), which made
+// each test that started it last that minute longer. Harmless on Windows.
+void detachStandardErrorFromDesktop();
+
+// The freshly built programs, as Windows paths.
+std::string toolBuildPath();
+std::string bareWindowBuildPath();
+
+// Copies a program into the folder under its own file name and returns the copy's path.
+std::string copyProgramInto(const test::TempFolder& folder, const std::string& programPath);
+
+struct GameFolderContents {
+    bool target = true;  // a Corvan.exe holding "pak"
+    bool backup = false;
+    // Further files: name and content.
+    std::vector<std::pair<std::string, std::string>> files = {};
+};
+
+// Fills `folder` as a game folder and copies the tool into it; returns the tool's path.
+std::string makeGameFolder(const test::TempFolder& folder, const GameFolderContents& contents);
+
+// The index of the first byte where the two differ, none when they are equal.
+std::optional<std::size_t> firstDifference(std::string_view a, std::string_view b);
+
+// One started program, with its folder as working directory. A program still running when the
+// object goes is killed, so that a failing test leaves no process behind.
+class RunningTool {
+  public:
+    explicit RunningTool(const std::string& exePath);
+    ~RunningTool();
+    RunningTool(const RunningTool&) = delete;
+    RunningTool& operator=(const RunningTool&) = delete;
+
+    bool started() const { return process_ != nullptr; }
+    DWORD pid() const { return pid_; }
+    HANDLE process() const { return process_; }
+    // QueryPerformanceCounter just before CreateProcessW.
+    LONGLONG startTicks() const { return startTicks_; }
+    bool hasEnded() const;
+    // The exit code, or none when the program still runs after the timeout.
+    std::optional<DWORD> waitForExit(DWORD timeoutMs = WaitLimitMs) const;
+
+  private:
+    HANDLE process_ = nullptr;
+    DWORD pid_ = 0;
+    LONGLONG startTicks_ = 0;
+};
+
+// ---- windows of another process ----
+
+std::string classNameOf(HWND window);
+std::string textOf(HWND window);
+bool isMessageBox(HWND window);
+bool isMainWindow(HWND window);
+
+// The process's visible top-level windows.
+std::vector<HWND> visibleWindowsOf(DWORD pid);
+// Its main window, visible or not; null when it has none.
+HWND mainWindowOf(DWORD pid);
+
+// Polls every 50 ms for a visible top-level window of the program that satisfies `predicate`.
+// Fails the test at once, naming what it saw, when the program puts up a message box the
+// predicate does not accept or ends; fails on the timeout. Returns null on failure.
+HWND waitForWindow(const RunningTool& tool, const std::function<bool(HWND)>& predicate,
+                   DWORD timeoutMs = WaitLimitMs);
+HWND waitForMessageBox(const RunningTool& tool);
+HWND waitForMainWindow(const RunningTool& tool);
+// Waits until the visible main window's suffix box shows `text`: the sign that a click has been
+// handled to the end.
+HWND waitForSuffixBoxText(const RunningTool& tool, const std::string& text);
+// Waits for the program to end, failing at once on any message box it puts up meanwhile.
+std::optional<DWORD> waitForQuietExit(const RunningTool& tool, DWORD timeoutMs = WaitLimitMs);
+
+enum class IconKind { None, Question, Exclamation, Information, Other };
+const char* nameOf(IconKind kind);
+
+struct MessageBoxContents {
+    std::string title;
+    std::string text;
+    bool hasOk = false;
+    bool hasYes = false;
+    bool hasNo = false;
+    IconKind icon = IconKind::None;
+};
+
+MessageBoxContents readMessageBox(HWND box);
+// Presses one of the box's buttons (IDOK, IDYES, IDNO) and waits until the box is down.
+void answer(HWND box, int buttonId);
+
+// ---- the main window's controls ----
+
+HWND suffixBoxOf(HWND mainWindow);
+HWND suffixEditOf(HWND mainWindow);
+std::vector<std::string> suffixListItems(HWND mainWindow);
+void setSuffixBoxText(HWND mainWindow, const std::string& text);
+// Clicks the change button without waiting for the click to be handled.
+void clickChangeButton(HWND mainWindow);
+
+}  // namespace corvan::e2e
