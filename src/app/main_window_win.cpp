@@ -91,17 +91,21 @@ bool MainWindow::create() {
     if (window_ == nullptr) {
         return false;
     }
-    createControls();
-    layOut(GetDpiForWindow(window_));
+    createControls(dpi);
     return true;
 }
 
-void MainWindow::createControls() {
+// Each control is made at its place and with its font at once: moving the controls afterwards
+// would cost a noticeable part of the start-up under Wine.
+void MainWindow::createControls(UINT dpi) {
     for (const ControlSpec& spec : Controls) {
-        CreateWindowExW(0, spec.className, spec.text, WS_CHILD | WS_VISIBLE | spec.style, 0, 0, 0,
-                        0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
-                        instance_, nullptr);
+        const RECT bounds = scaled(spec.bounds, dpi);
+        CreateWindowExW(0, spec.className, spec.text, WS_CHILD | WS_VISIBLE | spec.style,
+                        bounds.left, bounds.top, bounds.right - bounds.left,
+                        bounds.bottom - bounds.top, window_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance_, nullptr);
     }
+    setFont(fontFor(dpi));
     changeButton_ = Control{GetDlgItem(window_, IdChangeButton)};
     label_ = Control{GetDlgItem(window_, IdLabel)};
     suffixBox_ = ComboBox{GetDlgItem(window_, IdSuffixBox)};
@@ -111,23 +115,33 @@ void MainWindow::createControls() {
 }
 
 void MainWindow::layOut(UINT dpi) {
-    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    if (dpi != BaseDpi) {
-        LOGFONTW description{};
-        GetObjectW(font, sizeof description, &description);
-        description.lfHeight = scaled(description.lfHeight, dpi);
-        HFONT newFont = CreateFontIndirectW(&description);
-        if (scaledFont_ != nullptr) {
-            DeleteObject(scaledFont_);
-        }
-        font = scaledFont_ = newFont;
+    for (const ControlSpec& spec : Controls) {
+        Control{GetDlgItem(window_, spec.id)}.place(scaled(spec.bounds, dpi));
     }
+    setFont(fontFor(dpi));
+}
+
+HFONT MainWindow::fontFor(UINT dpi) {
+    const auto stockFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    if (dpi == BaseDpi) {
+        return stockFont;
+    }
+    LOGFONTW description{};
+    GetObjectW(stockFont, sizeof description, &description);
+    description.lfHeight = scaled(description.lfHeight, dpi);
+    return CreateFontIndirectW(&description);
+}
+
+void MainWindow::setFont(HFONT font) {
     Control{window_}.setFont(font);
     for (const ControlSpec& spec : Controls) {
-        const Control control{GetDlgItem(window_, spec.id)};
-        control.setFont(font);
-        control.place(scaled(spec.bounds, dpi));
+        Control{GetDlgItem(window_, spec.id)}.setFont(font);
     }
+    // The font made for the previous scale goes only once no control uses it.
+    if (scaledFont_ != nullptr && scaledFont_ != font) {
+        DeleteObject(scaledFont_);
+    }
+    scaledFont_ = font == GetStockObject(DEFAULT_GUI_FONT) ? nullptr : font;
 }
 
 void MainWindow::show() const {

@@ -33,9 +33,14 @@ class MainWindow final : public SuffixBox {
   private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
-    void createControls();
-    // Places the controls and sets their font for a screen of `dpi` dots per inch.
+    void createControls(UINT dpi);
+    // Places the controls and sets their font anew when the window moves to a screen of
+    // another scale.
     void layOut(UINT dpi);
+    // DEFAULT_GUI_FONT for a screen of `dpi` dots per inch; the stock font itself at 96 DPI.
+    static HFONT fontFor(UINT dpi);
+    // Gives the window and its controls the font, and frees the one made for an earlier scale.
+    void setFont(HFONT font);
 
     HINSTANCE instance_;
     HWND window_ = nullptr;
