@@ -31,7 +31,7 @@ constexpr std::array<ControlSpec, 3> Controls = {{
      L"确定修改",
      WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER,
      {133, 6, 133 + 56, 6 + 24}},
-    {IdLabel, L"STATIC", L"改后后缀：", SS_LEFT, {13, 10, 13 + 56, 10 + 16}},
+    {IdLabel, L"STATIC", L"改后后缀：", SS_LEFTNOWORDWRAP, {13, 10, 13 + 56, 10 + 16}},
     {IdSuffixBox,
      L"COMBOBOX",
      L"",
@@ -122,13 +122,16 @@ void MainWindow::layOut(UINT dpi) {
 }
 
 HFONT MainWindow::fontFor(UINT dpi) {
+    // The stock font is made for the system's scale already.
     const auto stockFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    if (dpi == BaseDpi) {
+    const UINT systemDpi = GetDpiForSystem();
+    if (dpi == systemDpi) {
         return stockFont;
     }
     LOGFONTW description{};
     GetObjectW(stockFont, sizeof description, &description);
-    description.lfHeight = scaled(description.lfHeight, dpi);
+    description.lfHeight =
+        MulDiv(description.lfHeight, static_cast<int>(dpi), static_cast<int>(systemDpi));
     return CreateFontIndirectW(&description);
 }
 

@@ -37,7 +37,8 @@ class MainWindow final : public SuffixBox {
     // Places the controls and sets their font anew when the window moves to a screen of
     // another scale.
     void layOut(UINT dpi);
-    // DEFAULT_GUI_FONT for a screen of `dpi` dots per inch; the stock font itself at 96 DPI.
+    // DEFAULT_GUI_FONT for a screen of `dpi` dots per inch; the stock font itself on a screen of
+    // the system's scale.
     static HFONT fontFor(UINT dpi);
     // Gives the window and its controls the font, and frees the one made for an earlier scale.
     void setFont(HFONT font);

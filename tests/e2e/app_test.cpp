@@ -150,6 +150,62 @@ TEST_F(AppWindow, SuffixBoxRefusesAFourthTypedCharacter) {
     EXPECT_EQ(textOf(suffixBoxOf(window_)), "abc");
 }
 
+// Sets the screen scale that programs started from now on see, and puts the old one back.
+class ScreenScale {
+  public:
+    explicit ScreenScale(DWORD dpi) {
+        RegCreateKeyExW(HKEY_CURRENT_CONFIG, L"Software\\Fonts", 0, nullptr, 0, KEY_ALL_ACCESS,
+                        nullptr, &key_, nullptr);
+        DWORD size = sizeof old_;
+        hadOld_ = RegQueryValueExW(key_, L"LogPixels", nullptr, nullptr,
+                                   reinterpret_cast<BYTE*>(&old_), &size) == ERROR_SUCCESS;
+        set(dpi);
+    }
+    ~ScreenScale() {
+        if (hadOld_) {
+            set(old_);
+        } else {
+            RegDeleteValueW(key_, L"LogPixels");
+        }
+        RegCloseKey(key_);
+    }
+    ScreenScale(const ScreenScale&) = delete;
+    ScreenScale& operator=(const ScreenScale&) = delete;
+
+  private:
+    void set(DWORD dpi) {
+        RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
+                       sizeof dpi);
+    }
+
+    HKEY key_ = nullptr;
+    DWORD old_ = 0;
+    bool hadOld_ = false;
+};
+
+SIZE sizeOf(HWND window) {
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    return {bounds.right - bounds.left, bounds.bottom - bounds.top};
+}
+
+using AppScaling = AppTest;
+
+// At 150 % the window and its controls grow from their 96-DPI sizes.
+TEST_F(AppScaling, WindowAndControlsGrowWithTheScreen) {
+    const ScreenScale scale{144};
+    RunningTool tool{makeGameFolder(folder_, {.backup = true})};
+    HWND window = waitForMainWindow(tool);
+    ASSERT_NE(window, nullptr);
+
+    const SIZE frame = sizeOf(window);
+    EXPECT_EQ(frame.cx, 308);
+    EXPECT_EQ(frame.cy, 102);
+    const SIZE button = sizeOf(GetDlgItem(window, 101));
+    EXPECT_EQ(button.cx, 84);
+    EXPECT_EQ(button.cy, 36);
+}
+
 // ---- the change ----
 
 struct ChangeCase {
