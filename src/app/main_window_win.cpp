@@ -106,8 +106,6 @@ void MainWindow::createControls(UINT dpi) {
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance_, nullptr);
     }
     setFont(fontFor(dpi));
-    changeButton_ = Control{GetDlgItem(window_, IdChangeButton)};
-    label_ = Control{GetDlgItem(window_, IdLabel)};
     suffixBox_ = ComboBox{GetDlgItem(window_, IdSuffixBox)};
     suffixBox_.addItem("pak");
     suffixBox_.addItem("zip");

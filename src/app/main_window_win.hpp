@@ -45,8 +45,6 @@ class MainWindow final : public SuffixBox {
 
     HINSTANCE instance_;
     HWND window_ = nullptr;
-    Control changeButton_;
-    Control label_;
     ComboBox suffixBox_;
     // A font made for a scaled screen; the stock font serves at 96 DPI.
     HFONT scaledFont_ = nullptr;
