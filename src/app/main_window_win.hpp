@@ -46,7 +46,8 @@ class MainWindow final : public SuffixBox {
     HINSTANCE instance_;
     HWND window_ = nullptr;
     ComboBox suffixBox_;
-    // A font made for a screen of another scale than the system's; null while the stock font serves.
+    // A font made for a screen of another scale than the system's; null while the stock font
+    // serves.
     HFONT scaledFont_ = nullptr;
 
     ProgramState state_;
