@@ -15,7 +15,7 @@ constexpr SIZE WindowSize = {205, 68};  // outer size, frame and caption include
 constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;  // fixed frame, no min/max
 constexpr int SuffixTypingLimit = 3;
 
-struct ControlSpec {
+struct ControlPlan {
     int id;
     const wchar_t* className;
     const wchar_t* text;
@@ -25,7 +25,7 @@ struct ControlSpec {
 
 // In creation order, which is also the stacking and tab order. The combo box's height includes
 // its dropped list.
-constexpr std::array<ControlSpec, 3> Controls = {{
+constexpr std::array<ControlPlan, 3> Controls = {{
     {IdChangeButton,
      L"BUTTON",
      L"确定修改",
@@ -98,12 +98,12 @@ bool MainWindow::create() {
 // Each control is made at its place and with its font at once: moving the controls afterwards
 // would cost a noticeable part of the start-up under Wine.
 void MainWindow::createControls(UINT dpi) {
-    for (const ControlSpec& spec : Controls) {
-        const RECT bounds = scaled(spec.bounds, dpi);
-        CreateWindowExW(0, spec.className, spec.text, WS_CHILD | WS_VISIBLE | spec.style,
+    for (const ControlPlan& plan : Controls) {
+        const RECT bounds = scaled(plan.bounds, dpi);
+        CreateWindowExW(0, plan.className, plan.text, WS_CHILD | WS_VISIBLE | plan.style,
                         bounds.left, bounds.top, bounds.right - bounds.left,
                         bounds.bottom - bounds.top, window_,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance_, nullptr);
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(plan.id)), instance_, nullptr);
     }
     setFont(fontFor(dpi));
     suffixBox_ = ComboBox{GetDlgItem(window_, IdSuffixBox)};
@@ -113,8 +113,8 @@ void MainWindow::createControls(UINT dpi) {
 }
 
 void MainWindow::layOut(UINT dpi) {
-    for (const ControlSpec& spec : Controls) {
-        Control{GetDlgItem(window_, spec.id)}.place(scaled(spec.bounds, dpi));
+    for (const ControlPlan& plan : Controls) {
+        Control{GetDlgItem(window_, plan.id)}.place(scaled(plan.bounds, dpi));
     }
     setFont(fontFor(dpi));
 }
@@ -135,8 +135,8 @@ HFONT MainWindow::fontFor(UINT dpi) {
 
 void MainWindow::setFont(HFONT font) {
     Control{window_}.setFont(font);
-    for (const ControlSpec& spec : Controls) {
-        Control{GetDlgItem(window_, spec.id)}.setFont(font);
+    for (const ControlPlan& plan : Controls) {
+        Control{GetDlgItem(window_, plan.id)}.setFont(font);
     }
     // The font made for the previous scale goes only once no control uses it.
     if (scaledFont_ != nullptr && scaledFont_ != font) {
