@@ -244,13 +244,23 @@ RunningTool::RunningTool(const std::string& exePath) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    startTicks_ = now.QuadPart;
-    if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.c_str(), &startup, &process)) {
-        ADD_FAILURE() << "cannot start " << exePath << ": error " << GetLastError();
-        return;
+    // Wine now and then loses a new process before its first instruction and reports
+    // ERROR_INTERNAL_ERROR; the program never ran, so starting it again is a fair retry.
+    // Any other failure, or the same one three times, is the test's failure.
+    for (int attempt = 1;; ++attempt) {
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        startTicks_ = now.QuadPart;
+        if (CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           folder.c_str(), &startup, &process)) {
+            break;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR || attempt == 3) {
+            ADD_FAILURE() << "cannot start " << exePath << ": error " << error;
+            return;
+        }
+        Sleep(PollMs);
     }
     CloseHandle(process.hThread);
     process_ = process.hProcess;
