@@ -2,7 +2,7 @@
 # Sourced, not run.
 
 CORVAN_PACKAGES=(
-    cmake ninja-build g++ googletest qt6-base-dev              # native build and tests
+    cmake ninja-build g++ googletest qt6-base-dev strace       # native build and tests
     g++-mingw-w64-x86-64-posix                                 # Windows cross build
     wine wine64 xvfb xauth fonts-wqy-microhei imagemagick      # running it under Wine
 )
