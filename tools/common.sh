@@ -4,7 +4,8 @@
 CORVAN_PACKAGES=(
     cmake ninja-build g++ googletest qt6-base-dev strace       # native build and tests
     g++-mingw-w64-x86-64-posix                                 # Windows cross build
-    wine wine64 xvfb xauth fonts-wqy-microhei imagemagick      # running it under Wine
+    wine wine64 fonts-wine xvfb xauth fonts-wqy-microhei       # running it under Wine
+    imagemagick                                                # screenshots
 )
 
 # Installs whatever of CORVAN_PACKAGES is missing; does nothing when all are there.
