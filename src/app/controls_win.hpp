@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/unicode.hpp"
 
@@ -41,7 +42,7 @@ class ComboBox : public Control {
     using Control::Control;
 
     // Returns the item's position, or CB_ERR / CB_ERRSPACE (negative) when the list refuses it.
-    int addItem(const std::string& text) const {
+    int addItem(std::string_view text) const {
         return static_cast<int>(
             send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(toWide(text).c_str())));
     }

@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "app/control_ids.hpp"
-#include "platform/files.hpp"
+#include "app/main_window_plan.hpp"
+#include "platform/unicode.hpp"
 
 namespace corvan {
 
@@ -13,39 +14,37 @@ namespace {
 constexpr UINT BaseDpi = USER_DEFAULT_SCREEN_DPI;
 constexpr SIZE WindowSize = {205, 68};  // outer size, frame and caption included
 constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;  // fixed frame, no min/max
-constexpr int SuffixTypingLimit = 3;
+// A Win32 combo box's height includes its dropped list.
+constexpr int SuffixBoxDroppedHeight = 160;
 
 struct ControlPlan {
     int id;
     const wchar_t* className;
-    const wchar_t* text;
+    std::string_view text;
     DWORD style;
-    RECT bounds;  // client coordinates at 96 DPI: left, top, right, bottom
+    ControlPlace place;
 };
 
-// In creation order, which is also the stacking and tab order. The combo box's height includes
-// its dropped list.
+// In creation order, which is also the stacking and tab order.
 constexpr std::array<ControlPlan, 3> Controls = {{
-    {IdChangeButton,
-     L"BUTTON",
-     L"确定修改",
-     WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER,
-     {133, 6, 133 + 56, 6 + 24}},
-    {IdLabel, L"STATIC", L"改后后缀：", SS_LEFTNOWORDWRAP, {13, 10, 13 + 56, 10 + 16}},
+    {IdChangeButton, L"BUTTON", ChangeButtonText,
+     WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER, ChangeButtonPlace},
+    {IdLabel, L"STATIC", SuffixLabelText, SS_LEFTNOWORDWRAP, SuffixLabelPlace},
     {IdSuffixBox,
      L"COMBOBOX",
-     L"",
+     "",
      WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
-     {71, 8, 71 + 56, 8 + 160}},
+     {SuffixBoxPlace.left, SuffixBoxPlace.top, SuffixBoxPlace.width, SuffixBoxDroppedHeight}},
 }};
 
 int scaled(int pixels, UINT dpi) {
     return MulDiv(pixels, static_cast<int>(dpi), BaseDpi);
 }
 
-RECT scaled(const RECT& bounds, UINT dpi) {
-    return {scaled(bounds.left, dpi), scaled(bounds.top, dpi), scaled(bounds.right, dpi),
-            scaled(bounds.bottom, dpi)};
+// The place's bounds on a screen of `dpi`; each edge is scaled, so neighbours stay aligned.
+RECT scaledBounds(const ControlPlace& place, UINT dpi) {
+    return {scaled(place.left, dpi), scaled(place.top, dpi), scaled(place.left + place.width, dpi),
+            scaled(place.top + place.height, dpi)};
 }
 
 ATOM registerWindowClass(HINSTANCE instance, WNDPROC procedure) {
@@ -58,10 +57,6 @@ ATOM registerWindowClass(HINSTANCE instance, WNDPROC procedure) {
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = MainWindowClass;
     return RegisterClassExW(&windowClass);
-}
-
-GameFolder ownGameFolder() {
-    return {runDirectory(), fileNameOf(ownExecutablePath())};
 }
 
 }  // namespace
@@ -86,7 +81,7 @@ bool MainWindow::create() {
     const int height = scaled(WindowSize.cy, dpi);
     const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-    CreateWindowExW(0, MainWindowClass, L"Corvanpak文件更改器", WindowStyle, left, top, width,
+    CreateWindowExW(0, MainWindowClass, toWide(WindowTitle).c_str(), WindowStyle, left, top, width,
                     height, nullptr, nullptr, instance_, this);
     if (window_ == nullptr) {
         return false;
@@ -99,22 +94,23 @@ bool MainWindow::create() {
 // would cost a noticeable part of the start-up under Wine.
 void MainWindow::createControls(UINT dpi) {
     for (const ControlPlan& plan : Controls) {
-        const RECT bounds = scaled(plan.bounds, dpi);
-        CreateWindowExW(0, plan.className, plan.text, WS_CHILD | WS_VISIBLE | plan.style,
-                        bounds.left, bounds.top, bounds.right - bounds.left,
-                        bounds.bottom - bounds.top, window_,
+        const RECT bounds = scaledBounds(plan.place, dpi);
+        CreateWindowExW(0, plan.className, toWide(plan.text).c_str(),
+                        WS_CHILD | WS_VISIBLE | plan.style, bounds.left, bounds.top,
+                        bounds.right - bounds.left, bounds.bottom - bounds.top, window_,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(plan.id)), instance_, nullptr);
     }
     setFont(fontFor(dpi));
     suffixBox_ = ComboBox{GetDlgItem(window_, IdSuffixBox)};
-    suffixBox_.addItem("pak");
-    suffixBox_.addItem("zip");
+    for (std::string_view item : SuffixItems) {
+        suffixBox_.addItem(item);
+    }
     suffixBox_.limitText(SuffixTypingLimit);
 }
 
 void MainWindow::layOut(UINT dpi) {
     for (const ControlPlan& plan : Controls) {
-        Control{GetDlgItem(window_, plan.id)}.place(scaled(plan.bounds, dpi));
+        Control{GetDlgItem(window_, plan.id)}.place(scaledBounds(plan.place, dpi));
     }
     setFont(fontFor(dpi));
 }

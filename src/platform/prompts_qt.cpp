@@ -24,17 +24,15 @@ QtStyle qtStyleOf(PromptStyle style) {
     return {QMessageBox::Information, QMessageBox::Ok};
 }
 
-// The Windows button result the pressed button stands for.
-int windowsButtonResult(int qtButton) {
+// The answer the pressed button stands for; a box closed another way answers as OK does.
+int answerOf(int qtButton) {
     switch (qtButton) {
-        case QMessageBox::Ok:
-            return 1;  // IDOK
         case QMessageBox::Yes:
-            return 6;  // IDYES
+            return AnswerYes;
         case QMessageBox::No:
-            return 7;  // IDNO
+            return AnswerNo;
     }
-    return 0;
+    return AnswerOk;
 }
 
 }  // namespace
@@ -44,7 +42,7 @@ int MessageBoxPrompts::showPrompt(const std::string& text, PromptStyle style) {
     QMessageBox box{qtStyle.icon, QString::fromStdString(std::string{PromptTitle}),
                     QString::fromStdString(text), qtStyle.buttons};
     box.setWindowModality(Qt::ApplicationModal);
-    return answerFromButton(windowsButtonResult(box.exec()));
+    return answerOf(box.exec());
 }
 
 }  // namespace corvan

@@ -11,12 +11,9 @@ static_assert(static_cast<UINT>(PromptStyle::Question) == (MB_ICONQUESTION | MB_
 static_assert(static_cast<UINT>(PromptStyle::Information) == (MB_ICONINFORMATION | MB_OK));
 
 int MessageBoxPrompts::showPrompt(const std::string& text, PromptStyle style) {
-    UINT type = static_cast<UINT>(style);
     // Task-modal: every top-level window of this thread, the main window included, takes no
-    // input while the box is up, although the box has no owner.
-    if ((type & MB_SYSTEMMODAL) == 0) {
-        type |= MB_TASKMODAL;
-    }
+    // input while the box is up, although the box has no owner. No style asks for system-modal.
+    const UINT type = static_cast<UINT>(style) | MB_TASKMODAL;
     return answerFromButton(
         MessageBoxW(nullptr, toWide(text).c_str(), toWide(PromptTitle).c_str(), type));
 }

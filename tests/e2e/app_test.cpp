@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/control_ids.hpp"
 #include "driver.hpp"
 #include "patcher/suffix_field.hpp"
 #include "platform/unicode.hpp"
@@ -131,8 +132,8 @@ TEST_F(AppWindow, HasItsTitleFixedFrameAndCentredPlace) {
 }
 
 TEST_F(AppWindow, HasTheButtonTheLabelAndTheSuffixBoxWithItsList) {
-    EXPECT_EQ(textOf(GetDlgItem(window_, 101)), "确定修改");
-    EXPECT_EQ(textOf(GetDlgItem(window_, 102)), "改后后缀：");
+    EXPECT_EQ(textOf(GetDlgItem(window_, IdChangeButton)), "确定修改");
+    EXPECT_EQ(textOf(GetDlgItem(window_, IdLabel)), "改后后缀：");
     HWND box = suffixBoxOf(window_);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(GetWindowLongPtrW(box, GWL_STYLE) & CBS_DROPDOWNLIST, CBS_DROPDOWN);
@@ -201,7 +202,7 @@ TEST_F(AppScaling, WindowAndControlsGrowWithTheScreen) {
     const SIZE frame = sizeOf(window);
     EXPECT_EQ(frame.cx, 308);
     EXPECT_EQ(frame.cy, 102);
-    const SIZE button = sizeOf(GetDlgItem(window, 101));
+    const SIZE button = sizeOf(GetDlgItem(window, IdChangeButton));
     EXPECT_EQ(button.cx, 84);
     EXPECT_EQ(button.cy, 36);
 }

@@ -2,30 +2,36 @@
 
 #include <QLineEdit>
 
-#include "platform/files.hpp"
+#include "app/main_window_plan.hpp"
 
 namespace corvan {
 
 namespace {
 
-constexpr int SuffixTypingLimit = 3;
+QRect rectOf(const ControlPlace& place) {
+    return {place.left, place.top, place.width, place.height};
+}
 
-GameFolder ownGameFolder() {
-    return {runDirectory(), fileNameOf(ownExecutablePath())};
+QString qStringOf(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 }  // namespace
 
 MainWindow::MainWindow() : patcher_(ownGameFolder(), *this, prompts_, state_) {
-    window_.setWindowTitle("Corvanpak文件更改器");
+    window_.setWindowTitle(qStringOf(WindowTitle));
     // The Windows window's client area; the frame is the window manager's.
     window_.setFixedSize(197, 38);
-    changeButton_.setGeometry(133, 6, 56, 24);
-    label_.setGeometry(13, 10, 56, 16);
-    suffixBox_.setGeometry(71, 8, 56, 22);
+    changeButton_.setText(qStringOf(ChangeButtonText));
+    changeButton_.setGeometry(rectOf(ChangeButtonPlace));
+    label_.setText(qStringOf(SuffixLabelText));
+    label_.setGeometry(rectOf(SuffixLabelPlace));
+    suffixBox_.setGeometry(rectOf(SuffixBoxPlace));
     suffixBox_.setEditable(true);
     suffixBox_.setInsertPolicy(QComboBox::NoInsert);
-    suffixBox_.addItems({"pak", "zip"});
+    for (std::string_view item : SuffixItems) {
+        suffixBox_.addItem(qStringOf(item));
+    }
     suffixBox_.lineEdit()->setMaxLength(SuffixTypingLimit);
     suffixBox_.setEditText({});
     QObject::connect(&changeButton_, &QPushButton::clicked,

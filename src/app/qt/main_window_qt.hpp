@@ -25,8 +25,8 @@ class MainWindow final : public SuffixBox {
 
   private:
     QWidget window_;
-    QPushButton changeButton_{"确定修改", &window_};
-    QLabel label_{"改后后缀：", &window_};
+    QPushButton changeButton_{&window_};
+    QLabel label_{&window_};
     QComboBox suffixBox_{&window_};
 
     ProgramState state_;
