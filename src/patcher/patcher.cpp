@@ -3,8 +3,9 @@
 #include <array>
 #include <string_view>
 
+#include "patcher/archive_names.hpp"
+#include "patcher/messages.hpp"
 #include "patcher/suffix_field.hpp"
-#include "platform/files.hpp"
 
 namespace corvan {
 
@@ -16,61 +17,44 @@ constexpr std::array<std::string_view, 4> TargetNames = {"Corvan.exe", "corvan.e
                                                          "corvan.EXE"};
 constexpr std::string_view BackupName = "Corvan.exe.备份";
 
-constexpr std::string_view MissingTargetText = "请将此补丁与Corvan.exe文件放至同一目录！";
-constexpr std::string_view BackupQuestionText = "本文件将修改Corvan.exe文件，是否备份？";
-constexpr std::string_view BackupDoneText = "备份成功！";
-
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+ChangeStatus statusOfOpenError(FileError error) {
+    switch (error) {
+        case FileError::Missing:
+            return ChangeStatus::TargetMissing;
+        case FileError::InUse:
+            return ChangeStatus::TargetInUse;
+        case FileError::ReadOnly:
+            return ChangeStatus::TargetReadOnly;
+        case FileError::NotAFile:
+            return ChangeStatus::TargetNotAFile;
+        default:
+            return ChangeStatus::TargetDenied;
+    }
 }
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
+RenameProblem problemOf(FileError error) {
+    switch (error) {
+        case FileError::Exists:
+            return RenameProblem::NameTaken;
+        case FileError::InUse:
+            return RenameProblem::InUse;
+        case FileError::Missing:
+            return RenameProblem::NoLongerAnArchive;
+        default:
+            return RenameProblem::Other;
     }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// True when the name ends in "." and the suffix, ASCII case ignored. The suffix is taken
-// literally, never as a pattern.
-bool carriesSuffix(std::string_view name, std::string_view suffix) {
-    if (name.size() <= suffix.size()) {
-        return false;
-    }
-    const std::size_t dot = name.size() - suffix.size() - 1;
-    return name[dot] == '.' && equalsIgnoringAsciiCase(name.substr(dot + 1), suffix);
 }
 
 }  // namespace
 
-int ArchiveList::addArchiveListItem(std::string name) {
-    names_.push_back(std::move(name));
-    return archiveListCount() - 1;
-}
+SuffixPatcher::SuffixPatcher(GameFolder folder, Prompts& prompts)
+    : folder_(std::move(folder)), prompts_(prompts), targetName_(TargetNames.front()) {}
 
-std::string ArchiveList::archiveListItemText(int index) const {
-    return index >= 0 && index < archiveListCount() ? names_[static_cast<std::size_t>(index)]
-                                                    : std::string{};
-}
-
-SuffixPatcher::SuffixPatcher(GameFolder folder, SuffixBox& suffixBox, Prompts& prompts,
-                             ProgramState& state)
-    : folder_(std::move(folder)),
-      suffixBox_(suffixBox),
-      prompts_(prompts),
-      state_(state),
-      targetName_(TargetNames.front()) {}
-
-std::string SuffixPatcher::pathOf(const std::string& name) const {
+std::string SuffixPatcher::pathOf(std::string_view name) const {
     return joinPath(folder_.runDirectory, name);
 }
 
-bool SuffixPatcher::isOwnFile(const std::string& name) const {
+bool SuffixPatcher::isOwnFile(std::string_view name) const {
     return equalsIgnoringAsciiCase(name, targetName_) ||
            equalsIgnoringAsciiCase(name, BackupName) ||
            equalsIgnoringAsciiCase(name, folder_.programName);
@@ -78,7 +62,7 @@ bool SuffixPatcher::isOwnFile(const std::string& name) const {
 
 bool SuffixPatcher::findTarget() {
     for (const std::string_view name : TargetNames) {
-        if (fileExists(pathOf(std::string{name}))) {
+        if (fileExists(pathOf(name))) {
             targetName_ = name;
             return true;
         }
@@ -86,81 +70,131 @@ bool SuffixPatcher::findTarget() {
     return false;
 }
 
-bool SuffixPatcher::checkTargetAndOfferBackup() {
+StartResult SuffixPatcher::checkTargetAndOfferBackup() {
+    StartResult result;
     if (!findTarget()) {
-        prompts_.showPrompt(std::string{MissingTargetText}, PromptStyle::Exclamation);
-        return false;
+        prompts_.showPrompt(PromptKind::Warning, std::string{MissingTargetText});
+        return result;
     }
-    if (!fileExists(pathOf(std::string{BackupName}))) {
-        offerBackup();
+    result.targetFound = true;
+    if (!fileExists(pathOf(BackupName))) {
+        offerBackup(result);
     }
-    refreshFromTarget();
-    return true;
+    result.suffixText = refreshFromTarget();
+    return result;
 }
 
-void SuffixPatcher::offerBackup() {
-    if (prompts_.showPrompt(std::string{BackupQuestionText}, PromptStyle::Question) != AnswerYes) {
+void SuffixPatcher::offerBackup(StartResult& result) {
+    if (!prompts_.showPrompt(PromptKind::Question, std::string{BackupQuestionText})) {
+        result.backup = BackupResult::Declined;
         return;
     }
-    if (copyFileWhole(pathOf(targetName_), pathOf(std::string{BackupName}))) {
-        prompts_.showPrompt(std::string{BackupDoneText}, PromptStyle::Information);
+    const Opened target = File::openForReading(pathOf(targetName_));
+    if (!target.file) {
+        result.backup = BackupResult::TargetUnreadable;
+        result.backupError = target.error;
+    } else {
+        result.backupError = copyFileWhole(*target.file, pathOf(BackupName));
+        result.backup =
+            result.backupError == FileError::None ? BackupResult::Made : BackupResult::Failed;
+    }
+    if (result.backup == BackupResult::Made) {
+        prompts_.showPrompt(PromptKind::Notice, std::string{BackupDoneText});
+    } else {
+        prompts_.showPrompt(PromptKind::Warning,
+                            backupFailedText(result.backup, result.backupError));
     }
 }
 
-void SuffixPatcher::refreshFromTarget() {
-    suffixBox_.setSuffixBoxText(readSuffixField(pathOf(targetName_)));
-    state_.currentSuffix = suffixBox_.suffixBoxText();
-    listArchives();
+std::string SuffixPatcher::refreshFromTarget() const {
+    return readSuffixField(pathOf(targetName_));
 }
 
-void SuffixPatcher::listArchives() {
-    ArchiveList& archives = state_.archiveList;
-    archives.clearArchiveList();
+std::vector<std::string> SuffixPatcher::listArchives(const std::string& suffix) const {
     // An empty or unreadable suffix lists nothing, so a change can never reach unrelated files.
-    if (!isValidSuffix(state_.currentSuffix)) {
-        return;
+    if (!isValidSuffix(suffix)) {
+        return {};
     }
-    for (std::string& name : listFiles(folder_.runDirectory)) {
-        if (carriesSuffix(name, state_.currentSuffix) && !isOwnFile(name)) {
-            archives.addArchiveListItem(std::move(name));
+    return listFiles(folder_.runDirectory, [&](std::string_view name) {
+        return carriesSuffix(name, suffix) && !isOwnFile(name);
+    });
+}
+
+ChangeResult SuffixPatcher::applySuffixChange(const std::string& typedSuffix) {
+    ChangeResult result;
+    result.status = changeField(typedSuffix, result);
+    if (result.status != ChangeStatus::Written) {
+        prompts_.showPrompt(PromptKind::Warning, changeRefusedText(result.status));
+    } else if (!result.kept.empty()) {
+        prompts_.showPrompt(PromptKind::Warning, keptArchivesText(result, typedSuffix));
+    }
+    result.suffixText = refreshFromTarget();
+    return result;
+}
+
+// Works from the executable as it is at the click: the old suffix is what its field holds now.
+// The target stays open from the write until the renames are done.
+ChangeStatus SuffixPatcher::changeField(const std::string& newSuffix, ChangeResult& result) {
+    if (!isValidSuffix(newSuffix)) {
+        return ChangeStatus::InvalidSuffix;
+    }
+    Opened target = openTarget(pathOf(targetName_));
+    if (!target.file) {
+        return statusOfOpenError(target.error);
+    }
+    const auto oldSuffix = storedSuffix(target.file->readAt(SuffixOffset, SuffixFieldWidth));
+    if (!oldSuffix) {
+        return ChangeStatus::UnknownBuild;
+    }
+    switch (writeSuffixField(*target.file, newSuffix)) {
+        case FieldWrite::Written:
+            break;
+        case FieldWrite::InvalidSuffix:
+            return ChangeStatus::InvalidSuffix;
+        case FieldWrite::UnknownBuild:
+            return ChangeStatus::UnknownBuild;
+        case FieldWrite::Failed:
+            return ChangeStatus::WriteFailed;
+    }
+    result.oldSuffix = *oldSuffix;
+    result.renamesAccepted =
+        prompts_.showPrompt(PromptKind::Question, confirmationText(newSuffix, *oldSuffix));
+    if (result.renamesAccepted) {
+        renameArchives(newSuffix, result);
+    }
+    return ChangeStatus::Written;
+}
+
+// Lists the archives afresh, so that what changed in the folder since the window was filled
+// counts, and renames them one by one.
+void SuffixPatcher::renameArchives(const std::string& newSuffix, ChangeResult& result) {
+    const std::vector<std::string> archives = listArchives(result.oldSuffix);
+    for (std::size_t done = 0; done < archives.size(); ++done) {
+        prompts_.showProgress(done, archives.size());
+        const std::string& name = archives[done];
+        if (const auto problem = renameArchive(name, result.oldSuffix, newSuffix)) {
+            result.kept.push_back({name, *problem});
+        } else {
+            result.renamed.push_back(name);
         }
     }
+    prompts_.showProgress(archives.size(), archives.size());
 }
 
-void SuffixPatcher::applySuffixChange() {
-    const std::string newSuffix = suffixBox_.suffixBoxText();
-    // The target stays open from the write until the renames are done.
-    if (auto target = openTarget(pathOf(targetName_));
-        target && writeSuffixField(*target, newSuffix)) {
-        if (prompts_.showPrompt(confirmationText(newSuffix), PromptStyle::Question) == AnswerYes) {
-            renameArchives(newSuffix);
-        }
+std::optional<RenameProblem> SuffixPatcher::renameArchive(const std::string& name,
+                                                          const std::string& oldSuffix,
+                                                          const std::string& newSuffix) const {
+    const std::string newName = renamedArchive(name, oldSuffix, newSuffix);
+    // A name that differs only in letter case is left alone, as Windows does.
+    if (equalsIgnoringAsciiCase(name, newName)) {
+        return std::nullopt;
     }
-    refreshFromTarget();
-}
-
-void SuffixPatcher::renameArchives(const std::string& newSuffix) {
-    const ArchiveList& archives = state_.archiveList;
-    const int count = archives.archiveListCount();
-    for (int index = 0; index < count; ++index) {
-        const std::string name = archives.archiveListItemText(index);
-        const std::string newName = stripCurrentSuffix(name) + newSuffix;
-        // A name that differs only in letter case is left alone, as Windows does. A failed rename
-        // (the new name exists, the file is in use) leaves that archive as it is.
-        if (!equalsIgnoringAsciiCase(name, newName)) {
-            renameFile(pathOf(name), pathOf(newName));
-        }
+    // Checked right before the rename: the entry may have changed since it was listed.
+    if (entryKind(pathOf(name)) != EntryKind::RegularFile) {
+        return RenameProblem::NoLongerAnArchive;
     }
-}
-
-std::string SuffixPatcher::stripCurrentSuffix(const std::string& name) const {
-    const std::size_t suffixLength = state_.currentSuffix.size();
-    return name.size() > suffixLength ? name.substr(0, name.size() - suffixLength) : std::string{};
-}
-
-std::string SuffixPatcher::confirmationText(const std::string& newSuffix) const {
-    return "修改成功！文件后缀已修改为：" + newSuffix + "\r\n是否把" + state_.currentSuffix +
-           "文件修改为" + newSuffix + "格式？";
+    const FileError error = renameFile(pathOf(name), pathOf(newName));
+    return error == FileError::None ? std::nullopt : std::optional{problemOf(error)};
 }
 
 }  // namespace corvan

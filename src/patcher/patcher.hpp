@@ -1,76 +1,104 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/prompts.hpp"
+#include "patcher/prompts.hpp"
+#include "platform/files.hpp"
 
 // The suffix switcher's behaviour behind the window: the start-up check with the backup offer,
-// the refresh of the suffix box and the archive list, and the suffix change.
+// the refresh of the suffix box and the suffix change with the renaming of the archives. The
+// operations take and return values; the player is told through Prompts.
 namespace corvan {
 
-// The editable suffix box of the main window.
-class SuffixBox {
-  public:
-    virtual ~SuffixBox() = default;
-    virtual std::string suffixBoxText() const = 0;
-    // Shows the text unchanged, whatever it holds; the typing limit applies only to the user.
-    virtual void setSuffixBoxText(const std::string& text) = 0;
-};
-
-// The names of the archives a change renames, in the order they were found. Never shown.
-class ArchiveList {
-  public:
-    void clearArchiveList() { names_.clear(); }
-    int addArchiveListItem(std::string name);
-    int archiveListCount() const { return static_cast<int>(names_.size()); }
-    // The name at a zero-based index; the empty text for any index outside the list.
-    std::string archiveListItemText(int index) const;
-
-  private:
-    std::vector<std::string> names_;
-};
-
-// The state the shell owns and the patcher keeps up to date.
-struct ProgramState {
-    // The suffix as the last refresh read it; the old suffix of a change.
-    std::string currentSuffix;
-    ArchiveList archiveList;
-};
-
-// Where the tool runs: the directory of its executable and that executable's own file name.
+// Where the tool runs: the game's folder and the tool's own file name in it.
 struct GameFolder {
     std::string runDirectory;
     std::string programName;
 };
 
+enum class BackupResult { AlreadyThere, Declined, Made, TargetUnreadable, Failed };
+
+struct StartResult {
+    // False when the game's executable is missing: the program ends unseen.
+    bool targetFound = false;
+    BackupResult backup = BackupResult::AlreadyThere;
+    FileError backupError = FileError::None;
+    // What the suffix box shows.
+    std::string suffixText;
+};
+
+enum class ChangeStatus {
+    Written,
+    InvalidSuffix,   // the typed text is no valid suffix
+    TargetMissing,   // Corvan.exe is gone
+    TargetInUse,     // held by the running game
+    TargetReadOnly,  // marked read-only
+    TargetDenied,    // no permission to write it
+    TargetNotAFile,  // a directory or a device
+    UnknownBuild,    // too short, or its field holds no suffix
+    WriteFailed,     // the write or the flush failed
+};
+
+enum class RenameProblem {
+    NameTaken,          // an entry of the new name exists
+    InUse,              // another program holds the archive
+    NoLongerAnArchive,  // it changed since it was listed: gone, a directory or a link now
+    Other,
+};
+
+struct KeptArchive {
+    std::string name;
+    RenameProblem problem;
+    bool operator==(const KeptArchive&) const = default;
+};
+
+struct ChangeResult {
+    ChangeStatus status = ChangeStatus::InvalidSuffix;
+    // The suffix the field held at the click; empty unless the field was written.
+    std::string oldSuffix;
+    // True when the player answered Yes to the renames.
+    bool renamesAccepted = false;
+    // The archives' names before the change, in the order they were renamed or kept.
+    std::vector<std::string> renamed;
+    std::vector<KeptArchive> kept;
+    // What the suffix box shows afterwards.
+    std::string suffixText;
+};
+
 class SuffixPatcher {
   public:
-    SuffixPatcher(GameFolder folder, SuffixBox& suffixBox, Prompts& prompts, ProgramState& state);
+    SuffixPatcher(GameFolder folder, Prompts& prompts);
 
-    // Start-up: ends the program (returns false) after one notice when the game's executable is
-    // missing; otherwise offers a backup while none exists, refreshes and returns true.
-    [[nodiscard]] bool checkTargetAndOfferBackup();
-    // Shows the stored suffix and lists the archives that carry it.
-    void refreshFromTarget();
-    // Writes the suffix box's text into the executable, asks whether the archives should follow
-    // and renames them on Yes; refreshes on every path.
-    void applySuffixChange();
+    // Start-up: tells the player and reports the target missing when the game's executable is
+    // not there; otherwise offers a backup while none exists and refreshes.
+    [[nodiscard]] StartResult checkTargetAndOfferBackup();
+    // The text the suffix box shows: the suffix stored in the executable.
+    [[nodiscard]] std::string refreshFromTarget() const;
+    // Writes the typed suffix into the executable, asks whether the archives should follow and
+    // renames them on Yes, working from the folder as it is at the click; tells the player of
+    // every failure and refreshes.
+    [[nodiscard]] ChangeResult applySuffixChange(const std::string& typedSuffix);
+
+    // The names of the archives that carry `suffix`, sorted; never the executable, its backup or
+    // the tool. An invalid suffix lists nothing.
+    [[nodiscard]] std::vector<std::string> listArchives(const std::string& suffix) const;
 
   private:
-    std::string pathOf(const std::string& name) const;
-    bool isOwnFile(const std::string& name) const;
+    std::string pathOf(std::string_view name) const;
+    bool isOwnFile(std::string_view name) const;
     bool findTarget();
-    void offerBackup();
-    void listArchives();
-    void renameArchives(const std::string& newSuffix);
-    std::string stripCurrentSuffix(const std::string& name) const;
-    std::string confirmationText(const std::string& newSuffix) const;
+    void offerBackup(StartResult& result);
+    ChangeStatus changeField(const std::string& newSuffix, ChangeResult& result);
+    void renameArchives(const std::string& newSuffix, ChangeResult& result);
+    std::optional<RenameProblem> renameArchive(const std::string& name,
+                                               const std::string& oldSuffix,
+                                               const std::string& newSuffix) const;
 
     GameFolder folder_;
-    SuffixBox& suffixBox_;
     Prompts& prompts_;
-    ProgramState& state_;
     // The name under which the executable was found; every later access uses it.
     std::string targetName_;
 };

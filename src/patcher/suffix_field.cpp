@@ -56,11 +56,6 @@ std::string replaceInvalidUtf8(std::string_view bytes) {
     return text;
 }
 
-bool fieldLiesInside(const File& target) {
-    const auto size = target.size();
-    return size && *size >= SuffixOffset + SuffixFieldWidth;
-}
-
 }  // namespace
 
 bool isValidSuffix(std::string_view text) {
@@ -72,23 +67,41 @@ std::string fieldText(std::string_view rawBytes) {
     return replaceInvalidUtf8(textBytes(rawBytes));
 }
 
-std::optional<File> openTarget(const std::string& targetPath) {
+std::optional<std::string> storedSuffix(std::string_view fieldBytes) {
+    if (fieldBytes.size() < SuffixFieldWidth) {
+        return std::nullopt;
+    }
+    const std::string_view field = fieldBytes.substr(0, SuffixFieldWidth);
+    const std::size_t zero = field.find('\0');
+    if (zero == std::string_view::npos || !isValidSuffix(field.substr(0, zero))) {
+        return std::nullopt;
+    }
+    return std::string{field.substr(0, zero)};
+}
+
+Opened openTarget(const std::string& targetPath) {
     return File::openForUpdate(targetPath);
 }
 
 std::string readSuffixField(const std::string& targetPath) {
-    const auto target = openTarget(targetPath);
-    return target ? fieldText(target->readAt(SuffixOffset, SuffixReadLength)) : std::string{};
+    const Opened target = File::openForReading(targetPath);
+    return target.file ? fieldText(target.file->readAt(SuffixOffset, SuffixReadLength))
+                       : std::string{};
 }
 
-bool writeSuffixField(File& target, std::string_view suffix) {
-    if (!isValidSuffix(suffix) || !fieldLiesInside(target) ||
-        !isValidSuffix(fieldText(target.readAt(SuffixOffset, SuffixReadLength)))) {
-        return false;
+FieldWrite writeSuffixField(File& target, std::string_view suffix) {
+    if (!isValidSuffix(suffix)) {
+        return FieldWrite::InvalidSuffix;
+    }
+    if (!storedSuffix(target.readAt(SuffixOffset, SuffixFieldWidth))) {
+        return FieldWrite::UnknownBuild;
     }
     std::string field{suffix};
     field += '\0';
-    return target.writeAt(SuffixOffset, field) && target.flush();
+    return target.writeAt(SuffixOffset, field) == FileError::None &&
+                   target.flush() == FileError::None
+               ? FieldWrite::Written
+               : FieldWrite::Failed;
 }
 
 }  // namespace corvan

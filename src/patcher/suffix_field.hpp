@@ -24,16 +24,28 @@ bool isValidSuffix(std::string_view text);
 // that are not UTF-8 come out as U+FFFD, so the result is always displayable text.
 std::string fieldText(std::string_view rawBytes);
 
-// The target opened for reading and writing; nothing when it cannot be.
-std::optional<File> openTarget(const std::string& targetPath);
+// The suffix held by the field's four raw bytes: 1 to 3 ASCII letters or digits followed by a
+// zero byte inside the four. Anything else, fewer bytes included, is an executable of another
+// build: nothing.
+std::optional<std::string> storedSuffix(std::string_view fieldBytes);
 
-// The suffix stored in the target; empty when the target cannot be opened for reading and
-// writing or holds no text there.
+// The target opened for reading and writing, or why it cannot be.
+Opened openTarget(const std::string& targetPath);
+
+// The suffix stored in the target, read with read access only, so that a read-only target or
+// one held by the running game still shows it; empty when it cannot be read or holds no text.
 std::string readSuffixField(const std::string& targetPath);
 
-// Writes the suffix and one zero byte at SuffixOffset of the open target and flushes it. Refuses,
-// writing nothing, unless the suffix is valid, the whole field lies inside the file and the field
-// already holds a valid suffix, so an executable of another build is never changed.
-bool writeSuffixField(File& target, std::string_view suffix);
+enum class FieldWrite {
+    Written,
+    InvalidSuffix,  // the text is no valid suffix
+    UnknownBuild,   // the file is too short, or its field holds no suffix
+    Failed,         // the write or the flush failed
+};
+
+// Writes the suffix and one zero byte at SuffixOffset of the open target and flushes it. Writes
+// nothing unless the suffix is valid and the field holds a suffix already, so an executable of
+// another build is never changed. Never changes the file's length.
+FieldWrite writeSuffixField(File& target, std::string_view suffix);
 
 }  // namespace corvan

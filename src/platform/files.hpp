@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,22 @@ inline constexpr char PathSeparator = '\\';
 inline constexpr char PathSeparator = '/';
 #endif
 
+// Why a file operation failed, in the terms the player can act on.
+enum class FileError {
+    None,
+    Missing,   // no entry of that name
+    InUse,     // another program holds it and does not share it
+    ReadOnly,  // marked read-only
+    Denied,    // no permission (for a new file: the folder cannot be written)
+    NotAFile,  // a directory, a link or a device where a regular file is needed
+    Exists,    // the new name is already taken
+    NoSpace,   // the disk is full
+    Other,
+};
+
+// What an entry is, seen without following links.
+enum class EntryKind { Missing, RegularFile, Directory, Other };
+
 // Full path of the running program, read without a length limit.
 std::string ownExecutablePath();
 // Directory that holds the running program, without a trailing separator; fixed at first use.
@@ -26,22 +43,23 @@ std::string joinPath(std::string_view directory, std::string_view name);
 // The part of a path after its last separator.
 std::string fileNameOf(std::string_view path);
 
-// True when an entry of that name exists, a directory included.
+// True when an entry of that name exists, a directory or a dangling link included.
 bool fileExists(const std::string& path);
-// Renames a file; never replaces an existing entry of the new name.
-bool renameFile(const std::string& from, const std::string& to);
+// Links and (on Windows) reparse points count as Other, whatever they point to.
+EntryKind entryKind(const std::string& path);
+// Renames an entry; never replaces an existing entry of the new name.
+FileError renameFile(const std::string& from, const std::string& to);
 bool removeFile(const std::string& path);
-// Bare names of the entries in a directory that are not directories ("." and ".." included
-// among those skipped), hidden and system files too, sorted by their bytes so that two listings
-// of an unchanged directory agree. An unreadable directory gives no names.
-std::vector<std::string> listFiles(const std::string& directory);
+// Bare names of the regular files in a directory for which `keep` is true (links, directories
+// and devices are never given), hidden and system files too, sorted by their bytes so that two
+// listings of an unchanged directory agree. Only the kept names are held in memory. An
+// unreadable directory gives no names.
+std::vector<std::string> listFiles(const std::string& directory,
+                                   const std::function<bool(std::string_view name)>& keep);
 
-// Copies source to destination so that destination appears only whole: the data goes to a
-// temporary name beside it, is flushed, and is then renamed. Fails, changing nothing, when an
-// entry named destination already exists.
-bool copyFileWhole(const std::string& source, const std::string& destination);
+struct Opened;
 
-// An open file with exactly one owner; closed when it goes out of scope.
+// An open regular file with exactly one owner; closed when it goes out of scope.
 class File {
   public:
 #ifdef _WIN32
@@ -53,11 +71,12 @@ class File {
     // An existing regular file for reading and writing, shared with other readers and writers.
     // A file marked read-only (on POSIX: with no write permission for anyone) is refused even
     // when the caller could override that, as an administrator can.
-    static std::optional<File> openForUpdate(const std::string& path);
-    // An existing file for reading, shared with other readers and writers.
-    static std::optional<File> openForReading(const std::string& path);
-    // A new empty file for writing; an existing file of that name is emptied.
-    static std::optional<File> create(const std::string& path);
+    static Opened openForUpdate(const std::string& path);
+    // An existing regular file for reading, shared with other readers and writers.
+    static Opened openForReading(const std::string& path);
+    // A new regular file for reading and writing. Fails with Exists when any entry of that name
+    // is there, a link or a directory included: nothing existing is opened or followed.
+    static Opened createNew(const std::string& path);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -69,9 +88,9 @@ class File {
     // Reads up to `count` bytes at `offset`; fewer at the end of the file, none past it.
     std::string readAt(std::uint64_t offset, std::size_t count) const;
     // Writes all of `bytes` at `offset`; a short write counts as a failure.
-    bool writeAt(std::uint64_t offset, std::string_view bytes);
+    FileError writeAt(std::uint64_t offset, std::string_view bytes);
     // Forces the written data to the disk.
-    bool flush();
+    FileError flush();
 
   private:
     explicit File(Handle handle) : handle_(handle) {}
@@ -79,5 +98,18 @@ class File {
 
     Handle handle_;
 };
+
+// A file that was opened, or why it could not be.
+struct Opened {
+    std::optional<File> file;
+    FileError error = FileError::None;
+};
+
+// Copies the open source to destination so that destination appears only whole: the data goes
+// to a new temporary file beside it, created exclusively, is checked against the source byte for
+// byte, flushed, and then renamed without replacing anything. Fails with Exists, changing
+// nothing, when an entry named destination is there. Never opens, truncates or removes an entry
+// it did not create itself.
+FileError copyFileWhole(const File& source, const std::string& destination);
 
 }  // namespace corvan

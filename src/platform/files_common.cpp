@@ -24,40 +24,84 @@ const std::string& runDirectory() {
 
 namespace {
 
-bool copyContents(const File& source, File& destination) {
-    constexpr std::size_t ChunkSize = 1 << 16;
+constexpr std::size_t ChunkSize = 1 << 16;
+// Leftovers of earlier runs are never touched; past this many the copy gives up.
+constexpr int TemporaryNameCount = 100;
+
+struct TemporaryFile {
+    Opened opened;
+    std::string path;
+};
+
+// A new file beside destination under the first temporary name that is free.
+TemporaryFile createTemporaryBeside(const std::string& destination) {
+    for (int attempt = 1; attempt <= TemporaryNameCount; ++attempt) {
+        std::string path = destination + ".partial";
+        if (attempt > 1) {
+            path += std::to_string(attempt);
+        }
+        Opened opened = File::createNew(path);
+        if (opened.error != FileError::Exists) {
+            return {std::move(opened), std::move(path)};
+        }
+    }
+    return {{std::nullopt, FileError::Exists}, {}};
+}
+
+FileError copyContents(const File& source, File& destination) {
     for (std::uint64_t offset = 0;;) {
         const std::string chunk = source.readAt(offset, ChunkSize);
         if (chunk.empty()) {
-            return true;
+            return FileError::None;
         }
-        if (!destination.writeAt(offset, chunk)) {
-            return false;
+        if (const FileError error = destination.writeAt(offset, chunk); error != FileError::None) {
+            return error;
         }
         offset += chunk.size();
     }
 }
 
-// Writes a full, flushed copy of source to path.
-bool writeCopy(const std::string& source, const std::string& path) {
-    const auto input = File::openForReading(source);
-    auto output = input ? File::create(path) : std::nullopt;
-    return output && copyContents(*input, *output) && output->size() == input->size() &&
-           output->flush();
+// Reads both files again: the copy counts only when every byte arrived.
+bool holdSameBytes(const File& a, const File& b) {
+    if (!a.size() || a.size() != b.size()) {
+        return false;
+    }
+    for (std::uint64_t offset = 0; offset < *a.size(); offset += ChunkSize) {
+        if (a.readAt(offset, ChunkSize) != b.readAt(offset, ChunkSize)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+FileError writeCopy(const File& source, File& copy) {
+    if (const FileError error = copyContents(source, copy); error != FileError::None) {
+        return error;
+    }
+    return holdSameBytes(source, copy) ? copy.flush() : FileError::Other;
 }
 
 }  // namespace
 
-bool copyFileWhole(const std::string& source, const std::string& destination) {
+FileError copyFileWhole(const File& source, const std::string& destination) {
     if (fileExists(destination)) {
-        return false;
+        return FileError::Exists;
     }
-    const std::string partial = destination + ".partial";
-    if (writeCopy(source, partial) && renameFile(partial, destination)) {
-        return true;
+    TemporaryFile temporary = createTemporaryBeside(destination);
+    if (!temporary.opened.file) {
+        return temporary.opened.error;
     }
-    removeFile(partial);
-    return false;
+    FileError error = writeCopy(source, *temporary.opened.file);
+    // Windows renames and removes only closed files.
+    temporary.opened.file.reset();
+    if (error == FileError::None) {
+        error = renameFile(temporary.path, destination);
+    }
+    if (error != FileError::None) {
+        // The temporary file was created by this call, exclusively, so it is ours to remove.
+        removeFile(temporary.path);
+    }
+    return error;
 }
 
 }  // namespace corvan

@@ -1,0 +1,109 @@
+#include "patcher/messages.hpp"
+
+#include <algorithm>
+
+#include "patcher/archive_names.hpp"
+
+namespace corvan {
+
+namespace {
+
+// A prompt names at most this many of the archives that kept their names.
+constexpr std::size_t NamedKeptArchives = 5;
+
+std::string_view backupFailureReason(BackupResult result, FileError error) {
+    if (result == BackupResult::TargetUnreadable) {
+        return error == FileError::InUse ? "Corvan.exe正被其他程序占用，无法读取。"
+                                         : "无法读取Corvan.exe。";
+    }
+    switch (error) {
+        case FileError::NoSpace:
+            return "磁盘空间不足。";
+        case FileError::Denied:
+        case FileError::ReadOnly:
+            return "这个文件夹不能写入。";
+        case FileError::Exists:
+            return "复制时出现了同名的文件，为免覆盖已停止。";
+        default:
+            return "复制时出错。";
+    }
+}
+
+std::string_view problemText(RenameProblem problem) {
+    switch (problem) {
+        case RenameProblem::NameTaken:
+            return "已有同名文件";
+        case RenameProblem::InUse:
+            return "正被其他程序占用";
+        case RenameProblem::NoLongerAnArchive:
+            return "已被移走或替换";
+        case RenameProblem::Other:
+            break;
+    }
+    return "系统拒绝改名";
+}
+
+}  // namespace
+
+std::string confirmationText(std::string_view newSuffix, std::string_view oldSuffix) {
+    std::string text = "修改成功！文件后缀已修改为：";
+    text.append(newSuffix).append("\r\n是否把").append(oldSuffix).append("文件修改为");
+    text.append(newSuffix).append("格式？");
+    return text;
+}
+
+std::string backupFailedText(BackupResult result, FileError error) {
+    std::string text = "备份失败：";
+    text.append(backupFailureReason(result, error));
+    text += "\r\n没有生成备份，下次启动时会再次询问。";
+    return text;
+}
+
+std::string changeRefusedText(ChangeStatus status) {
+    switch (status) {
+        case ChangeStatus::InvalidSuffix:
+            return "后缀必须是1到3个英文字母或数字，例如pak或zip。\r\n没有做任何修改。";
+        case ChangeStatus::TargetMissing:
+            return "找不到Corvan.exe，没有做任何修改。\r\n请确认它仍在本工具所在的文件夹里。";
+        case ChangeStatus::TargetInUse:
+            return "Corvan.exe正被占用，可能游戏正在运行。\r\n请先关闭游戏，再点“确定修改”。";
+        case ChangeStatus::TargetReadOnly:
+            return "Corvan.exe是只读文件，没有做任何修改。\r\n请在它的属性里取消“只读”，再点“确定"
+                   "修改”。";
+        case ChangeStatus::TargetDenied:
+            return "没有修改Corvan.exe的权限，没有做任何修改。\r\n请检查它的权限，再点“确定修改”。";
+        case ChangeStatus::TargetNotAFile:
+            return "Corvan.exe不是普通文件（例如是文件夹），没有做任何修改。";
+        case ChangeStatus::UnknownBuild:
+            return "这个Corvan.exe不是本工具认识的版本，没有做任何修改。\r\n本工具不会修改这个文件"
+                   "。";
+        case ChangeStatus::WriteFailed:
+            return "写入Corvan.exe时出错，后缀可能没有改成。\r\n框里显示的是Corvan.exe现在记着的后"
+                   "缀。";
+        case ChangeStatus::Written:
+            break;
+    }
+    return {};
+}
+
+std::string keptArchivesText(const ChangeResult& result, std::string_view newSuffix) {
+    const std::size_t total = result.renamed.size() + result.kept.size();
+    std::string text = "有" + std::to_string(result.kept.size()) + "个存档包（共" +
+                       std::to_string(total) + "个）没有改成" + std::string{newSuffix} + "：";
+    const std::size_t named = std::min(result.kept.size(), NamedKeptArchives);
+    for (std::size_t i = 0; i < named; ++i) {
+        const KeptArchive& archive = result.kept[i];
+        text += "\r\n" + archive.name + "：";
+        text.append(problemText(archive.problem));
+        if (archive.problem == RenameProblem::NameTaken) {
+            text += "（" + renamedArchive(archive.name, result.oldSuffix, newSuffix) + "）";
+        }
+    }
+    if (named < result.kept.size()) {
+        text += "\r\n……";
+    }
+    text += "\r\n这些文件保留原名，没有文件丢失。";
+    return text;
+}
+
+}  // namespace corvan

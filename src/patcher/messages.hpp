@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "patcher/patcher.hpp"
+
+// What the prompts say, in the player's language.
+namespace corvan {
+
+inline constexpr std::string_view MissingTargetText = "请将此补丁与Corvan.exe文件放至同一目录！";
+inline constexpr std::string_view BackupQuestionText = "本文件将修改Corvan.exe文件，是否备份？";
+inline constexpr std::string_view BackupDoneText = "备份成功！";
+
+// The question after a written field: whether the archives should follow.
+std::string confirmationText(std::string_view newSuffix, std::string_view oldSuffix);
+// Why the backup the player asked for was not made.
+std::string backupFailedText(BackupResult result, FileError error);
+// Why the field was not written; for any status but Written.
+std::string changeRefusedText(ChangeStatus status);
+// Which archives kept their names after Yes, and why.
+std::string keptArchivesText(const ChangeResult& result, std::string_view newSuffix);
+
+}  // namespace corvan
