@@ -21,20 +21,35 @@ TEST(RunDirectory, HoldsTheRunningProgramAndHasNoTrailingSeparator) {
     EXPECT_TRUE(fileExists(program));
 }
 
-TEST(ListFiles, GivesEveryNonDirectoryEntrySorted) {
+TEST(ListFiles, GivesTheRegularFilesThatPassTheTestSorted) {
     TempFolder folder;
-    for (const char* name : {"b.pak", "a.pak", "中文.zip", ".hidden.pak"}) {
+    for (const char* name : {"b.pak", "a.pak", "中文.pak", ".hidden.pak", "skipped.zip"}) {
         folder.writeFile(name, "x");
     }
     folder.markHidden(".hidden.pak");
     folder.makeDirectory("dir.pak");
 
-    EXPECT_THAT(listFiles(folder.path()), ElementsAre(".hidden.pak", "a.pak", "b.pak", "中文.zip"));
+    const auto endsInPak = [](std::string_view name) { return name.ends_with(".pak"); };
+    EXPECT_THAT(listFiles(folder.path(), endsInPak),
+                ElementsAre(".hidden.pak", "a.pak", "b.pak", "中文.pak"));
 }
+
+#ifndef _WIN32
+TEST(ListFiles, NeverGivesALink) {
+    TempFolder folder;
+    folder.writeFile("file.pak", "x");
+    folder.makeDirectory("dir");
+    folder.makeSymlink("to-file.pak", folder.pathOf("file.pak"));
+    folder.makeSymlink("to-dir.pak", folder.pathOf("dir"));
+
+    EXPECT_THAT(listFiles(folder.path(), [](std::string_view) { return true; }),
+                ElementsAre("file.pak"));
+}
+#endif
 
 TEST(ListFiles, GivesNothingForAMissingDirectory) {
     TempFolder folder;
-    EXPECT_TRUE(listFiles(folder.pathOf("missing")).empty());
+    EXPECT_TRUE(listFiles(folder.pathOf("missing"), [](std::string_view) { return true; }).empty());
 }
 
 TEST(RenameFile, NeverReplacesAnExistingName) {
@@ -42,77 +57,172 @@ TEST(RenameFile, NeverReplacesAnExistingName) {
     folder.writeFile("a.pak", "old");
     folder.writeFile("a.zip", "kept");
 
-    EXPECT_FALSE(renameFile(folder.pathOf("a.pak"), folder.pathOf("a.zip")));
+    EXPECT_EQ(renameFile(folder.pathOf("a.pak"), folder.pathOf("a.zip")), FileError::Exists);
     EXPECT_EQ(folder.readFile("a.pak"), "old");
     EXPECT_EQ(folder.readFile("a.zip"), "kept");
 
-    EXPECT_TRUE(renameFile(folder.pathOf("a.pak"), folder.pathOf("b.zip")));
+    EXPECT_EQ(renameFile(folder.pathOf("a.pak"), folder.pathOf("b.zip")), FileError::None);
     EXPECT_THAT(folder.entries(), ElementsAre("a.zip", "b.zip"));
 }
 
-TEST(FileOpenForUpdate, RefusesWhatCannotBeWritten) {
+TEST(EntryKind, TellsFilesFromDirectoriesWithoutFollowingLinks) {
+    TempFolder folder;
+    folder.writeFile("file", "x");
+    folder.makeDirectory("dir");
+    EXPECT_EQ(entryKind(folder.pathOf("file")), EntryKind::RegularFile);
+    EXPECT_EQ(entryKind(folder.pathOf("dir")), EntryKind::Directory);
+    EXPECT_EQ(entryKind(folder.pathOf("missing")), EntryKind::Missing);
+#ifndef _WIN32
+    folder.makeSymlink("link", folder.pathOf("file"));
+    EXPECT_EQ(entryKind(folder.pathOf("link")), EntryKind::Other);
+#endif
+}
+
+TEST(FileOpenForUpdate, RefusesWhatCannotBeWrittenAndSaysWhy) {
     TempFolder folder;
     folder.writeFile("locked", "x");
     folder.makeReadOnly("locked");
     folder.makeDirectory("dir");
 
-    EXPECT_FALSE(File::openForUpdate(folder.pathOf("locked")));
-    EXPECT_FALSE(File::openForUpdate(folder.pathOf("dir")));
-    EXPECT_FALSE(File::openForUpdate(folder.pathOf("missing")));
-    EXPECT_FALSE(File::openForUpdate(""));
+    EXPECT_EQ(File::openForUpdate(folder.pathOf("locked")).error, FileError::ReadOnly);
+    EXPECT_EQ(File::openForUpdate(folder.pathOf("dir")).error, FileError::NotAFile);
+    EXPECT_EQ(File::openForUpdate(folder.pathOf("missing")).error, FileError::Missing);
+    EXPECT_FALSE(File::openForUpdate("").file);
     EXPECT_FALSE(folder.exists("missing"));
+}
+
+TEST(FileCreateNew, NeverOpensAnExistingEntry) {
+    TempFolder folder;
+    folder.writeFile("taken", "precious");
+    folder.makeDirectory("dir");
+
+    EXPECT_EQ(File::createNew(folder.pathOf("taken")).error, FileError::Exists);
+    EXPECT_EQ(File::createNew(folder.pathOf("dir")).error, FileError::Exists);
+    EXPECT_EQ(folder.readFile("taken"), "precious");
+    EXPECT_TRUE(File::createNew(folder.pathOf("new")).file);
+    EXPECT_TRUE(folder.exists("new"));
 }
 
 TEST(FileReadAt, GivesOnlyTheBytesThatExist) {
     TempFolder folder;
     folder.writeFile("f", "abcdef");
-    const auto file = File::openForReading(folder.pathOf("f"));
-    ASSERT_TRUE(file);
-    EXPECT_EQ(file->readAt(1, 3), "bcd");
-    EXPECT_EQ(file->readAt(4, 3), "ef");
-    EXPECT_EQ(file->readAt(6, 3), "");
-    EXPECT_EQ(file->readAt(1000, 3), "");
+    const Opened file = File::openForReading(folder.pathOf("f"));
+    ASSERT_TRUE(file.file);
+    EXPECT_EQ(file.file->readAt(1, 3), "bcd");
+    EXPECT_EQ(file.file->readAt(4, 3), "ef");
+    EXPECT_EQ(file.file->readAt(6, 3), "");
+    EXPECT_EQ(file.file->readAt(1000, 3), "");
 }
 
 TEST(FileWriteAt, ChangesOnlyTheBytesWritten) {
     TempFolder folder;
     folder.writeFile("f", "abcdef");
     {
-        auto file = File::openForUpdate(folder.pathOf("f"));
-        ASSERT_TRUE(file);
-        EXPECT_TRUE(file->writeAt(2, std::string_view{"X\0", 2}));
-        EXPECT_TRUE(file->flush());
-        EXPECT_EQ(file->size(), 6u);
+        Opened file = File::openForUpdate(folder.pathOf("f"));
+        ASSERT_TRUE(file.file);
+        EXPECT_EQ(file.file->writeAt(2, std::string_view{"X\0", 2}), FileError::None);
+        EXPECT_EQ(file.file->flush(), FileError::None);
+        EXPECT_EQ(file.file->size(), 6u);
     }
     EXPECT_EQ(folder.readFile("f"), std::string("abX\0ef", 6));
 }
 
-TEST(CopyFileWhole, CopiesEveryByteAndLeavesNoTemporaryFile) {
-    TempFolder folder;
-    const std::string bytes = test::executableBytes("pak");
-    folder.writeFile("source", bytes);
+// A game folder with a source to copy, and a folder outside it that must never change.
+class CopyTest : public testing::Test {
+  protected:
+    FileError copy() {
+        const Opened source = File::openForReading(folder.pathOf("source"));
+        EXPECT_TRUE(source.file);
+        return source.file ? copyFileWhole(*source.file, folder.pathOf("copy")) : FileError::Other;
+    }
 
-    EXPECT_TRUE(copyFileWhole(folder.pathOf("source"), folder.pathOf("copy")));
+    TempFolder folder;
+    TempFolder outside{"outside"};
+    const std::string bytes = test::executableBytes("pak");
+
+    void SetUp() override {
+        folder.writeFile("source", bytes);
+        outside.writeFile("precious", "outside data");
+    }
+};
+
+TEST_F(CopyTest, CopiesEveryByteAndLeavesNoTemporaryFile) {
+    EXPECT_EQ(copy(), FileError::None);
     EXPECT_EQ(folder.readFile("copy"), bytes);
     EXPECT_THAT(folder.entries(), ElementsAre("copy", "source"));
 }
 
-TEST(CopyFileWhole, NeverOverwritesAnExistingEntry) {
-    TempFolder folder;
-    folder.writeFile("source", "new");
+TEST_F(CopyTest, NeverOverwritesAnExistingEntry) {
     folder.writeFile("copy", "precious");
 
-    EXPECT_FALSE(copyFileWhole(folder.pathOf("source"), folder.pathOf("copy")));
+    EXPECT_EQ(copy(), FileError::Exists);
     EXPECT_EQ(folder.readFile("copy"), "precious");
+    EXPECT_THAT(folder.entries(), ElementsAre("copy", "source"));
 }
 
-TEST(CopyFileWhole, LeavesNothingBehindWhenTheSourceCannotBeRead) {
-    TempFolder folder;
-    folder.makeDirectory("source");
+// Whatever an earlier run left under the temporary name is never opened, followed, emptied or
+// removed: the copy goes to another new name.
+enum class Leftover { PlainFile, ReadOnlyFile, Directory, HardLinkToSource, LinkToSource, LinkOutside, DanglingLink };
 
-    EXPECT_FALSE(copyFileWhole(folder.pathOf("source"), folder.pathOf("copy")));
-    EXPECT_THAT(folder.entries(), ElementsAre("source"));
+struct LeftoverCase {
+    const char* name;
+    Leftover leftover;
+};
+
+class CopyOverLeftover : public CopyTest, public testing::WithParamInterface<LeftoverCase> {
+  protected:
+    void makeLeftover(const std::string& name) {
+        switch (GetParam().leftover) {
+            case Leftover::PlainFile:
+                return folder.writeFile(name, "cut");
+            case Leftover::ReadOnlyFile:
+                folder.writeFile(name, "cut");
+                return folder.makeReadOnly(name);
+            case Leftover::Directory:
+                return folder.makeDirectory(name);
+            case Leftover::HardLinkToSource:
+                return folder.makeHardLink(name, "source");
+            case Leftover::LinkToSource:
+                return folder.makeSymlink(name, folder.pathOf("source"));
+            case Leftover::LinkOutside:
+                return folder.makeSymlink(name, outside.pathOf("precious"));
+            case Leftover::DanglingLink:
+                return folder.makeSymlink(name, outside.pathOf("nothing"));
+        }
+    }
+};
+
+TEST_P(CopyOverLeftover, GoesToANewNameAndChangesNothingElse) {
+    try {
+        makeLeftover("copy.partial");
+    } catch (const std::filesystem::filesystem_error& error) {
+        GTEST_SKIP() << "this system cannot make the leftover: " << error.what();
+    }
+    const std::vector<std::string> before = folder.entries();
+    const std::string leftoverBytes = folder.readFile("copy.partial");
+
+    EXPECT_EQ(copy(), FileError::None);
+
+    EXPECT_EQ(folder.readFile("copy"), bytes);
+    EXPECT_EQ(folder.readFile("source"), bytes);
+    EXPECT_EQ(folder.readFile("copy.partial"), leftoverBytes);
+    EXPECT_EQ(outside.readFile("precious"), "outside data");
+    EXPECT_THAT(outside.entries(), ElementsAre("precious"));
+    std::vector<std::string> expected = before;
+    expected.insert(expected.begin(), "copy");
+    EXPECT_EQ(folder.entries(), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Leftovers, CopyOverLeftover,
+    testing::Values(LeftoverCase{"PlainFile", Leftover::PlainFile},
+                    LeftoverCase{"ReadOnlyFile", Leftover::ReadOnlyFile},
+                    LeftoverCase{"Directory", Leftover::Directory},
+                    LeftoverCase{"HardLinkToSource", Leftover::HardLinkToSource},
+                    LeftoverCase{"LinkToSource", Leftover::LinkToSource},
+                    LeftoverCase{"LinkOutside", Leftover::LinkOutside},
+                    LeftoverCase{"DanglingLink", Leftover::DanglingLink}),
+    [](const auto& info) { return info.param.name; });
 
 // Folders with non-ASCII names below a path longer than the old 260-character limit.
 TEST(FileServices, WorkInDeepFoldersWithChineseNames) {
@@ -124,19 +234,24 @@ TEST(FileServices, WorkInDeepFoldersWithChineseNames) {
     std::filesystem::create_directories(test::fsPath(deep));
     const std::string archive = joinPath(deep, "存档.pak");
     {
-        auto file = File::create(archive);
-        ASSERT_TRUE(file);
-        EXPECT_TRUE(file->writeAt(0, "data"));
+        Opened file = File::createNew(archive);
+        ASSERT_TRUE(file.file);
+        EXPECT_EQ(file.file->writeAt(0, "data"), FileError::None);
     }
 
     EXPECT_TRUE(fileExists(archive));
-    EXPECT_THAT(listFiles(deep), ElementsAre("存档.pak"));
-    EXPECT_TRUE(copyFileWhole(archive, joinPath(deep, "备份")));
-    EXPECT_TRUE(renameFile(archive, joinPath(deep, "存档.zip")));
-    const auto renamed = File::openForUpdate(joinPath(deep, "存档.zip"));
-    ASSERT_TRUE(renamed);
-    EXPECT_EQ(renamed->readAt(0, 10), "data");
-    EXPECT_THAT(listFiles(deep), ElementsAre("备份", "存档.zip"));
+    const auto everything = [](std::string_view) { return true; };
+    EXPECT_THAT(listFiles(deep, everything), ElementsAre("存档.pak"));
+    {
+        const Opened source = File::openForReading(archive);
+        ASSERT_TRUE(source.file);
+        EXPECT_EQ(copyFileWhole(*source.file, joinPath(deep, "备份")), FileError::None);
+    }
+    EXPECT_EQ(renameFile(archive, joinPath(deep, "存档.zip")), FileError::None);
+    const Opened renamed = File::openForUpdate(joinPath(deep, "存档.zip"));
+    ASSERT_TRUE(renamed.file);
+    EXPECT_EQ(renamed.file->readAt(0, 10), "data");
+    EXPECT_THAT(listFiles(deep, everything), ElementsAre("备份", "存档.zip"));
 }
 
 }  // namespace

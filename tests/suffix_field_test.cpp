@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
 #include "patcher/suffix_field.hpp"
 #include "temp_folder.hpp"
 
@@ -62,17 +66,76 @@ TEST_P(InvalidSuffix, IsRefused) {
 
 TEST_P(InvalidSuffix, IsNeverWritten) {
     TempFolder folder;
-    const std::string original = executableBytes("pak");
+    const std::string original = executableBytes("pak\0"s);
     folder.writeFile("Corvan.exe", original);
     {
-        auto target = openTarget(folder.pathOf("Corvan.exe"));
-        ASSERT_TRUE(target);
-        EXPECT_FALSE(writeSuffixField(*target, GetParam()));
+        Opened target = openTarget(folder.pathOf("Corvan.exe"));
+        ASSERT_TRUE(target.file);
+        EXPECT_EQ(writeSuffixField(*target.file, GetParam()), FieldWrite::InvalidSuffix);
     }
     EXPECT_EQ(folder.readFile("Corvan.exe"), original);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, InvalidSuffix, testing::ValuesIn(InvalidSuffixes));
+
+// The four field bytes hold a suffix only as 1 to 3 letters or digits and a zero byte; anything
+// else belongs to an executable of another build.
+struct StoredCase {
+    const char* name;
+    std::string field;
+    std::optional<std::string> suffix;
+};
+
+const std::vector<StoredCase> StoredFields = {
+    {"Pak", "pak\0"s, "pak"},
+    {"UpperCase", "PAK\0"s, "PAK"},
+    {"TwoLetters", "pa\0\0"s, "pa"},
+    {"OneLetterAndATail", "p\0XY"s, "p"},
+    {"Digits", "7z\0\xEE"s, "7z"},
+    {"NoZeroByte", "pakX", std::nullopt},
+    {"LongText", "abcdefgh", std::nullopt},
+    {"HighByte", "p\x80\0\0"s, std::nullopt},
+    {"NonAsciiLetter", "p\xC3\xA4\0"s, std::nullopt},
+    {"EndOfFileMark", "\x1A\0\0\0"s, std::nullopt},
+    {"Empty", "\0\0\0\0"s, std::nullopt},
+    {"Wildcard", "*.*\0"s, std::nullopt},
+    {"DoubleByteText", "\xD6\xD0\0\0"s, std::nullopt},
+    {"CutShort", "pak", std::nullopt},
+};
+
+class StoredSuffix : public testing::TestWithParam<StoredCase> {};
+
+TEST_P(StoredSuffix, IsReadOnlyFromASuffixAndItsZeroByte) {
+    EXPECT_EQ(storedSuffix(GetParam().field), GetParam().suffix);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, StoredSuffix, testing::ValuesIn(StoredFields),
+                         [](const auto& info) { return info.param.name; });
+
+// Every field that holds no suffix is left as it is, byte for byte, and the file keeps its length.
+class ForeignField : public testing::TestWithParam<StoredCase> {};
+
+TEST_P(ForeignField, IsNeverOverwritten) {
+    TempFolder folder;
+    const std::string original = executableBytes(GetParam().field);
+    folder.writeFile("Corvan.exe", original);
+    {
+        Opened target = openTarget(folder.pathOf("Corvan.exe"));
+        ASSERT_TRUE(target.file);
+        EXPECT_EQ(writeSuffixField(*target.file, "zip"), FieldWrite::UnknownBuild);
+    }
+    EXPECT_EQ(folder.readFile("Corvan.exe"), original);
+}
+
+std::vector<StoredCase> foreignFields() {
+    std::vector<StoredCase> rows;
+    std::copy_if(StoredFields.begin(), StoredFields.end(), std::back_inserter(rows),
+                 [](const StoredCase& row) { return !row.suffix && row.field.size() == 4; });
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, ForeignField, testing::ValuesIn(foreignFields()),
+                         [](const auto& info) { return info.param.name; });
 
 struct WriteCase {
     const char* name;
@@ -89,9 +152,9 @@ TEST_P(WriteSuffixField, ChangesOnlyTheFieldAndReadsBack) {
     const std::string original = executableBytes(row.storedField);
     folder.writeFile("Corvan.exe", original);
     {
-        auto target = openTarget(folder.pathOf("Corvan.exe"));
-        ASSERT_TRUE(target);
-        EXPECT_TRUE(writeSuffixField(*target, row.suffix));
+        Opened target = openTarget(folder.pathOf("Corvan.exe"));
+        ASSERT_TRUE(target.file);
+        EXPECT_EQ(writeSuffixField(*target.file, row.suffix), FieldWrite::Written);
     }
 
     std::string expected = original;
@@ -100,14 +163,16 @@ TEST_P(WriteSuffixField, ChangesOnlyTheFieldAndReadsBack) {
     EXPECT_EQ(readSuffixField(folder.pathOf("Corvan.exe")), row.suffix);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, WriteSuffixField,
-                         testing::Values(WriteCase{"ZipOverPak", "pak\xEE", "zip", "zip\0"s},
-                                         WriteCase{"PakOverZip", "zip\0"s, "pak", "pak\0"s},
-                                         WriteCase{"ShorterSuffixKeepsTheFourthByte", "pak\xEE",
-                                                   "zi", "zi\0\xEE"s},
-                                         WriteCase{"UpperCase", "pak\0"s, "ZIP", "ZIP\0"s},
-                                         WriteCase{"SameSuffixAgain", "pak\0"s, "pak", "pak\0"s}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Fields, WriteSuffixField,
+    testing::Values(WriteCase{"ZipOverPak", "pak\0"s, "zip", "zip\0"s},
+                    WriteCase{"PakOverZip", "zip\0"s, "pak", "pak\0"s},
+                    WriteCase{"OverUpperCase", "PAK\0"s, "zip", "zip\0"s},
+                    WriteCase{"OverTwoLetters", "pa\0\0"s, "zip", "zip\0"s},
+                    WriteCase{"ShorterSuffixKeepsTheLastByte", "p\0XY"s, "zi", "zi\0Y"s},
+                    WriteCase{"UpperCase", "pak\0"s, "ZIP", "ZIP\0"s},
+                    WriteCase{"SameSuffixAgain", "pak\0"s, "pak", "pak\0"s}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(ReadSuffixField, IgnoresTheByteBehindTheThirdLetter) {
     TempFolder folder;
@@ -125,14 +190,14 @@ class ShortTarget : public testing::TestWithParam<ShortTargetCase> {};
 
 TEST_P(ShortTarget, ReadsWhatExistsAndIsNeverLengthened) {
     TempFolder folder;
-    const std::string original = executableBytes("pak", GetParam().size);
+    const std::string original = executableBytes("pak\0"s, GetParam().size);
     folder.writeFile("Corvan.exe", original);
 
     EXPECT_EQ(readSuffixField(folder.pathOf("Corvan.exe")), GetParam().text);
     {
-        auto target = openTarget(folder.pathOf("Corvan.exe"));
-        ASSERT_TRUE(target);
-        EXPECT_FALSE(writeSuffixField(*target, "zip"));
+        Opened target = openTarget(folder.pathOf("Corvan.exe"));
+        ASSERT_TRUE(target.file);
+        EXPECT_EQ(writeSuffixField(*target.file, "zip"), FieldWrite::UnknownBuild);
     }
     EXPECT_EQ(folder.readFile("Corvan.exe"), original);
 }
@@ -145,36 +210,22 @@ INSTANTIATE_TEST_SUITE_P(
                     ShortTargetCase{"LacksOnlyTheZeroByte", SuffixOffset + 3, "pak"}),
     [](const auto& info) { return info.param.name; });
 
-// An executable of another build holds something else at the offset: it is never patched.
-class ForeignField : public testing::TestWithParam<std::string> {};
-
-TEST_P(ForeignField, IsNeverOverwritten) {
+// Read access is enough to show the suffix; writing needs a writable file.
+TEST(ReadOnlyTarget, ShowsItsSuffixButIsNotOpenedForWriting) {
     TempFolder folder;
-    const std::string original = executableBytes(GetParam());
-    folder.writeFile("Corvan.exe", original);
-    {
-        auto target = openTarget(folder.pathOf("Corvan.exe"));
-        ASSERT_TRUE(target);
-        EXPECT_FALSE(writeSuffixField(*target, "zip"));
-    }
-    EXPECT_EQ(folder.readFile("Corvan.exe"), original);
-}
-
-INSTANTIATE_TEST_SUITE_P(Fields, ForeignField,
-                         testing::Values("\0\0\0\0"s, "\xD6\xD0\0"s, "*.*\0"s, "MZ\x90\0"s));
-
-TEST(ReadOnlyTarget, ReadsAsEmptyAndCannotBeOpenedForWriting) {
-    TempFolder folder;
-    folder.writeFile("Corvan.exe", executableBytes("pak"));
+    folder.writeFile("Corvan.exe", executableBytes("pak\0"s));
     folder.makeReadOnly("Corvan.exe");
 
-    EXPECT_EQ(readSuffixField(folder.pathOf("Corvan.exe")), "");
-    EXPECT_FALSE(openTarget(folder.pathOf("Corvan.exe")));
+    EXPECT_EQ(readSuffixField(folder.pathOf("Corvan.exe")), "pak");
+    const Opened target = openTarget(folder.pathOf("Corvan.exe"));
+    EXPECT_FALSE(target.file);
+    EXPECT_EQ(target.error, FileError::ReadOnly);
 }
 
 TEST(MissingTarget, ReadsAsEmpty) {
     TempFolder folder;
     EXPECT_EQ(readSuffixField(folder.pathOf("Corvan.exe")), "");
+    EXPECT_EQ(openTarget(folder.pathOf("Corvan.exe")).error, FileError::Missing);
     EXPECT_FALSE(folder.exists("Corvan.exe"));
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <string>
 #include <string_view>
-
-#include "patcher/patcher.hpp"
-#include "platform/files.hpp"
 
 // What the main window shows and where, the same for every front end.
 namespace corvan {
@@ -28,9 +27,13 @@ inline constexpr ControlPlace ChangeButtonPlace = {133, 6, 56, 24};
 inline constexpr ControlPlace SuffixLabelPlace = {13, 10, 56, 16};
 inline constexpr ControlPlace SuffixBoxPlace = {71, 8, 56, 22};  // with its list closed
 
-// The game folder is the one the program's own file lies in.
-inline GameFolder ownGameFolder() {
-    return {runDirectory(), fileNameOf(ownExecutablePath())};
+// Long work: the window handles its messages at least this often, and shows the progress in its
+// caption once the work has taken longer than ProgressDelayMs.
+inline constexpr unsigned MessageIntervalMs = 50;
+inline constexpr unsigned ProgressDelayMs = 500;
+
+inline std::string progressCaption(std::size_t done, std::size_t total) {
+    return "正在改名 " + std::to_string(done) + "/" + std::to_string(total);
 }
 
 }  // namespace corvan

@@ -78,6 +78,9 @@ class File {
     // is there, a link or a directory included: nothing existing is opened or followed.
     static Opened createNew(const std::string& path);
 
+    // Takes over an open handle of the platform.
+    static File adopt(Handle handle) { return File{handle}; }
+
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
     File(const File&) = delete;

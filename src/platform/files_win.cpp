@@ -26,53 +26,54 @@ std::string ownExecutablePath() {
     }
 }
 
-bool fileExists(const std::string& path) {
-    return GetFileAttributesW(toWidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool renameFile(const std::string& from, const std::string& to) {
-    // Without MOVEFILE_REPLACE_EXISTING the move fails when the new name exists.
-    return MoveFileExW(toWidePath(from).c_str(), toWidePath(to).c_str(), 0) != FALSE;
-}
-
-bool removeFile(const std::string& path) {
-    return DeleteFileW(toWidePath(path).c_str()) != FALSE;
-}
-
-std::vector<std::string> listFiles(const std::string& directory) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW entry{};
-    // FindExInfoBasic leaves out the short (8.3) names, which play no part in matching.
-    const HANDLE found =
-        FindFirstFileExW(toWidePath(joinPath(directory, "*")).c_str(), FindExInfoBasic, &entry,
-                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (found == INVALID_HANDLE_VALUE) {
-        return names;
-    }
-    const std::unique_ptr<void, decltype(&FindClose)> search{found, FindClose};
-    do {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            names.push_back(toUtf8(entry.cFileName));
-        }
-    } while (FindNextFileW(found, &entry));
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 namespace {
 
 constexpr DWORD ShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD NotRegularFile =
+    FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
 
-std::optional<HANDLE> openHandle(const std::string& path, DWORD access, DWORD share,
-                                 DWORD disposition) {
-    const HANDLE handle = CreateFileW(toWidePath(path).c_str(), access, share, nullptr, disposition,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    return handle == INVALID_HANDLE_VALUE ? std::nullopt : std::optional<HANDLE>{handle};
+FileError fileErrorOf(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return FileError::Missing;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_USER_MAPPED_FILE:
+            return FileError::InUse;
+        case ERROR_WRITE_PROTECT:
+            return FileError::ReadOnly;
+        case ERROR_ACCESS_DENIED:
+            return FileError::Denied;
+        case ERROR_DIRECTORY:
+        case ERROR_CANT_ACCESS_FILE:
+            return FileError::NotAFile;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return FileError::Exists;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return FileError::NoSpace;
+        default:
+            return FileError::Other;
+    }
 }
 
-bool isMarkedReadOnly(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(toWidePath(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+FileError lastError() {
+    return fileErrorOf(GetLastError());
+}
+
+DWORD attributesOf(const std::string& path) {
+    return GetFileAttributesW(toWidePath(path).c_str());
+}
+
+Opened openExisting(const std::string& path, DWORD access) {
+    const HANDLE handle = CreateFileW(toWidePath(path).c_str(), access, ShareReadWrite, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return {std::nullopt, lastError()};
+    }
+    return {File::adopt(handle), FileError::None};
 }
 
 OVERLAPPED at(std::uint64_t offset) {
@@ -84,24 +85,89 @@ OVERLAPPED at(std::uint64_t offset) {
 
 }  // namespace
 
-std::optional<File> File::openForUpdate(const std::string& path) {
-    // An administrator may open a read-only file for writing; the attribute still means "keep".
-    if (isMarkedReadOnly(path)) {
-        return std::nullopt;
+bool fileExists(const std::string& path) {
+    return attributesOf(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+EntryKind entryKind(const std::string& path) {
+    const DWORD attributes = attributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return EntryKind::Missing;
     }
-    const auto handle =
-        openHandle(path, GENERIC_READ | GENERIC_WRITE, ShareReadWrite, OPEN_EXISTING);
-    return handle ? std::optional<File>{File{*handle}} : std::nullopt;
+    if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        return EntryKind::Other;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Directory
+                                                       : EntryKind::RegularFile;
 }
 
-std::optional<File> File::openForReading(const std::string& path) {
-    const auto handle = openHandle(path, GENERIC_READ, ShareReadWrite, OPEN_EXISTING);
-    return handle ? std::optional<File>{File{*handle}} : std::nullopt;
+FileError renameFile(const std::string& from, const std::string& to) {
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when the new name exists.
+    return MoveFileExW(toWidePath(from).c_str(), toWidePath(to).c_str(), 0) ? FileError::None
+                                                                             : lastError();
 }
 
-std::optional<File> File::create(const std::string& path) {
-    const auto handle = openHandle(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
-    return handle ? std::optional<File>{File{*handle}} : std::nullopt;
+bool removeFile(const std::string& path) {
+    return DeleteFileW(toWidePath(path).c_str()) != FALSE;
+}
+
+std::vector<std::string> listFiles(const std::string& directory,
+                                   const std::function<bool(std::string_view name)>& keep) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW entry{};
+    // FindExInfoBasic leaves out the short (8.3) names, which play no part in matching.
+    const HANDLE found =
+        FindFirstFileExW(toWidePath(joinPath(directory, "*")).c_str(), FindExInfoBasic, &entry,
+                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (found == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    const std::unique_ptr<void, decltype(&FindClose)> search{found, FindClose};
+    do {
+        if ((entry.dwFileAttributes & NotRegularFile) == 0) {
+            std::string name = toUtf8(entry.cFileName);
+            if (keep(name)) {
+                names.push_back(std::move(name));
+            }
+        }
+    } while (FindNextFileW(found, &entry));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Opened File::openForUpdate(const std::string& path) {
+    const DWORD attributes = attributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return {std::nullopt, lastError()};
+    }
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        return {std::nullopt, FileError::NotAFile};
+    }
+    // An administrator may open a read-only file for writing; the attribute still means "keep".
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return {std::nullopt, FileError::ReadOnly};
+    }
+    return openExisting(path, GENERIC_READ | GENERIC_WRITE);
+}
+
+Opened File::openForReading(const std::string& path) {
+    const DWORD attributes = attributesOf(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        return {std::nullopt, FileError::NotAFile};
+    }
+    return openExisting(path, GENERIC_READ);
+}
+
+Opened File::createNew(const std::string& path) {
+    // CREATE_NEW fails on any existing entry, a link included, and so never follows one.
+    const HANDLE handle =
+        CreateFileW(toWidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return {std::nullopt, lastError()};
+    }
+    return {File::adopt(handle), FileError::None};
 }
 
 File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
@@ -151,23 +217,25 @@ std::string File::readAt(std::uint64_t offset, std::size_t count) const {
     return bytes;
 }
 
-bool File::writeAt(std::uint64_t offset, std::string_view bytes) {
+FileError File::writeAt(std::uint64_t offset, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         OVERLAPPED position = at(offset + done);
         DWORD put = 0;
         if (!WriteFile(handle_, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &put,
-                       &position) ||
-            put == 0) {
-            return false;
+                       &position)) {
+            return lastError();
+        }
+        if (put == 0) {
+            return FileError::Other;
         }
         done += put;
     }
-    return true;
+    return FileError::None;
 }
 
-bool File::flush() {
-    return FlushFileBuffers(handle_) != FALSE;
+FileError File::flush() {
+    return FlushFileBuffers(handle_) ? FileError::None : lastError();
 }
 
 }  // namespace corvan

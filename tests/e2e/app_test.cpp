@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/control_ids.hpp"
+#include "app/win/control_ids.hpp"
 #include "driver.hpp"
 #include "patcher/suffix_field.hpp"
 #include "platform/unicode.hpp"

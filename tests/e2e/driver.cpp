@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/control_ids.hpp"
+#include "app/win/control_ids.hpp"
 #include "platform/files.hpp"
 #include "platform/unicode.hpp"
 

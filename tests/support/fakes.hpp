@@ -3,55 +3,64 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "patcher/patcher.hpp"
-#include "platform/prompts.hpp"
+#include "patcher/prompts.hpp"
 
 namespace corvan::test {
 
 struct ShownPrompt {
+    PromptKind kind;
     std::string text;
-    PromptStyle style;
     bool operator==(const ShownPrompt&) const = default;
 };
 
 inline void PrintTo(const ShownPrompt& prompt, std::ostream* out) {
-    *out << "{\"" << prompt.text << "\", style " << static_cast<unsigned>(prompt.style) << "}";
+    *out << "{kind " << static_cast<int>(prompt.kind) << ", \"" << prompt.text << "\"}";
 }
 
-// Answers prompts from a script and records every prompt shown. A prompt beyond the script
-// fails the test and answers No.
+inline constexpr bool Yes = true;
+inline constexpr bool No = false;
+
+// Answers prompts from a script and records every prompt shown and every progress step. A
+// prompt beyond the script fails the test and answers No; a notice or warning takes no answer.
 class ScriptedPrompts : public Prompts {
   public:
-    explicit ScriptedPrompts(std::initializer_list<int> answers = {}) : answers_(answers) {}
+    explicit ScriptedPrompts(std::initializer_list<bool> answers = {}) : answers_(answers) {}
 
-    void script(std::initializer_list<int> answers) { answers_.assign(answers); }
+    void script(std::initializer_list<bool> answers) { answers_.assign(answers); }
 
-    int showPrompt(const std::string& text, PromptStyle style) override {
-        shown.push_back({text, style});
-        if (answers_.empty()) {
-            ADD_FAILURE() << "unexpected prompt: " << text;
-            return AnswerNo;
+    bool showPrompt(PromptKind kind, const std::string& text) override {
+        shown.push_back({kind, text});
+        if (kind != PromptKind::Question) {
+            return false;
         }
-        const int answer = answers_.front();
+        if (answers_.empty()) {
+            ADD_FAILURE() << "unexpected question: " << text;
+            return false;
+        }
+        const bool answer = answers_.front();
         answers_.pop_front();
         return answer;
     }
 
+    void showProgress(std::size_t done, std::size_t total) override {
+        progress.emplace_back(done, total);
+        if (onProgress) {
+            onProgress(done);
+        }
+    }
+
     std::vector<ShownPrompt> shown;
+    std::vector<std::pair<std::size_t, std::size_t>> progress;
+    // Runs at every progress step: lets a test change the folder in the middle of a change.
+    std::function<void(std::size_t done)> onProgress;
 
   private:
-    std::deque<int> answers_;
-};
-
-class FakeSuffixBox : public SuffixBox {
-  public:
-    std::string suffixBoxText() const override { return text; }
-    void setSuffixBoxText(const std::string& newText) override { text = newText; }
-
-    std::string text;
+    std::deque<bool> answers_;
 };
 
 }  // namespace corvan::test

@@ -84,6 +84,10 @@ void TempFolder::writeFile(std::string_view name, std::string_view bytes) const 
 }
 
 std::string TempFolder::readFile(std::string_view name) const {
+    std::error_code ignored;
+    if (!fs::is_regular_file(fsPath(pathOf(name)), ignored)) {
+        return {};
+    }
     std::ifstream input{fsPath(pathOf(name)), std::ios::binary};
     return {std::istreambuf_iterator<char>{input}, std::istreambuf_iterator<char>{}};
 }
@@ -103,6 +107,14 @@ void TempFolder::markHidden([[maybe_unused]] std::string_view name) const {
 #ifdef _WIN32
     SetFileAttributesW(fsPath(pathOf(name)).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
 #endif
+}
+
+void TempFolder::makeSymlink(std::string_view name, const std::string& target) const {
+    fs::create_symlink(fsPath(target), fsPath(pathOf(name)));
+}
+
+void TempFolder::makeHardLink(std::string_view name, std::string_view existing) const {
+    fs::create_hard_link(fsPath(pathOf(existing)), fsPath(pathOf(name)));
 }
 
 bool TempFolder::exists(std::string_view name) const {

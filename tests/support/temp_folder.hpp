@@ -31,11 +31,16 @@ class TempFolder {
     std::string pathOf(std::string_view name) const;
 
     void writeFile(std::string_view name, std::string_view bytes) const;
+    // The bytes of a regular file (through links); empty for anything else.
     std::string readFile(std::string_view name) const;
     void makeDirectory(std::string_view name) const;
     void makeReadOnly(std::string_view name) const;
     // Hidden and system on Windows; on POSIX a name starting with a dot is hidden already.
     void markHidden(std::string_view name) const;
+    // A symbolic link `name` to `target`, a path taken as it is.
+    void makeSymlink(std::string_view name, const std::string& target) const;
+    // A second name for an existing file of the folder.
+    void makeHardLink(std::string_view name, std::string_view existing) const;
     bool exists(std::string_view name) const;
     // Every entry's name, sorted.
     std::vector<std::string> entries() const;

@@ -1,8 +1,11 @@
 #include "app/qt/main_window_qt.hpp"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QLineEdit>
 
 #include "app/main_window_plan.hpp"
+#include "app/qt/message_box_qt.hpp"
 
 namespace corvan {
 
@@ -18,7 +21,16 @@ QString qStringOf(std::string_view utf8) {
 
 }  // namespace
 
-MainWindow::MainWindow() : patcher_(ownGameFolder(), *this, prompts_, state_) {
+void ChangeAwareFrame::closeEvent(QCloseEvent* event) {
+    if (changing) {
+        closeAsked = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+MainWindow::MainWindow(GameFolder folder) : patcher_(std::move(folder), *this) {
     window_.setWindowTitle(qStringOf(WindowTitle));
     // The Windows window's client area; the frame is the window manager's.
     window_.setFixedSize(197, 38);
@@ -34,8 +46,17 @@ MainWindow::MainWindow() : patcher_(ownGameFolder(), *this, prompts_, state_) {
     }
     suffixBox_.lineEdit()->setMaxLength(SuffixTypingLimit);
     suffixBox_.setEditText({});
-    QObject::connect(&changeButton_, &QPushButton::clicked,
-                     [this] { patcher_.applySuffixChange(); });
+    QObject::connect(&changeButton_, &QPushButton::clicked, [this] {
+        if (!window_.changing) {
+            runSuffixChange();
+        }
+    });
+}
+
+bool MainWindow::runCreatedEvent() {
+    const StartResult result = patcher_.checkTargetAndOfferBackup();
+    setSuffixBoxText(result.suffixText);
+    return result.targetFound;
 }
 
 std::string MainWindow::suffixBoxText() const {
@@ -44,6 +65,50 @@ std::string MainWindow::suffixBoxText() const {
 
 void MainWindow::setSuffixBoxText(const std::string& text) {
     suffixBox_.setEditText(QString::fromStdString(text));
+}
+
+bool MainWindow::showPrompt(PromptKind kind, const std::string& text) {
+    return showMessageBox(kind, text);
+}
+
+void MainWindow::runSuffixChange() {
+    window_.changing = true;
+    changeTime_.start();
+    lastEvents_ = 0;
+    const ChangeResult result = patcher_.applySuffixChange(suffixBoxText());
+    setSuffixBoxText(result.suffixText);
+    endChange();
+}
+
+void MainWindow::endChange() {
+    window_.changing = false;
+    window_.setWindowTitle(qStringOf(WindowTitle));
+    window_.setEnabled(true);
+    if (waitCursor_) {
+        QApplication::restoreOverrideCursor();
+        waitCursor_ = false;
+    }
+    if (window_.closeAsked) {
+        window_.close();
+    }
+}
+
+void MainWindow::showProgress(std::size_t done, std::size_t total) {
+    // No input reaches the window while the archives are renamed; it still handles its events.
+    if (done == 0 && !waitCursor_) {
+        window_.setEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        waitCursor_ = true;
+    }
+    const qint64 elapsed = changeTime_.elapsed();
+    if (elapsed - lastEvents_ < MessageIntervalMs) {
+        return;
+    }
+    lastEvents_ = elapsed;
+    if (elapsed >= ProgressDelayMs) {
+        window_.setWindowTitle(qStringOf(progressCaption(done, total)));
+    }
+    QCoreApplication::processEvents();
 }
 
 }  // namespace corvan

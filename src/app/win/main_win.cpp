@@ -2,7 +2,8 @@
 
 #include <commctrl.h>
 
-#include "app/main_window_win.hpp"
+#include "app/win/main_window_win.hpp"
+#include "platform/files.hpp"
 
 namespace {
 
@@ -31,7 +32,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
-    corvan::MainWindow window{instance};
+    // The game folder is the one the program's own file lies in.
+    corvan::MainWindow window{instance, {corvan::runDirectory(),
+                                         corvan::fileNameOf(corvan::ownExecutablePath())}};
     if (!window.create()) {
         return 1;
     }

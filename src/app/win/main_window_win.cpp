@@ -1,10 +1,11 @@
-#include "app/main_window_win.hpp"
+#include "app/win/main_window_win.hpp"
 
 #include <array>
 #include <utility>
 
-#include "app/control_ids.hpp"
 #include "app/main_window_plan.hpp"
+#include "app/win/control_ids.hpp"
+#include "app/win/message_box_win.hpp"
 #include "platform/unicode.hpp"
 
 namespace corvan {
@@ -61,8 +62,8 @@ ATOM registerWindowClass(HINSTANCE instance, WNDPROC procedure) {
 
 }  // namespace
 
-MainWindow::MainWindow(HINSTANCE instance)
-    : instance_(instance), patcher_(ownGameFolder(), *this, prompts_, state_) {}
+MainWindow::MainWindow(HINSTANCE instance, GameFolder folder)
+    : instance_(instance), patcher_(std::move(folder), *this) {}
 
 MainWindow::~MainWindow() {
     destroy();
@@ -141,6 +142,12 @@ void MainWindow::setFont(HFONT font) {
     scaledFont_ = font == GetStockObject(DEFAULT_GUI_FONT) ? nullptr : font;
 }
 
+bool MainWindow::runCreatedEvent() {
+    const StartResult result = patcher_.checkTargetAndOfferBackup();
+    suffixBox_.setText(result.suffixText);
+    return result.targetFound;
+}
+
 void MainWindow::show() const {
     ShowWindow(window_, SW_SHOW);
     SetForegroundWindow(window_);
@@ -149,6 +156,53 @@ void MainWindow::show() const {
 void MainWindow::destroy() {
     if (window_ != nullptr) {
         DestroyWindow(window_);
+    }
+}
+
+bool MainWindow::showPrompt(PromptKind kind, const std::string& text) {
+    return showMessageBox(kind, text);
+}
+
+void MainWindow::runSuffixChange() {
+    changing_ = true;
+    changeStart_ = lastMessages_ = GetTickCount64();
+    const ChangeResult result = patcher_.applySuffixChange(suffixBox_.text());
+    suffixBox_.setText(result.suffixText);
+    changing_ = false;
+    Control{window_}.setText(std::string{WindowTitle});
+    EnableWindow(window_, TRUE);
+    if (closeAsked_) {
+        destroy();
+    }
+}
+
+void MainWindow::showProgress(std::size_t done, std::size_t total) {
+    // No input reaches the window while the archives are renamed; it still answers messages.
+    if (done == 0) {
+        EnableWindow(window_, FALSE);
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (now - lastMessages_ < MessageIntervalMs) {
+        return;
+    }
+    lastMessages_ = now;
+    if (now - changeStart_ >= ProgressDelayMs) {
+        Control{window_}.setText(progressCaption(done, total));
+    }
+    handlePendingMessages();
+}
+
+void MainWindow::handlePendingMessages() {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // Leave the quit for the message loop that waits for it.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
     }
 }
 
@@ -168,8 +222,23 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
             if (LOWORD(wParam) == IdChangeButton && HIWORD(wParam) == BN_CLICKED) {
-                patcher_.applySuffixChange();
+                if (!changing_) {
+                    runSuffixChange();
+                }
                 return 0;
+            }
+            break;
+        case WM_CLOSE:
+            // A change is never cut short: the window closes once it has finished.
+            if (changing_) {
+                closeAsked_ = true;
+                return 0;
+            }
+            break;
+        case WM_SETCURSOR:
+            if (changing_) {
+                SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+                return TRUE;
             }
             break;
         case WM_DPICHANGED: {

@@ -4,17 +4,17 @@
 
 #include <string>
 
-#include "app/controls_win.hpp"
+#include "app/win/controls_win.hpp"
 #include "patcher/patcher.hpp"
-#include "platform/message_box_prompts.hpp"
 
 namespace corvan {
 
-// The tool's one window: a label, the suffix box and the change button, at a fixed size. It owns
-// the program state and hands its two events, created and clicked, to the patcher.
-class MainWindow final : public SuffixBox {
+// The tool's one window: a label, the suffix box and the change button, at a fixed size. It hands
+// its two events, created and clicked, to the patcher, and shows the patcher's prompts and
+// progress.
+class MainWindow final : public Prompts {
   public:
-    explicit MainWindow(HINSTANCE instance);
+    MainWindow(HINSTANCE instance, GameFolder folder);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -22,13 +22,15 @@ class MainWindow final : public SuffixBox {
     // Creates the window hidden, centred on the primary screen, with its controls.
     bool create();
     // The created event: false when the program is to end without showing the window.
-    bool runCreatedEvent() { return patcher_.checkTargetAndOfferBackup(); }
+    bool runCreatedEvent();
     void show() const;
     void destroy();
     HWND handle() const { return window_; }
 
-    std::string suffixBoxText() const override { return suffixBox_.text(); }
-    void setSuffixBoxText(const std::string& text) override { suffixBox_.setText(text); }
+    bool showPrompt(PromptKind kind, const std::string& text) override;
+    // Handles the window's messages every MessageIntervalMs, so that it keeps answering, and
+    // shows the progress in the caption once the work takes long.
+    void showProgress(std::size_t done, std::size_t total) override;
 
   private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -42,6 +44,9 @@ class MainWindow final : public SuffixBox {
     static HFONT fontFor(UINT dpi);
     // Gives the window and its controls the font, and frees the one made for an earlier scale.
     void setFont(HFONT font);
+    // The click: runs the change to its end; a close asked for meanwhile happens afterwards.
+    void runSuffixChange();
+    void handlePendingMessages();
 
     HINSTANCE instance_;
     HWND window_ = nullptr;
@@ -50,8 +55,13 @@ class MainWindow final : public SuffixBox {
     // serves.
     HFONT scaledFont_ = nullptr;
 
-    ProgramState state_;
-    MessageBoxPrompts prompts_;
+    // While a change runs: when it began, when messages were last handled, and whether the
+    // player asked to close meanwhile.
+    bool changing_ = false;
+    ULONGLONG changeStart_ = 0;
+    ULONGLONG lastMessages_ = 0;
+    bool closeAsked_ = false;
+
     SuffixPatcher patcher_;
 };
 

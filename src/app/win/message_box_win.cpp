@@ -1,0 +1,28 @@
+#include "app/win/message_box_win.hpp"
+
+#include <windows.h>
+
+#include <array>
+
+#include "platform/unicode.hpp"
+
+namespace corvan {
+
+namespace {
+
+// Icon and buttons of each kind of prompt, in the order of PromptKind. No default-button bits:
+// the first button (OK, or Yes) is the default one.
+constexpr std::array<UINT, 3> MessageBoxStyles = {
+    MB_ICONINFORMATION | MB_OK,   // Notice
+    MB_ICONEXCLAMATION | MB_OK,   // Warning
+    MB_ICONQUESTION | MB_YESNO,   // Question
+};
+
+}  // namespace
+
+bool showMessageBox(PromptKind kind, const std::string& text) {
+    const UINT style = MessageBoxStyles[static_cast<std::size_t>(kind)] | MB_TASKMODAL;
+    return MessageBoxW(nullptr, toWide(text).c_str(), toWide(PromptTitle).c_str(), style) == IDYES;
+}
+
+}  // namespace corvan

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include "patcher/prompts.hpp"
+
+namespace corvan {
+
+// Shows a prompt as a Windows message box titled PromptTitle, with no owner and task-modal: no
+// window of this thread takes input while it is up. True only when a question is answered Yes.
+bool showMessageBox(PromptKind kind, const std::string& text);
+
+}  // namespace corvan
