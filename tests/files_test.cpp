@@ -162,7 +162,15 @@ TEST_F(CopyTest, NeverOverwritesAnExistingEntry) {
 
 // Whatever an earlier run left under the temporary name is never opened, followed, emptied or
 // removed: the copy goes to another new name.
-enum class Leftover { PlainFile, ReadOnlyFile, Directory, HardLinkToSource, LinkToSource, LinkOutside, DanglingLink };
+enum class Leftover {
+    PlainFile,
+    ReadOnlyFile,
+    Directory,
+    HardLinkToSource,
+    LinkToSource,
+    LinkOutside,
+    DanglingLink
+};
 
 struct LeftoverCase {
     const char* name;
@@ -213,16 +221,16 @@ TEST_P(CopyOverLeftover, GoesToANewNameAndChangesNothingElse) {
     EXPECT_EQ(folder.entries(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Leftovers, CopyOverLeftover,
-    testing::Values(LeftoverCase{"PlainFile", Leftover::PlainFile},
-                    LeftoverCase{"ReadOnlyFile", Leftover::ReadOnlyFile},
-                    LeftoverCase{"Directory", Leftover::Directory},
-                    LeftoverCase{"HardLinkToSource", Leftover::HardLinkToSource},
-                    LeftoverCase{"LinkToSource", Leftover::LinkToSource},
-                    LeftoverCase{"LinkOutside", Leftover::LinkOutside},
-                    LeftoverCase{"DanglingLink", Leftover::DanglingLink}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Leftovers, CopyOverLeftover,
+                         testing::Values(LeftoverCase{"PlainFile", Leftover::PlainFile},
+                                         LeftoverCase{"ReadOnlyFile", Leftover::ReadOnlyFile},
+                                         LeftoverCase{"Directory", Leftover::Directory},
+                                         LeftoverCase{"HardLinkToSource",
+                                                      Leftover::HardLinkToSource},
+                                         LeftoverCase{"LinkToSource", Leftover::LinkToSource},
+                                         LeftoverCase{"LinkOutside", Leftover::LinkOutside},
+                                         LeftoverCase{"DanglingLink", Leftover::DanglingLink}),
+                         [](const auto& info) { return info.param.name; });
 
 // Folders with non-ASCII names below a path longer than the old 260-character limit.
 TEST(FileServices, WorkInDeepFoldersWithChineseNames) {

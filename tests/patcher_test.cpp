@@ -248,8 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"Chinese", "中", "pak\0"s, ChangeStatus::InvalidSuffix},
                     RefusedCase{"FieldWithoutZeroByte", "zip", "pakX", ChangeStatus::UnknownBuild},
                     RefusedCase{"LongTextInField", "zip", "abcdefgh", ChangeStatus::UnknownBuild},
-                    RefusedCase{"HighByteInField", "zip", "p\x80\0\0"s,
-                                ChangeStatus::UnknownBuild},
+                    RefusedCase{"HighByteInField", "zip", "p\x80\0\0"s, ChangeStatus::UnknownBuild},
                     RefusedCase{"EmptyField", "zip", "\0\0\0\0"s, ChangeStatus::UnknownBuild}),
     [](const auto& info) { return info.param.name; });
 
@@ -274,17 +273,18 @@ TEST_P(UnwritableTarget, IsNotWrittenAndThePlayerIsToldWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, UnwritableTarget,
-    testing::Values(
-        UnwritableCase{"ReadOnly", [](const TempFolder& f) { f.makeReadOnly("Corvan.exe"); },
-                       ChangeStatus::TargetReadOnly},
-        UnwritableCase{"Missing", [](const TempFolder& f) { removeEntry(f, "Corvan.exe"); },
-                       ChangeStatus::TargetMissing},
-        UnwritableCase{"Directory",
-                       [](const TempFolder& f) {
-                           removeEntry(f, "Corvan.exe");
-                           f.makeDirectory("Corvan.exe");
-                       },
-                       ChangeStatus::TargetNotAFile}),
+    testing::Values(UnwritableCase{"ReadOnly",
+                                   [](const TempFolder& f) { f.makeReadOnly("Corvan.exe"); },
+                                   ChangeStatus::TargetReadOnly},
+                    UnwritableCase{"Missing",
+                                   [](const TempFolder& f) { removeEntry(f, "Corvan.exe"); },
+                                   ChangeStatus::TargetMissing},
+                    UnwritableCase{"Directory",
+                                   [](const TempFolder& f) {
+                                       removeEntry(f, "Corvan.exe");
+                                       f.makeDirectory("Corvan.exe");
+                                   },
+                                   ChangeStatus::TargetNotAFile}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(PatcherTest, TheExeSuffixNeverReachesTheTargetTheBackupOrTheTool) {
@@ -329,28 +329,30 @@ TEST_P(FolderChangedBeforeTheClick, TheChangeWorksFromTheFolderAsItIsNow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, FolderChangedBeforeTheClick,
-    testing::Values(
-        FolderChangeCase{"DirectorySwappedIn",
-                         [](const TempFolder& f) {
-                             removeEntry(f, "a.pak");
-                             f.makeDirectory("a.pak");
-                         },
-                         {"B.zip", "Corvan.exe", "CorvanSuffix.exe", "a.pak", "old.zip", "readme",
-                          "中文存档.zip"},
-                         {"B.PAK", "中文存档.pak"}},
-        FolderChangeCase{"ArchiveAdded", [](const TempFolder& f) { f.writeFile("new.pak", "n"); },
-                         {"B.zip", "Corvan.exe", "CorvanSuffix.exe", "a.zip", "new.zip",
-                          "old.zip", "readme", "中文存档.zip"},
-                         {"B.PAK", "a.pak", "new.pak", "中文存档.pak"}},
-        FolderChangeCase{"ArchiveRemoved", [](const TempFolder& f) { removeEntry(f, "B.PAK"); },
-                         {"Corvan.exe", "CorvanSuffix.exe", "a.zip", "old.zip", "readme",
-                          "中文存档.zip"},
-                         {"a.pak", "中文存档.pak"}},
-        // The window showed nothing; the field, read at the click, says pak.
-        FolderChangeCase{"TargetWasUnreadableAtTheRefresh", [](const TempFolder&) {},
-                         {"B.zip", "Corvan.exe", "CorvanSuffix.exe", "a.zip", "old.zip", "readme",
-                          "中文存档.zip"},
-                         {"B.PAK", "a.pak", "中文存档.pak"}}),
+    testing::Values(FolderChangeCase{"DirectorySwappedIn",
+                                     [](const TempFolder& f) {
+                                         removeEntry(f, "a.pak");
+                                         f.makeDirectory("a.pak");
+                                     },
+                                     {"B.zip", "Corvan.exe", "CorvanSuffix.exe", "a.pak", "old.zip",
+                                      "readme", "中文存档.zip"},
+                                     {"B.PAK", "中文存档.pak"}},
+                    FolderChangeCase{"ArchiveAdded",
+                                     [](const TempFolder& f) { f.writeFile("new.pak", "n"); },
+                                     {"B.zip", "Corvan.exe", "CorvanSuffix.exe", "a.zip", "new.zip",
+                                      "old.zip", "readme", "中文存档.zip"},
+                                     {"B.PAK", "a.pak", "new.pak", "中文存档.pak"}},
+                    FolderChangeCase{"ArchiveRemoved",
+                                     [](const TempFolder& f) { removeEntry(f, "B.PAK"); },
+                                     {"Corvan.exe", "CorvanSuffix.exe", "a.zip", "old.zip",
+                                      "readme", "中文存档.zip"},
+                                     {"a.pak", "中文存档.pak"}},
+                    // The window showed nothing; the field, read at the click, says pak.
+                    FolderChangeCase{"TargetWasUnreadableAtTheRefresh",
+                                     [](const TempFolder&) {},
+                                     {"B.zip", "Corvan.exe", "CorvanSuffix.exe", "a.zip", "old.zip",
+                                      "readme", "中文存档.zip"},
+                                     {"B.PAK", "a.pak", "中文存档.pak"}}),
     [](const auto& info) { return info.param.name; });
 
 // The target could not be read when the window was filled, and the field was changed outside the
@@ -358,7 +360,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ChangeTest, TheOldSuffixIsReadAtTheClick) {
     folder.makeReadOnly("Corvan.exe");
     ASSERT_EQ(patcher.refreshFromTarget(), "pak");
-    removeEntry(folder, "Corvan.exe");
+    std::filesystem::permissions(test::fsPath(folder.pathOf("Corvan.exe")),
+                                 std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
     writeTarget("zip\0"s);
 
     const ChangeResult result = changeTo("pak", {Yes});
@@ -487,11 +491,10 @@ TEST_F(PatcherTest, UnreadableTargetGivesNoBackupAndSaysWhy) {
     const StartResult result = patcher.checkTargetAndOfferBackup();
 
     EXPECT_EQ(result.backup, BackupResult::TargetUnreadable);
-    EXPECT_THAT(prompts.shown,
-                ElementsAre(ShownPrompt{Question, BackupQuestion},
-                            ShownPrompt{Warning,
-                                        "备份失败：无法读取Corvan.exe。\r\n"
-                                        "没有生成备份，下次启动时会再次询问。"}));
+    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Question, BackupQuestion},
+                                           ShownPrompt{Warning,
+                                                       "备份失败：无法读取Corvan.exe。\r\n"
+                                                       "没有生成备份，下次启动时会再次询问。"}));
     EXPECT_THAT(folder.entries(), ElementsAre("Corvan.exe", "CorvanSuffix.exe"));
 }
 
@@ -555,8 +558,7 @@ TEST_F(FullDiskTest, BackupFailsLeavesNothingAndIsOfferedAgain) {
                                            ShownPrompt{Warning,
                                                        "备份失败：磁盘空间不足。\r\n"
                                                        "没有生成备份，下次启动时会再次询问。"}));
-    EXPECT_THAT(listFiles(*game, [](std::string_view) { return true; }),
-                ElementsAre("Corvan.exe"));
+    EXPECT_THAT(listFiles(*game, [](std::string_view) { return true; }), ElementsAre("Corvan.exe"));
     EXPECT_EQ(result.suffixText, "pak");
 
     prompts.script({No});

@@ -163,16 +163,16 @@ TEST_P(WriteSuffixField, ChangesOnlyTheFieldAndReadsBack) {
     EXPECT_EQ(readSuffixField(folder.pathOf("Corvan.exe")), row.suffix);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, WriteSuffixField,
-    testing::Values(WriteCase{"ZipOverPak", "pak\0"s, "zip", "zip\0"s},
-                    WriteCase{"PakOverZip", "zip\0"s, "pak", "pak\0"s},
-                    WriteCase{"OverUpperCase", "PAK\0"s, "zip", "zip\0"s},
-                    WriteCase{"OverTwoLetters", "pa\0\0"s, "zip", "zip\0"s},
-                    WriteCase{"ShorterSuffixKeepsTheLastByte", "p\0XY"s, "zi", "zi\0Y"s},
-                    WriteCase{"UpperCase", "pak\0"s, "ZIP", "ZIP\0"s},
-                    WriteCase{"SameSuffixAgain", "pak\0"s, "pak", "pak\0"s}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Fields, WriteSuffixField,
+                         testing::Values(WriteCase{"ZipOverPak", "pak\0"s, "zip", "zip\0"s},
+                                         WriteCase{"PakOverZip", "zip\0"s, "pak", "pak\0"s},
+                                         WriteCase{"OverUpperCase", "PAK\0"s, "zip", "zip\0"s},
+                                         WriteCase{"OverTwoLetters", "pa\0\0"s, "zip", "zip\0"s},
+                                         WriteCase{"ShorterSuffixKeepsTheLastByte", "p\0XY"s, "zi",
+                                                   "zi\0Y"s},
+                                         WriteCase{"UpperCase", "pak\0"s, "ZIP", "ZIP\0"s},
+                                         WriteCase{"SameSuffixAgain", "pak\0"s, "pak", "pak\0"s}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(ReadSuffixField, IgnoresTheByteBehindTheThirdLetter) {
     TempFolder folder;

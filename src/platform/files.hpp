@@ -79,7 +79,9 @@ class File {
     static Opened createNew(const std::string& path);
 
     // Takes over an open handle of the platform.
-    static File adopt(Handle handle) { return File{handle}; }
+    static File adopt(Handle handle) {
+        return File{handle};
+    }
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;

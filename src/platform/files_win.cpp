@@ -98,13 +98,13 @@ EntryKind entryKind(const std::string& path) {
         return EntryKind::Other;
     }
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Directory
-                                                       : EntryKind::RegularFile;
+                                                        : EntryKind::RegularFile;
 }
 
 FileError renameFile(const std::string& from, const std::string& to) {
     // Without MOVEFILE_REPLACE_EXISTING the move fails when the new name exists.
     return MoveFileExW(toWidePath(from).c_str(), toWidePath(to).c_str(), 0) ? FileError::None
-                                                                             : lastError();
+                                                                            : lastError();
 }
 
 bool removeFile(const std::string& path) {
@@ -161,9 +161,8 @@ Opened File::openForReading(const std::string& path) {
 
 Opened File::createNew(const std::string& path) {
     // CREATE_NEW fails on any existing entry, a link included, and so never follows one.
-    const HANDLE handle =
-        CreateFileW(toWidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(toWidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return {std::nullopt, lastError()};
     }

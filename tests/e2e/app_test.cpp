@@ -71,7 +71,8 @@ TEST_F(AppStartUp, AcceptedBackupIsAByteCopyOfTheTargetAndIsConfirmed) {
     HWND notice = waitForMessageBox(tool);
     ASSERT_NE(notice, nullptr);
     expectPrompt(notice, "备份成功！", IconKind::Information, false);
-    EXPECT_EQ(firstDifference(folder_.readFile(BackupName), executableBytes("pak")), std::nullopt);
+    EXPECT_EQ(firstDifference(folder_.readFile(BackupName), executableBytes(StoredPak)),
+              std::nullopt);
     answer(notice, IDOK);
     EXPECT_NE(waitForSuffixBoxText(tool, "pak"), nullptr);
 }
@@ -254,7 +255,8 @@ TEST_P(AppChange, WritesTheFieldAsksOnceAndRenamesOnYes) {
         EXPECT_EQ(folder_.readFile(name), content) << name;
     }
     EXPECT_EQ(folder_.entries(), sorted(names));
-    EXPECT_EQ(firstDifference(folder_.readFile(BackupName), executableBytes("pak")), std::nullopt);
+    EXPECT_EQ(firstDifference(folder_.readFile(BackupName), executableBytes(StoredPak)),
+              std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, AppChange,
@@ -270,8 +272,8 @@ struct RefusedCase {
 class AppRefusedChange : public AppTest, public testing::WithParamInterface<RefusedCase> {};
 
 // The typing limit holds only for the keyboard; text put in by other means is checked on the
-// click.
-TEST_P(AppRefusedChange, WritesNothingAsksNothingAndShowsTheStoredSuffixAgain) {
+// click, and the player is told.
+TEST_P(AppRefusedChange, WritesNothingWarnsAndShowsTheStoredSuffixAgain) {
     RunningTool tool{makeGameFolder(folder_, {.backup = true, .files = {{"data.pak", "d"}}})};
     HWND mainWindow = waitForMainWindow(tool);
     ASSERT_NE(mainWindow, nullptr);
@@ -280,9 +282,15 @@ TEST_P(AppRefusedChange, WritesNothingAsksNothingAndShowsTheStoredSuffixAgain) {
     setSuffixBoxText(mainWindow, GetParam().text);
     ASSERT_EQ(textOf(suffixBoxOf(mainWindow)), GetParam().text);
     clickChangeButton(mainWindow);
+    HWND warning = waitForMessageBox(tool);
+    ASSERT_NE(warning, nullptr);
+    expectPrompt(warning, "后缀必须是1到3个英文字母或数字，例如pak或zip。\r\n没有做任何修改。",
+                 IconKind::Exclamation, false);
+    answer(warning, IDOK);
     ASSERT_NE(waitForSuffixBoxText(tool, "pak"), nullptr);
 
-    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes("pak")), std::nullopt);
+    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredPak)),
+              std::nullopt);
     EXPECT_EQ(folder_.entries(), before);
 }
 

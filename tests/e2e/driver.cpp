@@ -214,10 +214,10 @@ std::string copyProgramInto(const test::TempFolder& folder, const std::string& p
 
 std::string makeGameFolder(const test::TempFolder& folder, const GameFolderContents& contents) {
     if (contents.target) {
-        folder.writeFile(TargetName, test::executableBytes("pak"));
+        folder.writeFile(TargetName, test::executableBytes(StoredPak));
     }
     if (contents.backup) {
-        folder.writeFile(BackupName, test::executableBytes("pak"));
+        folder.writeFile(BackupName, test::executableBytes(StoredPak));
     }
     for (const auto& [name, content] : contents.files) {
         folder.writeFile(name, content);

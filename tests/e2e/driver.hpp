@@ -17,6 +17,8 @@ namespace corvan::e2e {
 inline constexpr std::string_view ToolName = "CorvanSuffix.exe";
 inline constexpr std::string_view TargetName = "Corvan.exe";
 inline constexpr std::string_view BackupName = "Corvan.exe.备份";
+// The suffix field of a game folder's Corvan.exe: "pak" and its zero byte.
+inline constexpr std::string_view StoredPak{"pak\0", 4};
 
 // How long a test waits for a window or an exit before it gives up.
 inline constexpr DWORD WaitLimitMs = 15000;
@@ -38,7 +40,7 @@ std::string bareWindowBuildPath();
 std::string copyProgramInto(const test::TempFolder& folder, const std::string& programPath);
 
 struct GameFolderContents {
-    bool target = true;  // a Corvan.exe holding "pak"
+    bool target = true;  // a Corvan.exe holding StoredPak
     bool backup = false;
     // Further files: name and content.
     std::vector<std::pair<std::string, std::string>> files = {};

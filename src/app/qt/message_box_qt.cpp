@@ -15,8 +15,8 @@ struct MessageBoxStyle {
 
 // Icon and buttons of each kind of prompt, in the order of PromptKind.
 const std::array<MessageBoxStyle, 3> MessageBoxStyles = {{
-    {QMessageBox::Information, QMessageBox::Ok},              // Notice
-    {QMessageBox::Warning, QMessageBox::Ok},                  // Warning
+    {QMessageBox::Information, QMessageBox::Ok},                  // Notice
+    {QMessageBox::Warning, QMessageBox::Ok},                      // Warning
     {QMessageBox::Question, QMessageBox::Yes | QMessageBox::No},  // Question
 }};
 

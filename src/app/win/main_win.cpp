@@ -33,8 +33,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     InitCommonControlsEx(&controls);
 
     // The game folder is the one the program's own file lies in.
-    corvan::MainWindow window{instance, {corvan::runDirectory(),
-                                         corvan::fileNameOf(corvan::ownExecutablePath())}};
+    corvan::MainWindow window{
+        instance, {corvan::runDirectory(), corvan::fileNameOf(corvan::ownExecutablePath())}};
     if (!window.create()) {
         return 1;
     }

@@ -13,9 +13,9 @@ namespace {
 // Icon and buttons of each kind of prompt, in the order of PromptKind. No default-button bits:
 // the first button (OK, or Yes) is the default one.
 constexpr std::array<UINT, 3> MessageBoxStyles = {
-    MB_ICONINFORMATION | MB_OK,   // Notice
-    MB_ICONEXCLAMATION | MB_OK,   // Warning
-    MB_ICONQUESTION | MB_YESNO,   // Question
+    MB_ICONINFORMATION | MB_OK,  // Notice
+    MB_ICONEXCLAMATION | MB_OK,  // Warning
+    MB_ICONQUESTION | MB_YESNO,  // Question
 };
 
 }  // namespace
