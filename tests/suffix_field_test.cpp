@@ -41,7 +41,11 @@ INSTANTIATE_TEST_SUITE_P(Bytes, FieldText,
                                          TextCase{"DoubleByteCharacterShownAsReplacement",
                                                   "\xD6\xD0\0"s, "\uFFFD\uFFFD"},
                                          TextCase{"PairEndingInZeroIsDropped", "a\xD6\0"s, "a"},
-                                         TextCase{"LeadByteAtTheEnd", "ab\xD6", "ab\uFFFD"}),
+                                         TextCase{"LeadByteAtTheEnd", "ab\xD6", "ab\uFFFD"},
+                                         TextCase{"EncodedSurrogate", "\xED\xA0\x80",
+                                                  "\uFFFD\uFFFD\uFFFD"},
+                                         TextCase{"OverlongZero", "\xE0\x80\x80",
+                                                  "\uFFFD\uFFFD\uFFFD"}),
                          [](const auto& info) { return info.param.name; });
 
 class ValidSuffix : public testing::TestWithParam<std::string> {};

@@ -43,7 +43,11 @@ std::size_t utf8SequenceLength(std::string_view bytes) {
             return 0;
         }
     }
-    return length;
+    // Overlong forms, UTF-16 surrogates and code points past U+10FFFF are no characters.
+    const unsigned char second = length > 1 ? byte(1) : 0x80;
+    const bool outOfRange = (lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+                            (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F);
+    return outOfRange ? 0 : length;
 }
 
 std::string replaceInvalidUtf8(std::string_view bytes) {
