@@ -1,6 +1,11 @@
 # Shared by the tools: installs the Debian packages the builds and tests need.
 # Sourced, not run.
 
+# The game folders hold Chinese file names, and Wine maps Windows names to Unix ones through the
+# locale's character set: under C or POSIX it cannot create them. C.UTF-8 is on every Debian
+# system, so the tools use it whatever locale they were started in.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
 CORVAN_PACKAGES=(
     cmake ninja-build g++ googletest qt6-base-dev strace       # native build and tests
     g++-mingw-w64-x86-64-posix                                 # Windows cross build
