@@ -10,7 +10,10 @@ field_offset=1867981
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
-strace -f -qq -e trace=pwrite64,fsync,fdatasync,close -o "$log" \
+# A build under AddressSanitizer: its leak check stops the process's threads with ptrace, which
+# a traced process cannot do, so it is left to the untraced run of the same tests.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+    strace -f -qq -e trace=pwrite64,fsync,fdatasync,close -o "$log" \
     "$tests" --gtest_filter='*/WriteSuffixField.*' >/dev/null
 
 awk -v offset="$field_offset" '

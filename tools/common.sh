@@ -1,11 +1,17 @@
 # Shared by the tools: installs the Debian packages the builds and tests need.
 # Sourced, not run.
 
+# The game folders hold Chinese file names, and Wine maps Windows names to Unix ones through the
+# locale's character set: under C or POSIX it cannot create them. C.UTF-8 is on every Debian
+# system, so the tools use it whatever locale they were started in.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
 CORVAN_PACKAGES=(
     cmake ninja-build g++ googletest qt6-base-dev strace       # native build and tests
     g++-mingw-w64-x86-64-posix                                 # Windows cross build
     wine wine64 fonts-wine xvfb xauth fonts-wqy-microhei       # running it under Wine
     imagemagick                                                # screenshots
+    clang libclang-rt-14-dev                                   # fuzzing with libFuzzer
 )
 
 # Installs whatever of CORVAN_PACKAGES is missing; does nothing when all are there.
