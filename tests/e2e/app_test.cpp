@@ -235,12 +235,13 @@ TEST_P(AppChange, WritesTheFieldAsksOnceAndRenamesOnYes) {
     EXPECT_FALSE(IsWindowEnabled(mainWindow));
     // Written before the question is asked.
     EXPECT_EQ(firstDifference(folder_.readFile(TargetName),
-                              executableBytes(std::string_view{"zip\0", 4})),
+                              executableBytes(StoredZip)),
               std::nullopt);
 
     answer(question, GetParam().answer);
-    ASSERT_NE(waitForSuffixBoxText(tool, "zip"), nullptr);
-    EXPECT_TRUE(IsWindowEnabled(mainWindow));
+    // The box shows "zip" from the typing already; only the window's coming back tells the end.
+    ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
+    EXPECT_EQ(textOf(suffixBoxOf(mainWindow)), "zip");
 
     std::vector<std::pair<std::string, std::string>> expected = files;
     if (GetParam().renamed) {

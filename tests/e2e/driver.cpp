@@ -43,11 +43,12 @@ std::wstring wideText(HWND window) {
                              &length)) {
         return {};
     }
-    std::wstring text(length + 1, L'\0');
+    // Room to spare: a caption that counts up may grow between the two messages.
+    std::wstring text(length + 64, L'\0');
     DWORD_PTR copied = 0;
     SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
                         SMTO_ABORTIFHUNG, WaitLimitMs, &copied);
-    text.resize(std::min<std::size_t>(copied, length));
+    text.resize(std::min<std::size_t>(copied, text.size() - 1));
     return text;
 }
 
@@ -393,6 +394,42 @@ HWND waitForSuffixBoxText(const RunningTool& tool, const std::string& text) {
     return waitForWindow(tool, [&](HWND window) {
         return isMainWindow(window) && textOf(suffixBoxOf(window)) == text;
     });
+}
+
+bool waitForIdleWindow(const RunningTool& tool, HWND mainWindow, DWORD timeoutMs,
+                       const std::function<void()>& eachPoll) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (eachPoll) {
+            eachPoll();
+        }
+        for (HWND window : visibleWindowsOf(tool.pid())) {
+            if (isMessageBox(window)) {
+                ADD_FAILURE() << "unexpected message box " << describeMessageBox(window);
+                return false;
+            }
+        }
+        if (tool.hasEnded()) {
+            ADD_FAILURE() << "the program ended with exit code " << tool.waitForExit(0).value_or(0)
+                          << " instead of coming back to its window";
+            return false;
+        }
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) {
+            ADD_FAILURE() << "the window takes no input after " << timeoutMs
+                          << " ms; visible windows:" << describeWindows(tool.pid());
+            return false;
+        }
+        // Returns once the program's thread has taken messages again; only then does the
+        // window's state mean anything.
+        DWORD_PTR ignored = 0;
+        if (SendMessageTimeoutW(mainWindow, WM_NULL, 0, 0, SMTO_NORMAL,
+                                static_cast<UINT>(deadline - now), &ignored) &&
+            IsWindowEnabled(mainWindow)) {
+            return true;
+        }
+        Sleep(PollMs);
+    }
 }
 
 std::optional<DWORD> waitForQuietExit(const RunningTool& tool, DWORD timeoutMs) {

@@ -19,6 +19,9 @@ inline constexpr std::string_view TargetName = "Corvan.exe";
 inline constexpr std::string_view BackupName = "Corvan.exe.备份";
 // The suffix field of a game folder's Corvan.exe: "pak" and its zero byte.
 inline constexpr std::string_view StoredPak{"pak\0", 4};
+inline constexpr std::string_view StoredZip{"zip\0", 4};
+// Every prompt's title.
+inline constexpr std::string_view PromptTitle = "Tarrowby提示！";
 
 // How long a test waits for a window or an exit before it gives up.
 inline constexpr DWORD WaitLimitMs = 15000;
@@ -98,6 +101,12 @@ HWND waitForMainWindow(const RunningTool& tool);
 // Waits until the visible main window's suffix box shows `text`: the sign that a click has been
 // handled to the end.
 HWND waitForSuffixBoxText(const RunningTool& tool, const std::string& text);
+// Waits until the program has handled a click to its end: the main window answers a sent message
+// and takes input again. While a change runs or a prompt is up the window takes no input, so an
+// enabled window that answers is back in the program's message loop. Fails at once on a message
+// box or an end meanwhile. `eachPoll`, when given, runs before every check.
+bool waitForIdleWindow(const RunningTool& tool, HWND mainWindow, DWORD timeoutMs = WaitLimitMs,
+                       const std::function<void()>& eachPoll = {});
 // Waits for the program to end, failing at once on any message box it puts up meanwhile.
 std::optional<DWORD> waitForQuietExit(const RunningTool& tool, DWORD timeoutMs = WaitLimitMs);
 
