@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -234,6 +235,62 @@ std::optional<std::size_t> firstDifference(std::string_view a, std::string_view 
         }
     }
     return a.size() == b.size() ? std::nullopt : std::optional{common};
+}
+
+// ---- held files and archives ----
+
+HeldFile::HeldFile(const std::string& path, DWORD access, DWORD share)
+    : handle_(CreateFileW(toWidePath(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    if (handle_ == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot open " << path << ": error " << GetLastError();
+    }
+}
+
+HeldFile::~HeldFile() {
+    release();
+}
+
+void HeldFile::release() {
+    if (handle_ != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+}
+
+std::string Archive::nameWith(std::string_view suffix) const {
+    return stem + "." + std::string{suffix};
+}
+
+std::vector<Archive> writeArchives(const test::TempFolder& folder, std::size_t count,
+                                   std::string_view suffix) {
+    std::vector<Archive> archives;
+    archives.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%05zu", i);
+        Archive archive{std::string{"存档"} + number, std::string{"archive "} + number + "\n"};
+        // Lengths differ too, so that two archives swapped or cut show.
+        archive.content.append(i % 61, static_cast<char>('a' + i % 26));
+        const std::string path = folder.pathOf(archive.nameWith(suffix));
+        const HANDLE file = CreateFileW(toWidePath(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD written = 0;
+        const bool ok = file != INVALID_HANDLE_VALUE &&
+                        WriteFile(file, archive.content.data(),
+                                  static_cast<DWORD>(archive.content.size()), &written, nullptr) &&
+                        written == archive.content.size();
+        const DWORD error = GetLastError();
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+        }
+        if (!ok) {
+            ADD_FAILURE() << "cannot write " << path << ": error " << error;
+            return archives;
+        }
+        archives.push_back(std::move(archive));
+    }
+    return archives;
 }
 
 // ---- RunningTool ----
@@ -480,6 +537,17 @@ MessageBoxContents readMessageBox(HWND box) {
     contents.hasNo = hasButton(IDNO);
     contents.icon = iconKindOf(box);
     return contents;
+}
+
+void expectPrompt(HWND box, const std::string& text, IconKind icon, bool yesNo) {
+    const MessageBoxContents shown = readMessageBox(box);
+    EXPECT_EQ(shown.title, PromptTitle);
+    EXPECT_EQ(shown.text, text);
+    EXPECT_EQ(shown.hasOk, !yesNo);
+    EXPECT_EQ(shown.hasYes, yesNo);
+    EXPECT_EQ(shown.hasNo, yesNo);
+    EXPECT_STREQ(nameOf(shown.icon), nameOf(icon));
+    EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
 }
 
 void answer(HWND box, int buttonId) {

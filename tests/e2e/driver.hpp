@@ -79,6 +79,37 @@ class RunningTool {
     LONGLONG startTicks_ = 0;
 };
 
+// ---- files held as another program holds them ----
+
+// An open handle on a file, as the running game or an archive viewer holds it, with the given
+// access and sharing; closed on release() or when the object goes.
+class HeldFile {
+  public:
+    HeldFile(const std::string& path, DWORD access, DWORD share);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void release();
+
+  private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// One archive of a game folder: its name without the suffix and its bytes.
+struct Archive {
+    std::string stem;
+    std::string content;
+    std::string nameWith(std::string_view suffix) const;
+};
+
+// Writes `count` archives with the suffix, each with bytes of its own, under names that sort in
+// the order of their index. Written with plain CreateFileW and WriteFile, which is fast enough
+// for thousands of files.
+std::vector<Archive> writeArchives(const test::TempFolder& folder, std::size_t count,
+                                   std::string_view suffix);
+
 // ---- windows of another process ----
 
 std::string classNameOf(HWND window);
@@ -123,6 +154,9 @@ struct MessageBoxContents {
 };
 
 MessageBoxContents readMessageBox(HWND box);
+// Checks a prompt: its title, text, buttons (OK, or Yes and No) and icon, and that it has no
+// owner: task-modal is what keeps the main window from taking input meanwhile.
+void expectPrompt(HWND box, const std::string& text, IconKind icon, bool yesNo);
 // Presses one of the box's buttons (IDOK, IDYES, IDNO) and waits until the box is down.
 void answer(HWND box, int buttonId);
 
