@@ -14,8 +14,6 @@ namespace {
 
 using test::executableBytes;
 
-constexpr const char* PromptTitle = "Tarrowby提示！";
-
 // Every test starts the real program and works its windows, which needs a display.
 class AppTest : public testing::Test {
   protected:
@@ -32,18 +30,6 @@ class AppTest : public testing::Test {
 
     test::TempFolder folder_;
 };
-
-void expectPrompt(HWND box, const std::string& text, IconKind icon, bool yesNo) {
-    const MessageBoxContents shown = readMessageBox(box);
-    EXPECT_EQ(shown.title, PromptTitle);
-    EXPECT_EQ(shown.text, text);
-    EXPECT_EQ(shown.hasOk, !yesNo);
-    EXPECT_EQ(shown.hasYes, yesNo);
-    EXPECT_EQ(shown.hasNo, yesNo);
-    EXPECT_STREQ(nameOf(shown.icon), nameOf(icon));
-    // No owner: task-modal is what keeps the main window from taking input meanwhile.
-    EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
-}
 
 // ---- start-up ----
 
@@ -234,13 +220,13 @@ TEST_P(AppChange, WritesTheFieldAsksOnceAndRenamesOnYes) {
                  IconKind::Question, true);
     EXPECT_FALSE(IsWindowEnabled(mainWindow));
     // Written before the question is asked.
-    EXPECT_EQ(firstDifference(folder_.readFile(TargetName),
-                              executableBytes(std::string_view{"zip\0", 4})),
+    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredZip)),
               std::nullopt);
 
     answer(question, GetParam().answer);
-    ASSERT_NE(waitForSuffixBoxText(tool, "zip"), nullptr);
-    EXPECT_TRUE(IsWindowEnabled(mainWindow));
+    // The box shows "zip" from the typing already; only the window's coming back tells the end.
+    ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
+    EXPECT_EQ(textOf(suffixBoxOf(mainWindow)), "zip");
 
     std::vector<std::pair<std::string, std::string>> expected = files;
     if (GetParam().renamed) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -43,11 +44,12 @@ std::wstring wideText(HWND window) {
                              &length)) {
         return {};
     }
-    std::wstring text(length + 1, L'\0');
+    // Room to spare: a caption that counts up may grow between the two messages.
+    std::wstring text(length + 64, L'\0');
     DWORD_PTR copied = 0;
     SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
                         SMTO_ABORTIFHUNG, WaitLimitMs, &copied);
-    text.resize(std::min<std::size_t>(copied, length));
+    text.resize(std::min<std::size_t>(copied, text.size() - 1));
     return text;
 }
 
@@ -235,6 +237,62 @@ std::optional<std::size_t> firstDifference(std::string_view a, std::string_view 
     return a.size() == b.size() ? std::nullopt : std::optional{common};
 }
 
+// ---- held files and archives ----
+
+HeldFile::HeldFile(const std::string& path, DWORD access, DWORD share)
+    : handle_(CreateFileW(toWidePath(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    if (handle_ == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot open " << path << ": error " << GetLastError();
+    }
+}
+
+HeldFile::~HeldFile() {
+    release();
+}
+
+void HeldFile::release() {
+    if (handle_ != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+}
+
+std::string Archive::nameWith(std::string_view suffix) const {
+    return stem + "." + std::string{suffix};
+}
+
+std::vector<Archive> writeArchives(const test::TempFolder& folder, std::size_t count,
+                                   std::string_view suffix) {
+    std::vector<Archive> archives;
+    archives.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%05zu", i);
+        Archive archive{std::string{"存档"} + number, std::string{"archive "} + number + "\n"};
+        // Lengths differ too, so that two archives swapped or cut show.
+        archive.content.append(i % 61, static_cast<char>('a' + i % 26));
+        const std::string path = folder.pathOf(archive.nameWith(suffix));
+        const HANDLE file = CreateFileW(toWidePath(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD written = 0;
+        const bool ok = file != INVALID_HANDLE_VALUE &&
+                        WriteFile(file, archive.content.data(),
+                                  static_cast<DWORD>(archive.content.size()), &written, nullptr) &&
+                        written == archive.content.size();
+        const DWORD error = GetLastError();
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+        }
+        if (!ok) {
+            ADD_FAILURE() << "cannot write " << path << ": error " << error;
+            return archives;
+        }
+        archives.push_back(std::move(archive));
+    }
+    return archives;
+}
+
 // ---- RunningTool ----
 
 RunningTool::RunningTool(const std::string& exePath) {
@@ -395,6 +453,42 @@ HWND waitForSuffixBoxText(const RunningTool& tool, const std::string& text) {
     });
 }
 
+bool waitForIdleWindow(const RunningTool& tool, HWND mainWindow, DWORD timeoutMs,
+                       const std::function<void()>& eachPoll) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (eachPoll) {
+            eachPoll();
+        }
+        for (HWND window : visibleWindowsOf(tool.pid())) {
+            if (isMessageBox(window)) {
+                ADD_FAILURE() << "unexpected message box " << describeMessageBox(window);
+                return false;
+            }
+        }
+        if (tool.hasEnded()) {
+            ADD_FAILURE() << "the program ended with exit code " << tool.waitForExit(0).value_or(0)
+                          << " instead of coming back to its window";
+            return false;
+        }
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) {
+            ADD_FAILURE() << "the window takes no input after " << timeoutMs
+                          << " ms; visible windows:" << describeWindows(tool.pid());
+            return false;
+        }
+        // Returns once the program's thread has taken messages again; only then does the
+        // window's state mean anything.
+        DWORD_PTR ignored = 0;
+        if (SendMessageTimeoutW(mainWindow, WM_NULL, 0, 0, SMTO_NORMAL,
+                                static_cast<UINT>(deadline - now), &ignored) &&
+            IsWindowEnabled(mainWindow)) {
+            return true;
+        }
+        Sleep(PollMs);
+    }
+}
+
 std::optional<DWORD> waitForQuietExit(const RunningTool& tool, DWORD timeoutMs) {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     while (!tool.hasEnded()) {
@@ -443,6 +537,17 @@ MessageBoxContents readMessageBox(HWND box) {
     contents.hasNo = hasButton(IDNO);
     contents.icon = iconKindOf(box);
     return contents;
+}
+
+void expectPrompt(HWND box, const std::string& text, IconKind icon, bool yesNo) {
+    const MessageBoxContents shown = readMessageBox(box);
+    EXPECT_EQ(shown.title, PromptTitle);
+    EXPECT_EQ(shown.text, text);
+    EXPECT_EQ(shown.hasOk, !yesNo);
+    EXPECT_EQ(shown.hasYes, yesNo);
+    EXPECT_EQ(shown.hasNo, yesNo);
+    EXPECT_STREQ(nameOf(shown.icon), nameOf(icon));
+    EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
 }
 
 void answer(HWND box, int buttonId) {

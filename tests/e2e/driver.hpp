@@ -19,6 +19,9 @@ inline constexpr std::string_view TargetName = "Corvan.exe";
 inline constexpr std::string_view BackupName = "Corvan.exe.备份";
 // The suffix field of a game folder's Corvan.exe: "pak" and its zero byte.
 inline constexpr std::string_view StoredPak{"pak\0", 4};
+inline constexpr std::string_view StoredZip{"zip\0", 4};
+// Every prompt's title.
+inline constexpr std::string_view PromptTitle = "Tarrowby提示！";
 
 // How long a test waits for a window or an exit before it gives up.
 inline constexpr DWORD WaitLimitMs = 15000;
@@ -76,6 +79,37 @@ class RunningTool {
     LONGLONG startTicks_ = 0;
 };
 
+// ---- files held as another program holds them ----
+
+// An open handle on a file, as the running game or an archive viewer holds it, with the given
+// access and sharing; closed on release() or when the object goes.
+class HeldFile {
+  public:
+    HeldFile(const std::string& path, DWORD access, DWORD share);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void release();
+
+  private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// One archive of a game folder: its name without the suffix and its bytes.
+struct Archive {
+    std::string stem;
+    std::string content;
+    std::string nameWith(std::string_view suffix) const;
+};
+
+// Writes `count` archives with the suffix, each with bytes of its own, under names that sort in
+// the order of their index. Written with plain CreateFileW and WriteFile, which is fast enough
+// for thousands of files.
+std::vector<Archive> writeArchives(const test::TempFolder& folder, std::size_t count,
+                                   std::string_view suffix);
+
 // ---- windows of another process ----
 
 std::string classNameOf(HWND window);
@@ -98,6 +132,12 @@ HWND waitForMainWindow(const RunningTool& tool);
 // Waits until the visible main window's suffix box shows `text`: the sign that a click has been
 // handled to the end.
 HWND waitForSuffixBoxText(const RunningTool& tool, const std::string& text);
+// Waits until the program has handled a click to its end: the main window answers a sent message
+// and takes input again. While a change runs or a prompt is up the window takes no input, so an
+// enabled window that answers is back in the program's message loop. Fails at once on a message
+// box or an end meanwhile. `eachPoll`, when given, runs before every check.
+bool waitForIdleWindow(const RunningTool& tool, HWND mainWindow, DWORD timeoutMs = WaitLimitMs,
+                       const std::function<void()>& eachPoll = {});
 // Waits for the program to end, failing at once on any message box it puts up meanwhile.
 std::optional<DWORD> waitForQuietExit(const RunningTool& tool, DWORD timeoutMs = WaitLimitMs);
 
@@ -114,6 +154,9 @@ struct MessageBoxContents {
 };
 
 MessageBoxContents readMessageBox(HWND box);
+// Checks a prompt: its title, text, buttons (OK, or Yes and No) and icon, and that it has no
+// owner: task-modal is what keeps the main window from taking input meanwhile.
+void expectPrompt(HWND box, const std::string& text, IconKind icon, bool yesNo);
 // Presses one of the box's buttons (IDOK, IDYES, IDNO) and waits until the box is down.
 void answer(HWND box, int buttonId);
 

@@ -1,0 +1,463 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver.hpp"
+#include "platform/unicode.hpp"
+
+// The program against what goes wrong around it: a game that holds its executable, an archive
+// held by another program, the program killed or closed in the middle of renaming thousands of
+// archives, and a window that has to keep answering meanwhile.
+namespace corvan::e2e {
+namespace {
+
+using test::executableBytes;
+
+constexpr std::string_view WindowTitle = "Corvanpak文件更改器";
+constexpr std::string_view ProgressPrefix = "正在改名 ";
+// Changes of thousands of archives take seconds under Wine; waits for their end allow this long.
+constexpr DWORD LongChangeLimitMs = 60000;
+
+class Stopwatch {
+  public:
+    Stopwatch() { QueryPerformanceCounter(&start_); }
+    double ms() const {
+        LARGE_INTEGER now{};
+        LARGE_INTEGER frequency{};
+        QueryPerformanceCounter(&now);
+        QueryPerformanceFrequency(&frequency);
+        return static_cast<double>(now.QuadPart - start_.QuadPart) * 1000.0 /
+               static_cast<double>(frequency.QuadPart);
+    }
+
+  private:
+    LARGE_INTEGER start_{};
+};
+
+// How many archives carry each suffix.
+struct Census {
+    std::size_t pak = 0;
+    std::size_t zip = 0;
+};
+
+class FaultTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        detachStandardErrorFromDesktop();
+        const std::string problem = displayProblem();
+        ASSERT_TRUE(problem.empty()) << problem;
+    }
+
+    // A game folder with a backup, so that no question comes at the start, and `count` archives
+    // ending in ".pak".
+    void makeFolderWithArchives(std::size_t count) {
+        const Stopwatch watch;
+        archives_ = writeArchives(folder_, count, "pak");
+        toolPath_ = makeGameFolder(folder_, {.backup = true});
+        report("folder_ms", watch.ms());
+    }
+
+    // Prints a measurement and keeps it in the test's XML record.
+    void report(const std::string& key, double value) {
+        RecordProperty(key, std::to_string(static_cast<long long>(value)));
+        std::printf("%s: %.0f\n", key.c_str(), value);
+        std::fflush(stdout);
+    }
+
+    // Every archive exactly once, under its ".pak" or its ".zip" name, with its own bytes, and
+    // nothing else in the folder besides the game's executable, its backup and the tool.
+    Census census() const {
+        const std::vector<std::string> entries = folder_.entries();
+        std::set<std::string> left(entries.begin(), entries.end());
+        std::vector<std::string> problems;
+        for (const std::string_view own : {TargetName, BackupName, ToolName}) {
+            if (left.erase(std::string{own}) == 0) {
+                problems.push_back(std::string{own} + " is gone");
+            }
+        }
+        Census counts;
+        for (const Archive& archive : archives_) {
+            const std::string pak = archive.nameWith("pak");
+            const std::string zip = archive.nameWith("zip");
+            const bool hasPak = left.erase(pak) == 1;
+            const bool hasZip = left.erase(zip) == 1;
+            if (hasPak == hasZip) {
+                problems.push_back(archive.stem + (hasPak ? " is there twice" : " is lost"));
+                continue;
+            }
+            const std::string& name = hasPak ? pak : zip;
+            if (folder_.readFile(name) != archive.content) {
+                problems.push_back(name + " holds other bytes");
+            }
+            ++(hasPak ? counts.pak : counts.zip);
+        }
+        for (const std::string& extra : left) {
+            problems.push_back("unexpected entry " + extra);
+        }
+        if (!problems.empty()) {
+            std::ostringstream list;
+            for (std::size_t i = 0; i < std::min<std::size_t>(problems.size(), 10); ++i) {
+                list << "\n  " << problems[i];
+            }
+            ADD_FAILURE() << problems.size() << " problems in the folder, the first:" << list.str();
+        }
+        return counts;
+    }
+
+    void expectTargetHolds(std::string_view field) const {
+        EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(field)),
+                  std::nullopt);
+    }
+
+    test::TempFolder folder_;
+    std::vector<Archive> archives_;
+    std::string toolPath_;
+};
+
+// Types the suffix, clicks and returns the question that follows a written field, checked.
+HWND askForChange(const RunningTool& tool, HWND mainWindow, const std::string& newSuffix,
+                  const std::string& oldSuffix) {
+    setSuffixBoxText(mainWindow, newSuffix);
+    clickChangeButton(mainWindow);
+    HWND question = waitForMessageBox(tool);
+    if (question != nullptr) {
+        expectPrompt(question,
+                     "修改成功！文件后缀已修改为：" + newSuffix + "\r\n是否把" + oldSuffix +
+                         "文件修改为" + newSuffix + "格式？",
+                     IconKind::Question, true);
+    }
+    return question;
+}
+
+// Polls every millisecond until the file is there; false after `timeoutMs`.
+bool waitForFile(const std::string& path, DWORD timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (GetFileAttributesW(toWidePath(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (GetTickCount64() >= deadline) {
+            return false;
+        }
+        Sleep(1);
+    }
+    return true;
+}
+
+// ---- a blocked target ----
+
+struct BlockCase {
+    const char* name;
+    // Blocks the folder's Corvan.exe and returns what frees it again.
+    std::function<std::function<void()>(const test::TempFolder&)> block;
+    const char* reason;
+};
+
+class AppBlockedTarget : public FaultTest, public testing::WithParamInterface<BlockCase> {};
+
+// The box still shows the stored suffix, a click writes nothing, renames nothing and says why;
+// once the target is free the same window changes it.
+TEST_P(AppBlockedTarget, IsReadRefusedWithItsReasonAndChangedOnceFree) {
+    makeFolderWithArchives(3);
+    const std::function<void()> release = GetParam().block(folder_);
+    const std::vector<std::string> before = folder_.entries();
+    RunningTool tool{toolPath_};
+    HWND mainWindow = waitForSuffixBoxText(tool, "pak");
+    ASSERT_NE(mainWindow, nullptr);
+
+    setSuffixBoxText(mainWindow, "zip");
+    clickChangeButton(mainWindow);
+    HWND warning = waitForMessageBox(tool);
+    ASSERT_NE(warning, nullptr);
+    expectPrompt(warning, GetParam().reason, IconKind::Exclamation, false);
+    answer(warning, IDOK);
+    // Any further box fails these waits.
+    ASSERT_NE(waitForSuffixBoxText(tool, "pak"), nullptr);
+    ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
+    expectTargetHolds(StoredPak);
+    EXPECT_EQ(folder_.entries(), before);
+    EXPECT_EQ(census().pak, 3u);
+
+    release();
+    HWND question = askForChange(tool, mainWindow, "zip", "pak");
+    ASSERT_NE(question, nullptr);
+    answer(question, IDYES);
+    ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
+    EXPECT_EQ(textOf(suffixBoxOf(mainWindow)), "zip");
+    expectTargetHolds(StoredZip);
+    EXPECT_EQ(census().zip, 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, AppBlockedTarget,
+    testing::Values(
+        // The running game reads its executable and shares it for reading only.
+        BlockCase{"HeldByTheGame",
+                  [](const test::TempFolder& folder) -> std::function<void()> {
+                      auto held = std::make_shared<HeldFile>(folder.pathOf(TargetName),
+                                                             GENERIC_READ, FILE_SHARE_READ);
+                      return [held] { held->release(); };
+                  },
+                  "Corvan.exe正被占用，可能游戏正在运行。\r\n请先关闭游戏，再点“确定修改”。"},
+        BlockCase{"ReadOnly",
+                  [](const test::TempFolder& folder) -> std::function<void()> {
+                      folder.makeReadOnly(TargetName);
+                      return [path = folder.pathOf(TargetName)] {
+                          SetFileAttributesW(toWidePath(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+                      };
+                  },
+                  "Corvan.exe是只读文件，没有做任何修改。\r\n请在它的属性里取消“只读”，再点“确定"
+                  "修改”。"}),
+    [](const auto& info) { return std::string{info.param.name}; });
+
+// ---- an archive held during the renames ----
+
+struct HeldArchiveCase {
+    const char* name;
+    std::size_t index;  // among 200, in the order of renaming
+};
+
+class AppHeldArchive : public FaultTest, public testing::WithParamInterface<HeldArchiveCase> {};
+
+// An archive viewer holds one archive without sharing it for deletion, so it cannot be renamed:
+// it keeps its name and bytes, the others are renamed, and one warning names it.
+TEST_P(AppHeldArchive, KeepsItsNameIsReportedAndTheOthersAreRenamed) {
+    makeFolderWithArchives(200);
+    const Archive& held = archives_[GetParam().index];
+    HeldFile handle{folder_.pathOf(held.nameWith("pak")), GENERIC_READ, FILE_SHARE_READ};
+    ASSERT_TRUE(handle.held());
+    RunningTool tool{toolPath_};
+    HWND mainWindow = waitForSuffixBoxText(tool, "pak");
+    ASSERT_NE(mainWindow, nullptr);
+
+    HWND question = askForChange(tool, mainWindow, "zip", "pak");
+    ASSERT_NE(question, nullptr);
+    answer(question, IDYES);
+    HWND warning = waitForMessageBox(tool);
+    ASSERT_NE(warning, nullptr);
+    expectPrompt(warning,
+                 "有1个存档包（共200个）没有改成zip：\r\n" + held.nameWith("pak") +
+                     "：正被其他程序占用\r\n这些文件保留原名，没有文件丢失。",
+                 IconKind::Exclamation, false);
+    answer(warning, IDOK);
+    ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
+    handle.release();
+
+    const Census counts = census();
+    EXPECT_EQ(counts.zip, 199u);
+    EXPECT_EQ(counts.pak, 1u);
+    EXPECT_TRUE(folder_.exists(held.nameWith("pak")));
+    expectTargetHolds(StoredZip);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, AppHeldArchive,
+                         testing::Values(HeldArchiveCase{"First", 0},
+                                         HeldArchiveCase{"Middle", 100},
+                                         HeldArchiveCase{"Last", 199}),
+                         [](const auto& info) { return std::string{info.param.name}; });
+
+// ---- long changes ----
+
+using AppLongChange = FaultTest;
+
+// Killed a third of the way through 3,000 renames, the program leaves every archive under one
+// name or the other, intact. Changing to pak and back to zip brings them all to one suffix.
+TEST_F(AppLongChange, KilledMidwayLosesNothingAndChangingBackAndForthRepairs) {
+    makeFolderWithArchives(3000);
+    {
+        RunningTool tool{toolPath_};
+        HWND mainWindow = waitForSuffixBoxText(tool, "pak");
+        ASSERT_NE(mainWindow, nullptr);
+        HWND question = askForChange(tool, mainWindow, "zip", "pak");
+        ASSERT_NE(question, nullptr);
+        answer(question, IDYES);
+        ASSERT_TRUE(waitForFile(folder_.pathOf(archives_[1000].nameWith("zip")), LongChangeLimitMs))
+            << "the renames did not get that far";
+        ASSERT_TRUE(TerminateProcess(tool.process(), 1));
+        ASSERT_EQ(WaitForSingleObject(tool.process(), WaitLimitMs), WAIT_OBJECT_0);
+    }
+    const Census killed = census();
+    report("renamed_before_kill", static_cast<double>(killed.zip));
+    EXPECT_GT(killed.zip, 0u);
+    EXPECT_GT(killed.pak, 0u) << "every archive was renamed before the kill; the test proves "
+                                 "nothing about a change cut short";
+    expectTargetHolds(StoredZip);
+
+    RunningTool tool{toolPath_};
+    HWND mainWindow = waitForSuffixBoxText(tool, "zip");
+    ASSERT_NE(mainWindow, nullptr);
+    const std::pair<std::string, std::string> changes[] = {{"pak", "zip"}, {"zip", "pak"}};
+    for (const auto& [to, from] : changes) {
+        SCOPED_TRACE("to " + to);
+        const Stopwatch watch;
+        HWND question = askForChange(tool, mainWindow, to, from);
+        ASSERT_NE(question, nullptr);
+        answer(question, IDYES);
+        ASSERT_TRUE(waitForIdleWindow(tool, mainWindow, LongChangeLimitMs));
+        report("change_to_" + to + "_ms", watch.ms());
+        EXPECT_EQ(textOf(suffixBoxOf(mainWindow)), to);
+        const Census counts = census();
+        EXPECT_EQ(to == "zip" ? counts.zip : counts.pak, archives_.size());
+    }
+    expectTargetHolds(StoredZip);
+}
+
+// While 5,000 archives are renamed, the window answers a message within a bound, shows the
+// progress in its caption and takes its title back at the end.
+TEST_F(AppLongChange, WindowKeepsAnsweringAndShowsTheProgress) {
+    makeFolderWithArchives(5000);
+    RunningTool tool{toolPath_};
+    HWND mainWindow = waitForSuffixBoxText(tool, "pak");
+    ASSERT_NE(mainWindow, nullptr);
+    HWND question = askForChange(tool, mainWindow, "zip", "pak");
+    ASSERT_NE(question, nullptr);
+
+    // Sends WM_NULL every 20 ms and notes when each was sent, counted from the Yes, and how long
+    // its answer took.
+    struct Probe {
+        double sentMs;
+        double waitMs;
+    };
+    std::vector<Probe> probes;
+    int unanswered = 0;
+    std::atomic<bool> stop{false};
+    const Stopwatch change;
+    std::thread prober([&] {
+        while (!stop) {
+            const double sentMs = change.ms();
+            DWORD_PTR ignored = 0;
+            if (!SendMessageTimeoutW(mainWindow, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored)) {
+                ++unanswered;
+            }
+            probes.push_back({sentMs, change.ms() - sentMs});
+            Sleep(20);
+        }
+    });
+
+    answer(question, IDYES);
+    const double boxGoneMs = change.ms();
+    std::vector<std::string> captions;
+    const bool finished = waitForIdleWindow(tool, mainWindow, LongChangeLimitMs, [&] {
+        std::string caption = textOf(mainWindow);
+        if (captions.empty() || captions.back() != caption) {
+            captions.push_back(std::move(caption));
+        }
+    });
+    const double changeMs = change.ms();
+    stop = true;
+    prober.join();
+    ASSERT_TRUE(finished);
+
+    // Under Wine on a display without a window manager, the thread that closes a message box is
+    // held for some two seconds, whatever the program does next; a refused change, which
+    // renames nothing, shows the same. So the first answer after the question went down, which
+    // also covers the listing of the archives, is told apart from those during the renames.
+    double closingWaitMs = 0;
+    double longestWaitMs = 0;
+    double longestWaitSentMs = 0;
+    bool closed = false;
+    for (const Probe& probe : probes) {
+        if (!closed) {
+            if (probe.sentMs + probe.waitMs >= boxGoneMs) {
+                closed = true;
+                closingWaitMs = probe.waitMs;
+            }
+        } else if (probe.waitMs > longestWaitMs) {
+            longestWaitMs = probe.waitMs;
+            longestWaitSentMs = probe.sentMs;
+        }
+    }
+    report("change_ms", changeMs);
+    report("closing_wait_ms", closingWaitMs);
+    report("longest_wait_ms", longestWaitMs);
+    report("longest_wait_sent_ms", longestWaitSentMs);
+    std::printf(
+        "change of %zu archives: %.0f ms from the Yes; longest wait for the window during "
+        "the renames %.0f ms, %.0f ms after the Yes (goal 250 ms, fails above 1000 ms); "
+        "first answer after the question closed %.0f ms; %zu probes\n",
+        archives_.size(), changeMs, longestWaitMs, longestWaitSentMs, closingWaitMs, probes.size());
+    std::fflush(stdout);
+    EXPECT_EQ(unanswered, 0);
+    // The goal is 250 ms; two cores shared with other builds under Wine allow for this much.
+    EXPECT_LE(longestWaitMs, 1000.0);
+
+    // The caption counts up to the total, never past it.
+    std::size_t lastDone = 0;
+    bool progressShown = false;
+    for (const std::string& caption : captions) {
+        if (caption.rfind(ProgressPrefix, 0) != 0) {
+            continue;
+        }
+        progressShown = true;
+        std::size_t done = 0;
+        std::size_t total = 0;
+        ASSERT_EQ(std::sscanf(caption.c_str() + ProgressPrefix.size(), "%zu/%zu", &done, &total), 2)
+            << caption;
+        EXPECT_EQ(total, archives_.size()) << caption;
+        EXPECT_GE(done, lastDone) << caption;
+        EXPECT_LE(done, total) << caption;
+        lastDone = done;
+    }
+    if (changeMs > 1000) {
+        EXPECT_TRUE(progressShown) << "a change of " << changeMs << " ms showed no progress";
+    }
+    EXPECT_EQ(textOf(mainWindow), WindowTitle);
+    EXPECT_EQ(textOf(suffixBoxOf(mainWindow)), "zip");
+    EXPECT_EQ(census().zip, archives_.size());
+    expectTargetHolds(StoredZip);
+}
+
+// Renaming a few archives takes far less than half a second, so the caption keeps its title
+// throughout, however long the player took to answer the question. The window answers messages
+// during a change only right after it updated its caption, so reading the caption then sees any
+// progress it showed.
+TEST_F(AppLongChange, ShortChangeKeepsTheTitleInTheCaption) {
+    makeFolderWithArchives(20);
+    RunningTool tool{toolPath_};
+    HWND mainWindow = waitForSuffixBoxText(tool, "pak");
+    ASSERT_NE(mainWindow, nullptr);
+    HWND question = askForChange(tool, mainWindow, "zip", "pak");
+    ASSERT_NE(question, nullptr);
+    // The player reads the question for a second.
+    Sleep(1000);
+    const Stopwatch change;
+    answer(question, IDYES);
+    std::vector<std::string> captions;
+    ASSERT_TRUE(waitForIdleWindow(tool, mainWindow, WaitLimitMs,
+                                  [&] { captions.push_back(textOf(mainWindow)); }));
+    report("change_ms", change.ms());
+    for (const std::string& caption : captions) {
+        EXPECT_EQ(caption, WindowTitle);
+    }
+    EXPECT_EQ(census().zip, archives_.size());
+}
+
+// A close asked for in the middle of the renames waits for their end; then the program ends
+// quietly.
+TEST_F(AppLongChange, CloseDuringTheRenamesEndsTheProgramAfterThem) {
+    makeFolderWithArchives(3000);
+    RunningTool tool{toolPath_};
+    HWND mainWindow = waitForSuffixBoxText(tool, "pak");
+    ASSERT_NE(mainWindow, nullptr);
+    HWND question = askForChange(tool, mainWindow, "zip", "pak");
+    ASSERT_NE(question, nullptr);
+    answer(question, IDYES);
+    ASSERT_TRUE(waitForFile(folder_.pathOf(archives_[300].nameWith("zip")), LongChangeLimitMs))
+        << "the renames did not get that far";
+    PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(folder_.exists(archives_.back().nameWith("pak")))
+        << "the renames had ended before the close; the test proves nothing";
+
+    EXPECT_EQ(waitForQuietExit(tool, LongChangeLimitMs), 0u);
+    EXPECT_EQ(census().zip, archives_.size());
+    expectTargetHolds(StoredZip);
+}
+
+}  // namespace
+}  // namespace corvan::e2e
