@@ -73,8 +73,6 @@ bool MainWindow::showPrompt(PromptKind kind, const std::string& text) {
 
 void MainWindow::runSuffixChange() {
     window_.changing = true;
-    changeTime_.start();
-    lastEvents_ = 0;
     const ChangeResult result = patcher_.applySuffixChange(suffixBoxText());
     setSuffixBoxText(result.suffixText);
     endChange();
@@ -96,11 +94,13 @@ void MainWindow::endChange() {
 void MainWindow::showProgress(std::size_t done, std::size_t total) {
     // No input reaches the window while the archives are renamed; it still handles its events.
     if (done == 0 && !waitCursor_) {
+        renameTime_.start();
+        lastEvents_ = 0;
         window_.setEnabled(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         waitCursor_ = true;
     }
-    const qint64 elapsed = changeTime_.elapsed();
+    const qint64 elapsed = renameTime_.elapsed();
     if (elapsed - lastEvents_ < MessageIntervalMs) {
         return;
     }

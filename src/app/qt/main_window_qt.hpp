@@ -48,7 +48,8 @@ class MainWindow final : public Prompts {
     QLabel label_{&window_};
     QComboBox suffixBox_{&window_};
 
-    QElapsedTimer changeTime_;
+    // Since the renames began, and when the events were last handled.
+    QElapsedTimer renameTime_;
     qint64 lastEvents_ = 0;
     bool waitCursor_ = false;
 

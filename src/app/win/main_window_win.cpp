@@ -165,7 +165,6 @@ bool MainWindow::showPrompt(PromptKind kind, const std::string& text) {
 
 void MainWindow::runSuffixChange() {
     changing_ = true;
-    changeStart_ = lastMessages_ = GetTickCount64();
     const ChangeResult result = patcher_.applySuffixChange(suffixBox_.text());
     suffixBox_.setText(result.suffixText);
     changing_ = false;
@@ -177,17 +176,18 @@ void MainWindow::runSuffixChange() {
 }
 
 void MainWindow::showProgress(std::size_t done, std::size_t total) {
+    const ULONGLONG now = GetTickCount64();
     // No input reaches the window while the archives are renamed; it still answers messages.
     if (done == 0) {
+        renameStart_ = lastMessages_ = now;
         EnableWindow(window_, FALSE);
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     }
-    const ULONGLONG now = GetTickCount64();
     if (now - lastMessages_ < MessageIntervalMs) {
         return;
     }
     lastMessages_ = now;
-    if (now - changeStart_ >= ProgressDelayMs) {
+    if (now - renameStart_ >= ProgressDelayMs) {
         Control{window_}.setText(progressCaption(done, total));
     }
     handlePendingMessages();
