@@ -21,7 +21,7 @@ QComboBox& suffixBoxOf() {
 
 class QtSuffixBox : public testing::TestWithParam<std::string> {
   protected:
-    MainWindow window;
+    MainWindow window{GameFolder{}};
 };
 
 TEST_P(QtSuffixBox, GivesBackWhatWasSetWhateverItHolds) {
@@ -32,7 +32,7 @@ TEST_P(QtSuffixBox, GivesBackWhatWasSetWhateverItHolds) {
 INSTANTIATE_TEST_SUITE_P(Texts, QtSuffixBox, testing::Values("", "pak", "abc", "\uFFFD\uFFFD"));
 
 TEST(QtSuffixBoxTyping, StopsAtThreeCharactersAndPickingAnItemShowsIt) {
-    MainWindow window;
+    MainWindow window{GameFolder{}};
     QComboBox& box = suffixBoxOf();
     ASSERT_EQ(box.count(), 2);
     EXPECT_EQ(box.itemText(0), "pak");

@@ -1,6 +1,7 @@
 #include "app/qt/main_window_qt.hpp"
 
 #include <QLineEdit>
+#include <utility>
 
 #include "app/main_window_plan.hpp"
 
@@ -18,7 +19,7 @@ QString qStringOf(std::string_view utf8) {
 
 }  // namespace
 
-MainWindow::MainWindow() : patcher_(ownGameFolder(), *this, prompts_, state_) {
+MainWindow::MainWindow(GameFolder folder) : patcher_(std::move(folder), *this, prompts_, state_) {
     window_.setWindowTitle(qStringOf(WindowTitle));
     // The Windows window's client area; the frame is the window manager's.
     window_.setFixedSize(197, 38);

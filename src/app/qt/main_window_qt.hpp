@@ -14,7 +14,7 @@ namespace corvan {
 // the Windows window has them, at a fixed size.
 class MainWindow final : public SuffixBox {
   public:
-    MainWindow();
+    explicit MainWindow(GameFolder folder);
 
     // The created event: false when the program is to end without showing the window.
     bool runCreatedEvent() { return patcher_.checkTargetAndOfferBackup(); }

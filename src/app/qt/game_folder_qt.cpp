@@ -1,0 +1,86 @@
+#include "app/qt/game_folder_qt.hpp"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QString>
+#include <array>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "platform/files.hpp"
+
+namespace corvan {
+
+namespace {
+
+// The names under which the start-up check finds the game's executable.
+constexpr std::array<std::string_view, 4> GameExecutableNames = {"Corvan.exe", "corvan.exe",
+                                                                 "Corvan.EXE", "corvan.EXE"};
+constexpr std::string_view ChooserTitle = "请选择Corvan.exe所在的文件夹";
+constexpr std::string_view MissingGameTitle = "Tarrowby提示！";
+constexpr std::string_view MissingGameText = "请将此补丁与Corvan.exe文件放至同一目录！";
+
+QString qStringOf(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string currentDirectory() {
+    std::error_code error;
+    return std::filesystem::current_path(error).string();
+}
+
+bool isSameFolder(const std::string& one, const std::string& other) {
+    std::error_code error;
+    return std::filesystem::equivalent(one, other, error);
+}
+
+}  // namespace
+
+std::optional<std::string> decideGameFolder(
+    const GameFolderPlaces& places, const std::function<bool(const std::string&)>& holdsGame) {
+    if (places.argument) {
+        return places.argument;
+    }
+    for (const std::string* folder : {&places.ownDirectory, &places.currentDirectory}) {
+        if (!folder->empty() && holdsGame(*folder)) {
+            return *folder;
+        }
+    }
+    return std::nullopt;
+}
+
+bool holdsGame(const std::string& folder) {
+    for (std::string_view name : GameExecutableNames) {
+        if (fileExists(joinPath(folder, name))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<GameFolder> findGameFolder(const std::optional<std::string>& argument) {
+    const std::string ownDirectory = runDirectory();
+    std::optional<std::string> folder =
+        decideGameFolder({argument, ownDirectory, currentDirectory()}, holdsGame);
+    if (!folder) {
+        const QString chosen = QFileDialog::getExistingDirectory(nullptr, qStringOf(ChooserTitle));
+        if (chosen.isEmpty()) {
+            return std::nullopt;
+        }
+        folder = QFile::encodeName(chosen).toStdString();
+    }
+    // The tool's own file is never an archive; it can only be among the files of its own folder.
+    std::string programName =
+        isSameFolder(*folder, ownDirectory) ? fileNameOf(ownExecutablePath()) : std::string{};
+    return GameFolder{std::move(*folder), std::move(programName)};
+}
+
+void showMissingGameNotice() {
+    QMessageBox box{QMessageBox::Warning, qStringOf(MissingGameTitle), qStringOf(MissingGameText),
+                    QMessageBox::Ok};
+    box.exec();
+}
+
+}  // namespace corvan
