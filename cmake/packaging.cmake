@@ -17,7 +17,7 @@ set(packaging_dir ${PROJECT_BINARY_DIR}/packaging)
 
 if(WIN32)
   install(TARGETS CorvanSuffix RUNTIME DESTINATION .)
-  # The players' part of README.md as a text file that Notepad shows right.
+  # The players' section of README.md as a text file that Notepad shows right.
   set(player_readme ${packaging_dir}/说明.txt)
   add_custom_command(
     OUTPUT ${player_readme}
@@ -32,6 +32,12 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME CorvanSuffix-${PROJECT_VERSION}-win64)
 elseif(TARGET corvan-suffix)
+  # The icons are drawn with rsvg-convert; without it there is no package, but the program builds.
+  find_program(RSVG_CONVERT rsvg-convert)
+  if(NOT RSVG_CONVERT)
+    message(WARNING "rsvg-convert (Debian: librsvg2-bin) not found: no Debian package")
+    return()
+  endif()
   set(package corvan-suffix)
   set(linux_dir ${PROJECT_SOURCE_DIR}/packaging/linux)
   set(doc_dir share/doc/${package})
@@ -42,7 +48,6 @@ elseif(TARGET corvan-suffix)
 
   # The icon: PNGs drawn from the SVGs at build time (the small sizes from their hand-tuned
   # drawings), and the full drawing itself.
-  find_program(RSVG_CONVERT rsvg-convert REQUIRED)
   set(icon_dir ${PROJECT_SOURCE_DIR}/src/app/resources)
   set(icons)
   foreach(size IN ITEMS 16 24 32 48 64 128 256)

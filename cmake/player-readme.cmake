@@ -1,4 +1,4 @@
-# Writes the players' part of README.md as a plain text file for Notepad: UTF-8 with a byte order
+# Writes the players' section of README.md as a plain text file for Notepad: UTF-8 with a byte order
 # mark, CRLF line ends, no Markdown marks; a table row becomes its first cell followed by
 # the others, each on its own line and labelled with its column's header.
 # Usage: cmake -DREADME=README.md -DOUTPUT=说明.txt -DVERSION=1.1.0 -P player-readme.cmake
@@ -47,7 +47,7 @@ foreach(line IN LISTS lines)
   string(APPEND text "${line}\r\n")
 endforeach()
 if(NOT inside)
-  message(FATAL_ERROR "${README} has no players' part")
+  message(FATAL_ERROR "${README} has no players' section")
 endif()
 # The byte order mark, so that every Notepad reads the text as UTF-8.
 string(ASCII 239 187 191 bom)
