@@ -14,7 +14,7 @@ if(BUILD_TESTING)
     # windres reads the resources back out of the program.
     add_test(NAME VersionBlock COMMAND ${CMAKE_RC_COMPILER} -i $<TARGET_FILE:CorvanSuffix> -O rc)
     set(numbers "${PROJECT_VERSION_MAJOR}, ${PROJECT_VERSION_MINOR}, ${PROJECT_VERSION_PATCH}, 0")
-    string(REPLACE "." "\\." text "${PROJECT_VERSION}\\.0")
+    string(REPLACE "." "\\." text "${PROJECT_VERSION}.0")
     set_tests_properties(VersionBlock PROPERTIES PASS_REGULAR_EXPRESSION
       "FILEVERSION ${numbers}\n PRODUCTVERSION ${numbers}\n.*\"FileVersion\", \"${text}\".*\"ProductVersion\", \"${text}\"")
   endif()
