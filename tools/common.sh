@@ -12,6 +12,7 @@ CORVAN_PACKAGES=(
     wine wine64 fonts-wine xvfb xauth fonts-wqy-microhei       # running it under Wine
     imagemagick                                                # screenshots
     clang libclang-rt-14-dev                                   # fuzzing with libFuzzer
+    librsvg2-bin dpkg-dev lintian debootstrap                  # release packages and their tests
 )
 
 # Installs whatever of CORVAN_PACKAGES is missing; does nothing when all are there.

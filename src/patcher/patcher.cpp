@@ -60,22 +60,23 @@ bool SuffixPatcher::isOwnFile(std::string_view name) const {
            equalsIgnoringAsciiCase(name, folder_.programName);
 }
 
-bool SuffixPatcher::findTarget() {
+std::optional<std::string_view> findTargetName(const std::string& folder) {
     for (const std::string_view name : TargetNames) {
-        if (fileExists(pathOf(name))) {
-            targetName_ = name;
-            return true;
+        if (fileExists(joinPath(folder, name))) {
+            return name;
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 StartResult SuffixPatcher::checkTargetAndOfferBackup() {
     StartResult result;
-    if (!findTarget()) {
+    const auto targetName = findTargetName(folder_.runDirectory);
+    if (!targetName) {
         prompts_.showPrompt(PromptKind::Warning, std::string{MissingTargetText});
         return result;
     }
+    targetName_ = *targetName;
     result.targetFound = true;
     if (!fileExists(pathOf(BackupName))) {
         offerBackup(result);

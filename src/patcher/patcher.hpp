@@ -68,6 +68,10 @@ struct ChangeResult {
     std::string suffixText;
 };
 
+// The name under which the folder holds the game's executable: "Corvan.exe" or, on file systems
+// that tell case, one of three other casings tried in turn. Nothing when it holds none.
+std::optional<std::string_view> findTargetName(const std::string& folder);
+
 class SuffixPatcher {
   public:
     SuffixPatcher(GameFolder folder, Prompts& prompts);
@@ -89,7 +93,6 @@ class SuffixPatcher {
   private:
     std::string pathOf(std::string_view name) const;
     bool isOwnFile(std::string_view name) const;
-    bool findTarget();
     void offerBackup(StartResult& result);
     ChangeStatus changeField(const std::string& newSuffix, ChangeResult& result);
     void renameArchives(const std::string& newSuffix, ChangeResult& result);

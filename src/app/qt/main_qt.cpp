@@ -1,13 +1,74 @@
 #include <QApplication>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
 
+#include "app/qt/game_folder_qt.hpp"
 #include "app/qt/main_window_qt.hpp"
-#include "platform/files.hpp"
+#include "app/version.hpp"
+
+namespace {
+
+constexpr const char* HelpText =
+    "用法：corvan-suffix [游戏文件夹]\n"
+    "Usage: corvan-suffix [GAME-FOLDER]\n"
+    "\n"
+    "显示并切换 Corvan.exe 记着的存档包后缀（pak 或 zip），并把游戏文件夹里的存档包改成新后缀。\n"
+    "Shows and switches the archive suffix stored in Corvan.exe (pak or zip) and renames the\n"
+    "game's archives to match.\n"
+    "\n"
+    "游戏文件夹：参数给出的文件夹；否则是本程序所在的文件夹或当前文件夹（其中有 Corvan.exe 时）；\n"
+    "都没有时弹出文件夹选择框。\n"
+    "The game folder is the folder given; else the program's own folder, then the current folder,\n"
+    "when Corvan.exe is there; else the one the player picks in a folder chooser.\n"
+    "\n"
+    "  -h, --help     显示本帮助 / show this help\n"
+    "      --version  显示版本 / show the version\n";
+
+int usageError(std::string_view problem) {
+    std::fprintf(stderr, "corvan-suffix: %.*s\n%s", static_cast<int>(problem.size()),
+                 problem.data(), HelpText);
+    return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    // Version and help need no display, so they are answered before Qt starts.
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view argument = argv[index];
+        if (argument == "--version") {
+            std::printf("corvan-suffix %s\n", CORVAN_VERSION_STRING);
+            return 0;
+        }
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(HelpText, stdout);
+            return 0;
+        }
+    }
+
     QApplication application{argc, argv};
-    // The game folder is the one the program's own file lies in.
-    corvan::MainWindow window{
-        {corvan::runDirectory(), corvan::fileNameOf(corvan::ownExecutablePath())}};
+    // Qt has taken its own options (-platform, -style, ...) out of argv; the rest is ours: at most
+    // one game folder, taken as bytes so that any file name works.
+    std::optional<std::string> argument;
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view text = argv[index];
+        if (text.size() > 1 && text.front() == '-') {
+            return usageError("unknown option " + std::string{text});
+        }
+        if (argument) {
+            return usageError("more than one folder given");
+        }
+        argument = std::string{text};
+    }
+
+    const std::optional<corvan::GameFolder> folder = corvan::findGameFolder(argument);
+    if (!folder) {
+        corvan::showMissingGameNotice();
+        return 0;
+    }
+    corvan::MainWindow window{*folder};
     // The start-up check runs before anything is shown; a missing game ends the program here.
     if (!window.runCreatedEvent()) {
         return 0;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <utility>
 
 #include "app/main_window_plan.hpp"
 #include "app/qt/message_box_qt.hpp"

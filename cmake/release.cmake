@@ -1,0 +1,21 @@
+# Release: reproducible programs, the packages CPack makes from them, and the version checks.
+# Included at the end of the top-level CMakeLists.txt, when every target exists.
+include(${CMAKE_CURRENT_LIST_DIR}/reproducible.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/packaging.cmake)
+
+if(BUILD_TESTING)
+  # The version of project() reaches what players see of each program.
+  if(TARGET corvan-suffix)
+    add_test(NAME VersionOption COMMAND corvan-suffix --version)
+    set_tests_properties(VersionOption PROPERTIES
+      PASS_REGULAR_EXPRESSION "^corvan-suffix ${PROJECT_VERSION}\n$")
+  endif()
+  if(TARGET CorvanSuffix AND CMAKE_RC_COMPILER MATCHES "windres")
+    # windres reads the resources back out of the program.
+    add_test(NAME VersionBlock COMMAND ${CMAKE_RC_COMPILER} -i $<TARGET_FILE:CorvanSuffix> -O rc)
+    set(numbers "${PROJECT_VERSION_MAJOR}, ${PROJECT_VERSION_MINOR}, ${PROJECT_VERSION_PATCH}, 0")
+    string(REPLACE "." "\\." text "${PROJECT_VERSION}.0")
+    set_tests_properties(VersionBlock PROPERTIES PASS_REGULAR_EXPRESSION
+      "FILEVERSION ${numbers}\n PRODUCTVERSION ${numbers}\n.*\"FileVersion\", \"${text}\".*\"ProductVersion\", \"${text}\"")
+  endif()
+endif()

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Makes the release from the checked-out sources, in build/release/:
+#   CorvanSuffix-<version>-win64.zip   CorvanSuffix.exe, 说明.txt (the players' README), LICENSE.txt
+#   CorvanSuffix.exe                   the same program on its own, for rebuilders to compare
+#   corvan-suffix_<version>_amd64.deb  the Linux program, checked with lintian
+#   SHA256SUMS                         the checksums of the three
+# The programs are reproducible; file dates in the packages come from SOURCE_DATE_EPOCH, by
+# default the time of the last commit. Installs missing Debian packages first.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+source tools/common.sh
+ensure_packages
+export LC_ALL=C.UTF-8 TZ=UTC
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) ||
+        { echo "Not a git checkout: set SOURCE_DATE_EPOCH to the release's time." >&2; exit 1; }
+fi
+export SOURCE_DATE_EPOCH
+
+cmake --workflow --preset release-windows --fresh
+cmake --workflow --preset release-linux --fresh
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/release-linux/CMakeCache.txt)
+out=build/release
+rm -rf "$out"
+mkdir -p "$out"
+cp build/release-windows/CorvanSuffix-"$version"-win64.zip build/release-windows/CorvanSuffix.exe \
+    build/release-linux/corvan-suffix_"$version"_amd64.deb "$out"/
+
+# Errors fail the release; warnings and notes are shown.
+lintian --fail-on error --display-info "$out"/corvan-suffix_"$version"_amd64.deb
+
+(cd "$out" && sha256sum CorvanSuffix-"$version"-win64.zip CorvanSuffix.exe \
+    corvan-suffix_"$version"_amd64.deb >SHA256SUMS)
+echo "Release $version in $out:"
+(cd "$out" && ls -l && cat SHA256SUMS)
