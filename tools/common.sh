@@ -6,6 +6,7 @@ CORVAN_PACKAGES=(
     g++-mingw-w64-x86-64-posix                                 # Windows cross build
     wine wine64 fonts-wine xvfb xauth fonts-wqy-microhei       # running it under Wine
     imagemagick                                                # screenshots
+    libbenchmark-dev gnuplot-nox jq                            # benchmarks (tools/bench.sh)
 )
 
 # Installs whatever of CORVAN_PACKAGES is missing; does nothing when all are there.
