@@ -1,0 +1,120 @@
+// The tool's main window and nothing else: the same class, size, caption style, controls, font,
+// manifest and Common Controls set-up, but no file access and no patcher. The yardstick for the
+// tool's start-up time; what the tool takes beyond it is its own work.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <string>
+#include <string_view>
+
+#include "app/main_window_plan.hpp"
+#include "app/win/control_ids.hpp"
+
+namespace {
+
+using namespace corvan;
+
+constexpr UINT BaseDpi = USER_DEFAULT_SCREEN_DPI;
+constexpr SIZE WindowSize = {205, 68};
+constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+constexpr int SuffixBoxDroppedHeight = 160;
+constexpr wchar_t WindowClass[] = L"CorvanSameWindow";
+
+struct ControlPlan {
+    int id;
+    const wchar_t* className;
+    std::string_view text;
+    DWORD style;
+    ControlPlace place;
+};
+
+constexpr ControlPlan Controls[] = {
+    {IdChangeButton, L"BUTTON", ChangeButtonText,
+     WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER, ChangeButtonPlace},
+    {IdLabel, L"STATIC", SuffixLabelText, SS_LEFTNOWORDWRAP, SuffixLabelPlace},
+    {IdSuffixBox,
+     L"COMBOBOX",
+     "",
+     WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
+     {SuffixBoxPlace.left, SuffixBoxPlace.top, SuffixBoxPlace.width, SuffixBoxDroppedHeight}},
+};
+
+std::wstring wide(std::string_view utf8) {
+    std::wstring text(utf8.size(), L'\0');
+    text.resize(static_cast<std::size_t>(MultiByteToWideChar(
+        CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(),
+        static_cast<int>(text.size()))));
+    return text;
+}
+
+int scaled(int pixels, UINT dpi) {
+    return MulDiv(pixels, static_cast<int>(dpi), BaseDpi);
+}
+
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND createWindow(HINSTANCE instance) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(instance, L"DEFAULT_ICON");
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = WindowClass;
+    RegisterClassExW(&windowClass);
+
+    const UINT dpi = GetDpiForSystem();
+    const int width = scaled(WindowSize.cx, dpi);
+    const int height = scaled(WindowSize.cy, dpi);
+    HWND window = CreateWindowExW(0, WindowClass, wide(WindowTitle).c_str(), WindowStyle,
+                                  (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                                  (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height,
+                                  nullptr, nullptr, instance, nullptr);
+    const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
+    SendMessageW(window, WM_SETFONT, font, TRUE);
+    for (const ControlPlan& plan : Controls) {
+        const ControlPlace& place = plan.place;
+        const int left = scaled(place.left, dpi);
+        const int top = scaled(place.top, dpi);
+        HWND control = CreateWindowExW(
+            0, plan.className, wide(plan.text).c_str(), WS_CHILD | WS_VISIBLE | plan.style, left,
+            top, scaled(place.left + place.width, dpi) - left,
+            scaled(place.top + place.height, dpi) - top, window,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(plan.id)), instance, nullptr);
+        SendMessageW(control, WM_SETFONT, font, TRUE);
+    }
+    HWND suffixBox = GetDlgItem(window, IdSuffixBox);
+    for (std::string_view item : SuffixItems) {
+        SendMessageW(suffixBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(item).c_str()));
+    }
+    SendMessageW(suffixBox, CB_LIMITTEXT, SuffixTypingLimit, 0);
+    // The text the tool reads from the game; here a constant, so that both windows look alike.
+    SetWindowTextW(suffixBox, L"pak");
+    return window;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    HWND window = createWindow(instance);
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (!IsDialogMessageW(window, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return 0;
+}

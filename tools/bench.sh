@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Measures the tool against its floors and writes the figures to build/bench/:
+#   native.json   Google Benchmark: listing and change beside their floors (medians of 9)
+#   memory.tsv    peak memory of one listing of 100,000 entries, in a process per measurement
+#   wine.tsv      the Windows build under Wine: listing and change beside their floors
+#   startup.tsv   start-up of CorvanSuffix.exe, the same window without the tool, a bare window
+#   summary.md    every figure with its ratio to the floor
+#   listing.png   time of the listing against folder size, tool and floor
+# Usage: bash tools/bench.sh [--quick]   (--quick: fewer repetitions, no 10,000-archive change
+# under Wine, which alone takes some four minutes)
+# The folders are made once under build/*/bench-data on the build tree's disk and reused.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+source tools/common.sh
+ensure_packages
+
+quick=false
+[ "${1:-}" = --quick ] && quick=true
+repetitions=9 wine_rounds=7 wine_large_rounds=3 startup_rounds=15
+if $quick; then
+    repetitions=3 wine_rounds=3 wine_large_rounds=0 startup_rounds=5
+fi
+
+cmake --preset linux >/dev/null
+cmake --build --preset linux -j2 --target corvan_bench corvan_bench_helper
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j2 --target CorvanSuffix wine_prefix corvan_bench_win \
+    corvan_startup_bench
+
+out=$root/build/bench
+mkdir -p "$out"
+helper=$root/build/linux/bench/corvan_bench_helper
+native_data=$root/build/linux/bench-data
+wine_data=$root/build/windows/bench-data
+echo "Benchmark folders: $native_data, $wine_data ($(findmnt -n -o FSTYPE -T "$root/build"))"
+
+# ---- native: listing and change, each beside its floor, repetitions interleaved at random ----
+echo "== native listing and change"
+"$root/build/linux/bench/corvan_bench" --benchmark_repetitions=$repetitions \
+    --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
+    --benchmark_format=json --benchmark_out="$out/native.json" --benchmark_out_format=json \
+    >/dev/null
+
+# The median of one benchmark in microseconds: median_us NAME
+median_us() {
+    jq -r --arg name "$1" '.benchmarks[] | select(.run_name == $name and .aggregate_name == "median")
+        | .real_time * ({"ns": 0.001, "us": 1, "ms": 1000, "s": 1000000}[.time_unit])' \
+        "$out/native.json"
+}
+
+# ---- native: peak memory of one listing, each in a process of its own ----
+echo "== native memory"
+memory_cases=("100000 1" "100000 10" "100000 50" "1000 10" "10000 10")
+printf 'entries\tpercent\tnames\twho\tbefore_kib\tpeak_kib\n' >"$out/memory.tsv"
+for case in "${memory_cases[@]}"; do
+    read -r entries percent <<<"$case"
+    folder=$native_data/list-$entries-$percent
+    "$helper" listing-folder "$folder" "$entries" "$percent"
+    for who in tool floor; do
+        read -r before peak names < <("$helper" memory "$who" "$folder")
+        printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$entries" "$percent" "$names" "$who" "$before" \
+            "$peak" >>"$out/memory.tsv"
+    done
+done
+
+# ---- Wine: the Windows build's listing and change ----
+echo "== Wine listing and change"
+for entries in 1000 10000 100000; do
+    "$helper" listing-folder "$wine_data/list-$entries-10" "$entries" 10
+done
+for archives in 1000 10000; do
+    for who in tool floor; do
+        "$helper" change-folder "$wine_data/change-$who-$archives" "$archives"
+    done
+done
+use_build_wine_prefix "$root"
+export LC_ALL=C.UTF-8
+wine build/windows/bench/corvan_bench_win.exe "$wine_data" $wine_rounds 1000,10000,100000 1000 \
+    >"$out/wine.tsv"
+# Wine looks up each new name by reading the whole folder, so 10,000 renames take about a
+# minute; fewer rounds keep the run short.
+if [ $wine_large_rounds -gt 0 ]; then
+    wine build/windows/bench/corvan_bench_win.exe "$wine_data" $wine_large_rounds 0 10000 \
+        >>"$out/wine.tsv"
+fi
+
+# ---- Wine: start-up on a virtual display ----
+echo "== Wine start-up"
+rm -rf "$out/startup"
+xvfb-run -a -s "-screen 0 1024x768x24" wine build/windows/bench/corvan_startup_bench.exe \
+    "$out/startup" $startup_rounds >"$out/startup.tsv" 2>/dev/null
+wineserver -k 2>/dev/null || true
+
+# ---- summary ----
+wine_figure() {  # wine_figure KIND SIZE COLUMN  (3 tool ms, 4 floor ms, 5 ratio)
+    awk -F'\t' -v k="$1" -v s="$2" -v c="$3" '$1 == k && $2 == s { print $c }' "$out/wine.tsv"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "") print "-"; else printf "%.2f", a / b }'; }
+div() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "") print ""; else printf "%.6g", a / b }'; }
+ms() { awk -v a="$1" -v d="$2" 'BEGIN { if (a == "") print "-"; else printf "%.*f", d, a }'; }
+{
+    echo "| Measurement | Tool | Floor | Ratio |"
+    echo "|---|---:|---:|---:|"
+    for entries in 1000 10000 100000; do
+        tool=$(median_us "BM_Listing/$entries") floor=$(median_us "BM_ListingFloor/$entries")
+        echo "| Native listing, $entries entries | $(ms "$tool" 0) µs | $(ms "$floor" 0) µs | $(ratio "$tool" "$floor") |"
+    done
+    for archives in 1000 10000; do
+        tool=$(median_us "BM_Change/$archives") floor=$(median_us "BM_ChangeFloor/$archives")
+        echo "| Native change, $archives archives | $(ms "$(div "$tool" 1000)" 1) ms | $(ms "$(div "$floor" 1000)" 1) ms | $(ratio "$tool" "$floor") |"
+    done
+    echo "| Native change, no archive (field write, flush, listing) | $(ms "$(div "$(median_us BM_ChangeWithoutArchives)" 1000)" 2) ms | | |"
+    for entries in 1000 10000 100000; do
+        echo "| Wine listing, $entries entries | $(ms "$(wine_figure listing $entries 3)" 1) ms | $(ms "$(wine_figure listing $entries 4)" 1) ms | $(ms "$(wine_figure listing $entries 5)" 2) |"
+    done
+    for archives in 1000 10000; do
+        echo "| Wine change, $archives archives | $(ms "$(wine_figure change $archives 3)" 0) ms | $(ms "$(wine_figure change $archives 4)" 0) ms | $(ms "$(wine_figure change $archives 5)" 2) |"
+    done
+    echo
+    echo "| Listing's peak memory | Names kept | Tool: peak − before | Floor: peak − before |"
+    echo "|---|---:|---:|---:|"
+    for case in "${memory_cases[@]}"; do
+        read -r entries percent <<<"$case"
+        awk -F'\t' -v e="$entries" -v p="$percent" '
+            $1 == e && $2 == p { grow[$4] = $6 - $5; names = $3; peak[$4] = $6 }
+            END { printf "| %d entries, %d %% matching | %d | %d KiB (peak %d KiB) | %d KiB (peak %d KiB) |\n",
+                  e, p, names, grow["tool"], peak["tool"], grow["floor"], peak["floor"] }' "$out/memory.tsv"
+    done
+    echo
+    echo "| Start-up under Wine (median of $startup_rounds) | Median | Fastest | Slowest |"
+    echo "|---|---:|---:|---:|"
+    awk -F'\t' '$1 == "startup" { printf "| %s | %s ms | %s ms | %s ms |\n", $2, $3, $4, $5 }' "$out/startup.tsv"
+    awk -F'\t' '$1 == "ratio" { printf "\nStart-up ratio of CorvanSuffix to the %s: %s\n", $2, $3 }' "$out/startup.tsv"
+} >"$out/summary.md"
+
+# ---- plot: listing time against folder size ----
+{
+    echo "# entries native_tool_ms native_floor_ms wine_tool_ms wine_floor_ms"
+    for entries in 1000 10000 100000; do
+        echo "$entries $(div "$(median_us "BM_Listing/$entries")" 1000) $(div "$(median_us "BM_ListingFloor/$entries")" 1000)" \
+            "$(wine_figure listing $entries 3) $(wine_figure listing $entries 4)"
+    done
+} >"$out/listing.dat"
+gnuplot <<GNUPLOT
+set terminal pngcairo size 800,520 font "DejaVu Sans,11"
+set output "$out/listing.png"
+set title "Listing the archives of a folder (a tenth of the entries carry .pak)"
+set xlabel "entries in the folder"
+set ylabel "time per listing (ms)"
+set logscale xy
+set format x "%.0f"
+set xrange [700:140000]
+set key top left
+set grid
+plot "$out/listing.dat" using 1:4 with linespoints lw 2 pt 7 lc rgb "#c0392b" title "Wine: listArchives", \
+     "" using 1:5 with linespoints lw 2 pt 6 dt 2 lc rgb "#e67e22" title "Wine: FindFirstFileExW floor", \
+     "" using 1:2 with linespoints lw 2 pt 5 lc rgb "#1f618d" title "native: listArchives", \
+     "" using 1:3 with linespoints lw 2 pt 4 dt 2 lc rgb "#48c9b0" title "native: readdir floor"
+GNUPLOT
+
+cat "$out/summary.md"
+echo "Figures in $out; plot: $out/listing.png"
