@@ -166,6 +166,20 @@ TEST_F(ChangeTest, YesWritesTheFieldAsksOnceAndRenamesEveryArchive) {
     EXPECT_EQ(prompts.progress.back(), std::make_pair(std::size_t{3}, std::size_t{3}));
 }
 
+// The front end gets a turn while a large folder is listed, before the archives are counted, and
+// then at every rename.
+TEST_F(ChangeTest, ReportsProgressWhileListingALargeFolderAndWhileRenaming) {
+    for (int i = 0; i < 2100; ++i) {
+        folder.writeFile("other" + std::to_string(i) + ".txt", "x");
+    }
+
+    changeTo("zip", {Yes});
+
+    using Step = std::pair<std::size_t, std::size_t>;
+    EXPECT_THAT(prompts.progress,
+                ElementsAre(Step{0, 0}, Step{0, 0}, Step{0, 3}, Step{1, 3}, Step{2, 3}, Step{3, 3}));
+}
+
 TEST_F(ChangeTest, NoWritesTheFieldButRenamesNothing) {
     const ChangeResult result = changeTo("zip", {No});
 

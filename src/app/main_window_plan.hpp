@@ -32,8 +32,10 @@ inline constexpr ControlPlace SuffixBoxPlace = {71, 8, 56, 22};  // with its lis
 inline constexpr unsigned MessageIntervalMs = 50;
 inline constexpr unsigned ProgressDelayMs = 500;
 
+// The caption during long work; a total of 0 means the archives are still being looked for.
 inline std::string progressCaption(std::size_t done, std::size_t total) {
-    return "正在改名 " + std::to_string(done) + "/" + std::to_string(total);
+    return total == 0 ? std::string{"正在查找存档包"}
+                      : "正在改名 " + std::to_string(done) + "/" + std::to_string(total);
 }
 
 }  // namespace corvan

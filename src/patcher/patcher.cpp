@@ -16,6 +16,8 @@ namespace {
 constexpr std::array<std::string_view, 4> TargetNames = {"Corvan.exe", "corvan.exe", "Corvan.EXE",
                                                          "corvan.EXE"};
 constexpr std::string_view BackupName = "Corvan.exe.备份";
+// While listing, the player's window is given a turn after this many entries.
+constexpr std::size_t ListingProgressStep = 1024;
 
 ChangeStatus statusOfOpenError(FileError error) {
     switch (error) {
@@ -116,7 +118,12 @@ std::vector<std::string> SuffixPatcher::listArchives(const std::string& suffix) 
     if (!isValidSuffix(suffix)) {
         return {};
     }
+    std::size_t entries = 0;
     return listFiles(folder_.runDirectory, [&](std::string_view name) {
+        // A folder of a hundred thousand entries takes a while to list on a slow disk.
+        if (++entries % ListingProgressStep == 0) {
+            prompts_.showProgress(0, 0);
+        }
         return carriesSuffix(name, suffix) && !isOwnFile(name);
     });
 }

@@ -22,8 +22,9 @@ class Prompts {
     // Shows a modal prompt titled PromptTitle and waits for the player. True only when a
     // question is answered Yes; a box that fails to come up counts as No.
     virtual bool showPrompt(PromptKind kind, const std::string& text) = 0;
-    // Long work has done `done` of `total` steps. Called often; the front end keeps its window
-    // answering and shows the progress once the work takes long enough to be noticed.
+    // Long work has done `done` of `total` steps; a total of 0 while the steps are still being
+    // counted. Called often; the front end keeps its window answering and shows the progress once
+    // the work takes long enough to be noticed.
     virtual void showProgress(std::size_t done, std::size_t total) = 0;
 };
 

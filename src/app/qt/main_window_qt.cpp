@@ -83,9 +83,9 @@ void MainWindow::endChange() {
     window_.changing = false;
     window_.setWindowTitle(qStringOf(WindowTitle));
     window_.setEnabled(true);
-    if (waitCursor_) {
+    if (working_) {
         QApplication::restoreOverrideCursor();
-        waitCursor_ = false;
+        working_ = false;
     }
     if (window_.closeAsked) {
         window_.close();
@@ -93,15 +93,15 @@ void MainWindow::endChange() {
 }
 
 void MainWindow::showProgress(std::size_t done, std::size_t total) {
-    // No input reaches the window while the archives are renamed; it still handles its events.
-    if (done == 0 && !waitCursor_) {
-        renameTime_.start();
+    // From the first step of the work on, no input reaches the window; it still handles events.
+    if (!working_) {
+        working_ = true;
+        workTime_.start();
         lastEvents_ = 0;
         window_.setEnabled(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        waitCursor_ = true;
     }
-    const qint64 elapsed = renameTime_.elapsed();
+    const qint64 elapsed = workTime_.elapsed();
     if (elapsed - lastEvents_ < MessageIntervalMs) {
         return;
     }

@@ -48,10 +48,11 @@ class MainWindow final : public Prompts {
     QLabel label_{&window_};
     QComboBox suffixBox_{&window_};
 
-    // Since the renames began, and when the events were last handled.
-    QElapsedTimer renameTime_;
+    // Whether the change's long work (listing and renaming) has begun, since when, and when the
+    // events were last handled.
+    bool working_ = false;
+    QElapsedTimer workTime_;
     qint64 lastEvents_ = 0;
-    bool waitCursor_ = false;
 
     SuffixPatcher patcher_;
 };

@@ -168,6 +168,7 @@ void MainWindow::runSuffixChange() {
     const ChangeResult result = patcher_.applySuffixChange(suffixBox_.text());
     suffixBox_.setText(result.suffixText);
     changing_ = false;
+    working_ = false;
     Control{window_}.setText(std::string{WindowTitle});
     EnableWindow(window_, TRUE);
     if (closeAsked_) {
@@ -177,9 +178,10 @@ void MainWindow::runSuffixChange() {
 
 void MainWindow::showProgress(std::size_t done, std::size_t total) {
     const ULONGLONG now = GetTickCount64();
-    // No input reaches the window while the archives are renamed; it still answers messages.
-    if (done == 0) {
-        renameStart_ = lastMessages_ = now;
+    // From the first step of the work on, no input reaches the window; it still answers messages.
+    if (!working_) {
+        working_ = true;
+        workStart_ = lastMessages_ = now;
         EnableWindow(window_, FALSE);
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     }
@@ -187,7 +189,7 @@ void MainWindow::showProgress(std::size_t done, std::size_t total) {
         return;
     }
     lastMessages_ = now;
-    if (now - renameStart_ >= ProgressDelayMs) {
+    if (now - workStart_ >= ProgressDelayMs) {
         Control{window_}.setText(progressCaption(done, total));
     }
     handlePendingMessages();
@@ -236,7 +238,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
         case WM_SETCURSOR:
-            if (changing_) {
+            if (working_) {
                 SetCursor(LoadCursorW(nullptr, IDC_WAIT));
                 return TRUE;
             }

@@ -55,10 +55,11 @@ class MainWindow final : public Prompts {
     // serves.
     HFONT scaledFont_ = nullptr;
 
-    // While a change runs: when its renames began, when messages were last handled, and whether
-    // the player asked to close meanwhile.
+    // While a change runs: whether its long work (listing and renaming) has begun and when, when
+    // messages were last handled, and whether the player asked to close meanwhile.
     bool changing_ = false;
-    ULONGLONG renameStart_ = 0;
+    bool working_ = false;
+    ULONGLONG workStart_ = 0;
     ULONGLONG lastMessages_ = 0;
     bool closeAsked_ = false;
 
