@@ -40,10 +40,11 @@ std::size_t sizeArgument(const char* text) {
 }
 
 int usage() {
-    std::fputs("usage: corvan_bench_helper listing-folder DIR ENTRIES PERCENT\n"
-               "       corvan_bench_helper change-folder DIR ARCHIVES\n"
-               "       corvan_bench_helper memory tool|floor DIR\n",
-               stderr);
+    std::fputs(
+        "usage: corvan_bench_helper listing-folder DIR ENTRIES PERCENT\n"
+        "       corvan_bench_helper change-folder DIR ARCHIVES\n"
+        "       corvan_bench_helper memory tool|floor DIR\n",
+        stderr);
     return 2;
 }
 
@@ -51,8 +52,8 @@ int measureMemory(std::string_view who, const std::string& folder) {
     SilentPrompts prompts;
     const corvan::SuffixPatcher patcher{{folder, "CorvanSuffix.exe"}, prompts};
     const long before = peakKib();
-    const std::size_t listed = who == "tool" ? patcher.listArchives("pak").size()
-                                             : listArchivesBare(folder).size();
+    const std::size_t listed =
+        who == "tool" ? patcher.listArchives("pak").size() : listArchivesBare(folder).size();
     const long after = peakKib();
     std::printf("%ld %ld %zu\n", before, after, listed);
     return 0;
@@ -63,9 +64,8 @@ int measureMemory(std::string_view who, const std::string& folder) {
 int main(int argc, char** argv) try {
     const std::string_view command = argc > 1 ? argv[1] : "";
     if (command == "listing-folder" && argc == 5) {
-        makeListingFolder(argv[2],
-                          listingLayout(sizeArgument(argv[3]),
-                                        static_cast<unsigned>(sizeArgument(argv[4]))));
+        makeListingFolder(argv[2], listingLayout(sizeArgument(argv[3]),
+                                                 static_cast<unsigned>(sizeArgument(argv[4]))));
         return 0;
     }
     if (command == "change-folder" && argc == 4) {

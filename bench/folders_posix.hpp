@@ -32,10 +32,9 @@ inline void makeTarget(const std::string& folder, std::string_view suffix) {
     const std::string path = folder + "/" + std::string{TargetName};
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const std::string field = std::string{suffix} + '\0';
-    const bool written =
-        fd >= 0 && ftruncate(fd, static_cast<off_t>(TargetSize)) == 0 &&
-        pwrite(fd, field.data(), field.size(), static_cast<off_t>(FieldOffset)) ==
-            static_cast<ssize_t>(field.size());
+    const bool written = fd >= 0 && ftruncate(fd, static_cast<off_t>(TargetSize)) == 0 &&
+                         pwrite(fd, field.data(), field.size(), static_cast<off_t>(FieldOffset)) ==
+                             static_cast<ssize_t>(field.size());
     if (fd >= 0) {
         close(fd);
     }

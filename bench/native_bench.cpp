@@ -10,23 +10,11 @@
 
 #include "folders_posix.hpp"
 #include "patcher/patcher.hpp"
+#include "yes_prompts.hpp"
 
 namespace {
 
 using namespace corvan::bench;
-
-// Answers Yes to the rename question; any other prompt means the change went wrong.
-class ScriptedPrompts : public corvan::Prompts {
-  public:
-    bool showPrompt(corvan::PromptKind kind, const std::string&) override {
-        if (kind != corvan::PromptKind::Question) {
-            ++unexpected;
-        }
-        return true;
-    }
-    void showProgress(std::size_t, std::size_t) override {}
-    int unexpected = 0;
-};
 
 std::string dataFolder() {
     const char* folder = std::getenv("CORVAN_BENCH_DATA");
@@ -40,24 +28,23 @@ std::string listingFolder(std::size_t entries) {
 }
 
 std::string changeFolder(const char* who, std::size_t archives) {
-    const std::string folder =
-        dataFolder() + "/change-" + who + "-" + std::to_string(archives);
+    const std::string folder = dataFolder() + "/change-" + who + "-" + std::to_string(archives);
     makeChangeFolder(folder, archives);
     return folder;
 }
 
 void expectNames(benchmark::State& state, std::size_t got, std::size_t expected) {
     if (got != expected) {
-        state.SkipWithError(("listed " + std::to_string(got) + " names, expected " +
-                             std::to_string(expected))
-                                .c_str());
+        state.SkipWithError(
+            ("listed " + std::to_string(got) + " names, expected " + std::to_string(expected))
+                .c_str());
     }
 }
 
 void BM_Listing(benchmark::State& state) {
     const auto entries = static_cast<std::size_t>(state.range(0));
     const std::string folder = listingFolder(entries);
-    ScriptedPrompts prompts;
+    YesPrompts prompts;
     const corvan::SuffixPatcher patcher{{folder, "CorvanSuffix.exe"}, prompts};
     std::size_t listed = 0;
     for (auto _ : state) {
@@ -85,7 +72,7 @@ void BM_ListingFloor(benchmark::State& state) {
 void BM_Change(benchmark::State& state) {
     const auto archives = static_cast<std::size_t>(state.range(0));
     const std::string folder = changeFolder("tool", archives);
-    ScriptedPrompts prompts;
+    YesPrompts prompts;
     corvan::SuffixPatcher patcher{{folder, "CorvanSuffix.exe"}, prompts};
     std::string current = patcher.refreshFromTarget();
     for (auto _ : state) {
@@ -130,7 +117,7 @@ void BM_ChangeFloor(benchmark::State& state) {
 // question and the listing of a two-entry folder.
 void BM_ChangeWithoutArchives(benchmark::State& state) {
     const std::string folder = changeFolder("none", 0);
-    ScriptedPrompts prompts;
+    YesPrompts prompts;
     corvan::SuffixPatcher patcher{{folder, "CorvanSuffix.exe"}, prompts};
     std::string current = patcher.refreshFromTarget();
     for (auto _ : state) {

@@ -65,8 +65,8 @@ double msToFirstWindow(const std::wstring& exePath, const std::wstring& folder) 
     // ERROR_INTERNAL_ERROR; the program never ran, so starting it again is a fair retry.
     for (int attempt = 1;; ++attempt) {
         start = ticksNow();
-        if (CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                           nullptr, folder.c_str(), &startup, &process)) {
+        if (CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           folder.c_str(), &startup, &process)) {
             break;
         }
         if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3) {

@@ -20,22 +20,11 @@
 #include "patcher/patcher.hpp"
 #include "platform/unicode.hpp"
 #include "win_paths.hpp"
+#include "yes_prompts.hpp"
 
 namespace {
 
 using namespace corvan::bench;
-
-class ScriptedPrompts : public corvan::Prompts {
-  public:
-    bool showPrompt(corvan::PromptKind kind, const std::string&) override {
-        if (kind != corvan::PromptKind::Question) {
-            ++unexpected;
-        }
-        return true;
-    }
-    void showProgress(std::size_t, std::size_t) override {}
-    int unexpected = 0;
-};
 
 // The floor of the listing: one FindFirstFileExW pass with the same name and kind test. The
 // names that match are turned into UTF-8 and sorted, as the tool's result is.
@@ -45,8 +34,8 @@ std::vector<std::string> listArchivesBare(const std::wstring& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW entry{};
     const HANDLE found =
-        FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &entry,
-                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+        FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                         nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (found == INVALID_HANDLE_VALUE) {
         return names;
     }
@@ -92,7 +81,7 @@ void measureListing(const std::string& data, std::size_t entries, int rounds) {
     const std::string folder = data + "\\list-" + std::to_string(entries) + "-10";
     const std::wstring wideFolder = corvan::toWide(folder);
     const std::size_t expected = listingLayout(entries, 10).archives;
-    ScriptedPrompts prompts;
+    YesPrompts prompts;
     const corvan::SuffixPatcher patcher{{folder, "CorvanSuffix.exe"}, prompts};
     std::size_t toolCount = 0;
     std::size_t floorCount = 0;
@@ -131,7 +120,7 @@ void measureListing(const std::string& data, std::size_t entries, int rounds) {
 void measureChange(const std::string& data, std::size_t archives, int rounds) {
     const std::string toolFolder = data + "\\change-tool-" + std::to_string(archives);
     const std::string floorFolder = data + "\\change-floor-" + std::to_string(archives);
-    ScriptedPrompts prompts;
+    YesPrompts prompts;
     corvan::SuffixPatcher patcher{{toolFolder, "CorvanSuffix.exe"}, prompts};
     std::string toolSuffix = patcher.refreshFromTarget();
     const auto tool = [&] {
@@ -181,9 +170,10 @@ void measureChange(const std::string& data, std::size_t archives, int rounds) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) {
-        std::fputs("usage: corvan_bench_win DATA_FOLDER [ROUNDS] [LISTING_SIZES] [CHANGE_SIZES]\n"
-                   "  sizes as comma-separated lists, e.g. 1000,10000; 0 for none\n",
-                   stderr);
+        std::fputs(
+            "usage: corvan_bench_win DATA_FOLDER [ROUNDS] [LISTING_SIZES] [CHANGE_SIZES]\n"
+            "  sizes as comma-separated lists, e.g. 1000,10000; 0 for none\n",
+            stderr);
         return 2;
     }
     const std::string data = windowsPathOf(corvan::toUtf8(argv[1]));

@@ -176,8 +176,8 @@ TEST_F(ChangeTest, ReportsProgressWhileListingALargeFolderAndWhileRenaming) {
     changeTo("zip", {Yes});
 
     using Step = std::pair<std::size_t, std::size_t>;
-    EXPECT_THAT(prompts.progress,
-                ElementsAre(Step{0, 0}, Step{0, 0}, Step{0, 3}, Step{1, 3}, Step{2, 3}, Step{3, 3}));
+    EXPECT_THAT(prompts.progress, ElementsAre(Step{0, 0}, Step{0, 0}, Step{0, 3}, Step{1, 3},
+                                              Step{2, 3}, Step{3, 3}));
 }
 
 TEST_F(ChangeTest, NoWritesTheFieldButRenamesNothing) {

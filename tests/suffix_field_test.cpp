@@ -27,26 +27,24 @@ TEST_P(FieldText, EndsWhereTheStoredTextEnds) {
     EXPECT_EQ(fieldText(GetParam().raw), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bytes, FieldText,
-                         testing::Values(TextCase{"ThreeLetters", "pak", "pak"},
-                                         TextCase{"ZeroEndsText", "zi\0"s, "zi"},
-                                         TextCase{"ZeroFirst", "\0ak"s, ""},
-                                         TextCase{"EndOfFileMarkEndsText",
-                                                  "p\x1A"
-                                                  "k",
-                                                  "p"},
-                                         TextCase{"FewerBytesAtTheEndOfTheFile", "zi", "zi"},
-                                         TextCase{"NothingAtTheEndOfTheFile", "", ""},
-                                         TextCase{"Utf8Character", "中", "中"},
-                                         TextCase{"DoubleByteCharacterShownAsReplacement",
-                                                  "\xD6\xD0\0"s, "\uFFFD\uFFFD"},
-                                         TextCase{"PairEndingInZeroIsDropped", "a\xD6\0"s, "a"},
-                                         TextCase{"LeadByteAtTheEnd", "ab\xD6", "ab\uFFFD"},
-                                         TextCase{"EncodedSurrogate", "\xED\xA0\x80",
-                                                  "\uFFFD\uFFFD\uFFFD"},
-                                         TextCase{"OverlongZero", "\xE0\x80\x80",
-                                                  "\uFFFD\uFFFD\uFFFD"}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, FieldText,
+    testing::Values(TextCase{"ThreeLetters", "pak", "pak"}, TextCase{"ZeroEndsText", "zi\0"s, "zi"},
+                    TextCase{"ZeroFirst", "\0ak"s, ""},
+                    TextCase{"EndOfFileMarkEndsText",
+                             "p\x1A"
+                             "k",
+                             "p"},
+                    TextCase{"FewerBytesAtTheEndOfTheFile", "zi", "zi"},
+                    TextCase{"NothingAtTheEndOfTheFile", "", ""},
+                    TextCase{"Utf8Character", "中", "中"},
+                    TextCase{"DoubleByteCharacterShownAsReplacement", "\xD6\xD0\0"s,
+                             "\uFFFD\uFFFD"},
+                    TextCase{"PairEndingInZeroIsDropped", "a\xD6\0"s, "a"},
+                    TextCase{"LeadByteAtTheEnd", "ab\xD6", "ab\uFFFD"},
+                    TextCase{"EncodedSurrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+                    TextCase{"OverlongZero", "\xE0\x80\x80", "\uFFFD\uFFFD\uFFFD"}),
+    [](const auto& info) { return info.param.name; });
 
 class ValidSuffix : public testing::TestWithParam<std::string> {};
 
