@@ -48,14 +48,10 @@ FileError lastError() {
     return fileErrorOf(errno);
 }
 
-bool isRegularFile(int fd) {
+// The type and permission bits of an open file; 0 when they cannot be read.
+mode_t modeOf(int fd) {
     struct stat status {};
-    return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-}
-
-bool hasAnyWritePermission(int fd) {
-    struct stat status {};
-    return fstat(fd, &status) == 0 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    return fstat(fd, &status) == 0 ? status.st_mode : 0;
 }
 
 bool isRegularEntry(int directoryFd, const dirent& entry) {
@@ -143,10 +139,11 @@ Opened File::openForUpdate(const std::string& path) {
         return {std::nullopt, lastError()};
     }
     File file{fd};
-    if (!isRegularFile(fd)) {
+    const mode_t mode = modeOf(fd);
+    if (!S_ISREG(mode)) {
         return {std::nullopt, FileError::NotAFile};
     }
-    if (!hasAnyWritePermission(fd)) {
+    if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         return {std::nullopt, FileError::ReadOnly};
     }
     return {std::move(file), FileError::None};
@@ -158,7 +155,7 @@ Opened File::openForReading(const std::string& path) {
         return {std::nullopt, lastError()};
     }
     File file{fd};
-    if (!isRegularFile(fd)) {
+    if (!S_ISREG(modeOf(fd))) {
         return {std::nullopt, FileError::NotAFile};
     }
     return {std::move(file), FileError::None};
