@@ -1,8 +1,6 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
-#include <string>
 #include <string_view>
 
 // What the main window shows and where, the same for every front end.
@@ -26,16 +24,5 @@ struct ControlPlace {
 inline constexpr ControlPlace ChangeButtonPlace = {133, 6, 56, 24};
 inline constexpr ControlPlace SuffixLabelPlace = {13, 10, 56, 16};
 inline constexpr ControlPlace SuffixBoxPlace = {71, 8, 56, 22};  // with its list closed
-
-// Long work: the window handles its messages at least this often, and shows the progress in its
-// caption once the work has taken longer than ProgressDelayMs.
-inline constexpr unsigned MessageIntervalMs = 50;
-inline constexpr unsigned ProgressDelayMs = 500;
-
-// The caption during long work; a total of 0 means the archives are still being looked for.
-inline std::string progressCaption(std::size_t done, std::size_t total) {
-    return total == 0 ? std::string{"正在查找存档包"}
-                      : "正在改名 " + std::to_string(done) + "/" + std::to_string(total);
-}
 
 }  // namespace corvan

@@ -83,9 +83,9 @@ void MainWindow::endChange() {
     window_.changing = false;
     window_.setWindowTitle(qStringOf(WindowTitle));
     window_.setEnabled(true);
-    if (working_) {
+    if (pace_.working()) {
         QApplication::restoreOverrideCursor();
-        working_ = false;
+        pace_.finish();
     }
     if (window_.closeAsked) {
         window_.close();
@@ -93,23 +93,18 @@ void MainWindow::endChange() {
 }
 
 void MainWindow::showProgress(std::size_t done, std::size_t total) {
+    const WorkPace::Turn turn = pace_.step(done, total);
     // From the first step of the work on, no input reaches the window; it still handles events.
-    if (!working_) {
-        working_ = true;
-        workTime_.start();
-        lastEvents_ = 0;
+    if (turn.first) {
         window_.setEnabled(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    const qint64 elapsed = workTime_.elapsed();
-    if (elapsed - lastEvents_ < MessageIntervalMs) {
-        return;
+    if (turn.caption) {
+        window_.setWindowTitle(qStringOf(*turn.caption));
     }
-    lastEvents_ = elapsed;
-    if (elapsed >= ProgressDelayMs) {
-        window_.setWindowTitle(qStringOf(progressCaption(done, total)));
+    if (turn.handleMessages) {
+        QCoreApplication::processEvents();
     }
-    QCoreApplication::processEvents();
 }
 
 }  // namespace corvan

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 
+#include "app/work_pace.hpp"
 #include "patcher/patcher.hpp"
 
 namespace corvan {
@@ -35,8 +35,7 @@ class MainWindow final : public Prompts {
     void setSuffixBoxText(const std::string& text);
 
     bool showPrompt(PromptKind kind, const std::string& text) override;
-    // Handles the window's events every MessageIntervalMs, so that it keeps answering, and
-    // shows the progress in the title once the work takes long.
+    // Keeps the window answering and shows the progress in its title, at the pace of WorkPace.
     void showProgress(std::size_t done, std::size_t total) override;
 
   private:
@@ -48,11 +47,8 @@ class MainWindow final : public Prompts {
     QLabel label_{&window_};
     QComboBox suffixBox_{&window_};
 
-    // Whether the change's long work (listing and renaming) has begun, since when, and when the
-    // events were last handled.
-    bool working_ = false;
-    QElapsedTimer workTime_;
-    qint64 lastEvents_ = 0;
+    // The pace of a change's long work (listing and renaming).
+    WorkPace pace_;
 
     SuffixPatcher patcher_;
 };

@@ -168,7 +168,7 @@ void MainWindow::runSuffixChange() {
     const ChangeResult result = patcher_.applySuffixChange(suffixBox_.text());
     suffixBox_.setText(result.suffixText);
     changing_ = false;
-    working_ = false;
+    pace_.finish();
     Control{window_}.setText(std::string{WindowTitle});
     EnableWindow(window_, TRUE);
     if (closeAsked_) {
@@ -177,22 +177,18 @@ void MainWindow::runSuffixChange() {
 }
 
 void MainWindow::showProgress(std::size_t done, std::size_t total) {
-    const ULONGLONG now = GetTickCount64();
+    const WorkPace::Turn turn = pace_.step(done, total);
     // From the first step of the work on, no input reaches the window; it still answers messages.
-    if (!working_) {
-        working_ = true;
-        workStart_ = lastMessages_ = now;
+    if (turn.first) {
         EnableWindow(window_, FALSE);
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     }
-    if (now - lastMessages_ < MessageIntervalMs) {
-        return;
+    if (turn.caption) {
+        Control{window_}.setText(*turn.caption);
     }
-    lastMessages_ = now;
-    if (now - workStart_ >= ProgressDelayMs) {
-        Control{window_}.setText(progressCaption(done, total));
+    if (turn.handleMessages) {
+        handlePendingMessages();
     }
-    handlePendingMessages();
 }
 
 void MainWindow::handlePendingMessages() {
@@ -238,7 +234,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
         case WM_SETCURSOR:
-            if (working_) {
+            if (pace_.working()) {
                 SetCursor(LoadCursorW(nullptr, IDC_WAIT));
                 return TRUE;
             }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/win/controls_win.hpp"
+#include "app/work_pace.hpp"
 #include "patcher/patcher.hpp"
 
 namespace corvan {
@@ -28,8 +29,7 @@ class MainWindow final : public Prompts {
     HWND handle() const { return window_; }
 
     bool showPrompt(PromptKind kind, const std::string& text) override;
-    // Handles the window's messages every MessageIntervalMs, so that it keeps answering, and
-    // shows the progress in the caption once the work takes long.
+    // Keeps the window answering and shows the progress in its caption, at the pace of WorkPace.
     void showProgress(std::size_t done, std::size_t total) override;
 
   private:
@@ -55,12 +55,10 @@ class MainWindow final : public Prompts {
     // serves.
     HFONT scaledFont_ = nullptr;
 
-    // While a change runs: whether its long work (listing and renaming) has begun and when, when
-    // messages were last handled, and whether the player asked to close meanwhile.
+    // While a change runs: the pace of its long work (listing and renaming), and whether the
+    // player asked to close meanwhile.
     bool changing_ = false;
-    bool working_ = false;
-    ULONGLONG workStart_ = 0;
-    ULONGLONG lastMessages_ = 0;
+    WorkPace pace_;
     bool closeAsked_ = false;
 
     SuffixPatcher patcher_;
