@@ -212,7 +212,7 @@ TEST_F(ChangeTest, AnArchiveWhoseNewNameIsTakenKeepsItsNameAndDataAndIsReported)
     ASSERT_EQ(prompts.shown.size(), 2u);
     EXPECT_EQ(prompts.shown[1],
               (ShownPrompt{Warning,
-                           "有1个存档包（共3个）没有改成zip：\r\na.pak：已有同名文件（a.zip）\r\n"
+                           "有1个资源包（共3个）没有改成zip：\r\na.pak：已有同名文件（a.zip）\r\n"
                            "这些文件保留原名，没有文件丢失。"}));
 }
 
@@ -418,7 +418,7 @@ TEST(KeptArchivesText, NamesTheFirstFiveAndCountsAll) {
     result.kept[2].problem = RenameProblem::NoLongerAnArchive;
 
     EXPECT_EQ(keptArchivesText(result, "zip"),
-              "有6个存档包（共8个）没有改成zip：\r\n"
+              "有6个资源包（共8个）没有改成zip：\r\n"
               "1.pak：正被其他程序占用\r\n"
               "2.pak：系统拒绝改名\r\n"
               "3.pak：已被移走或替换\r\n"

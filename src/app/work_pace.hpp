@@ -15,7 +15,7 @@ inline constexpr std::chrono::milliseconds ProgressDelay{500};
 
 // The caption during long work; a total of 0 means the archives are still being looked for.
 inline std::string progressCaption(std::size_t done, std::size_t total) {
-    return total == 0 ? std::string{"正在查找存档包"}
+    return total == 0 ? std::string{"正在查找资源包"}
                       : "正在改名 " + std::to_string(done) + "/" + std::to_string(total);
 }
 

@@ -88,7 +88,7 @@ std::string changeRefusedText(ChangeStatus status) {
 
 std::string keptArchivesText(const ChangeResult& result, std::string_view newSuffix) {
     const std::size_t total = result.renamed.size() + result.kept.size();
-    std::string text = "有" + std::to_string(result.kept.size()) + "个存档包（共" +
+    std::string text = "有" + std::to_string(result.kept.size()) + "个资源包（共" +
                        std::to_string(total) + "个）没有改成" + std::string{newSuffix} + "：";
     const std::size_t named = std::min(result.kept.size(), NamedKeptArchives);
     for (std::size_t i = 0; i < named; ++i) {

@@ -242,7 +242,7 @@ TEST_P(AppHeldArchive, KeepsItsNameIsReportedAndTheOthersAreRenamed) {
     HWND warning = waitForMessageBox(tool);
     ASSERT_NE(warning, nullptr);
     expectPrompt(warning,
-                 "有1个存档包（共200个）没有改成zip：\r\n" + held.nameWith("pak") +
+                 "有1个资源包（共200个）没有改成zip：\r\n" + held.nameWith("pak") +
                      "：正被其他程序占用\r\n这些文件保留原名，没有文件丢失。",
                  IconKind::Exclamation, false);
     answer(warning, IDOK);

@@ -14,7 +14,7 @@ constexpr const char* HelpText =
     "用法：corvan-suffix [游戏文件夹]\n"
     "Usage: corvan-suffix [GAME-FOLDER]\n"
     "\n"
-    "显示并切换 Corvan.exe 记着的存档包后缀（pak 或 zip），并把游戏文件夹里的存档包改成新后缀。\n"
+    "显示并切换 Corvan.exe 记着的资源包后缀（pak 或 zip），并把游戏文件夹里的资源包改成新后缀。\n"
     "Shows and switches the archive suffix stored in Corvan.exe (pak or zip) and renames the\n"
     "game's archives to match.\n"
     "\n"
