@@ -6,14 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "patcher/suffix_field.hpp"
+
 // The game folders the benchmarks work on, the same for the native and the Windows programs:
-// which names they hold and where the suffix field sits in their Corvan.exe.
+// which names they hold and how large their Corvan.exe is.
 namespace corvan::bench {
 
 inline constexpr std::string_view TargetName = "Corvan.exe";
-inline constexpr std::uint64_t FieldOffset = 1867981;
 // The executable is made sparse: the field, then a tail of this many bytes.
-inline constexpr std::uint64_t TargetSize = FieldOffset + 4096;
+inline constexpr std::uint64_t TargetSize = SuffixOffset + 4096;
 
 // The number of an entry's name, six digits wide: "000042".
 inline std::string numbered(std::size_t i) {

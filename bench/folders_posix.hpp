@@ -33,7 +33,7 @@ inline void makeTarget(const std::string& folder, std::string_view suffix) {
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const std::string field = std::string{suffix} + '\0';
     const bool written = fd >= 0 && ftruncate(fd, static_cast<off_t>(TargetSize)) == 0 &&
-                         pwrite(fd, field.data(), field.size(), static_cast<off_t>(FieldOffset)) ==
+                         pwrite(fd, field.data(), field.size(), static_cast<off_t>(SuffixOffset)) ==
                              static_cast<ssize_t>(field.size());
     if (fd >= 0) {
         close(fd);

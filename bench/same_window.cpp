@@ -1,4 +1,4 @@
-// The tool's main window and nothing else: the same class, size, caption style, controls, font,
+// The tool's main window and nothing else: the same layout (app/win/window_layout_win.hpp), font,
 // manifest and Common Controls set-up, but no file access and no patcher. The yardstick for the
 // tool's start-up time; what the tool takes beyond it is its own work.
 #include <windows.h>
@@ -8,37 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "app/main_window_plan.hpp"
-#include "app/win/control_ids.hpp"
+#include "app/win/window_layout_win.hpp"
 
 namespace {
 
 using namespace corvan;
 
 constexpr UINT BaseDpi = USER_DEFAULT_SCREEN_DPI;
-constexpr SIZE WindowSize = {205, 68};
-constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
-constexpr int SuffixBoxDroppedHeight = 160;
 constexpr wchar_t WindowClass[] = L"CorvanSameWindow";
-
-struct ControlPlan {
-    int id;
-    const wchar_t* className;
-    std::string_view text;
-    DWORD style;
-    ControlPlace place;
-};
-
-constexpr ControlPlan Controls[] = {
-    {IdChangeButton, L"BUTTON", ChangeButtonText,
-     WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER, ChangeButtonPlace},
-    {IdLabel, L"STATIC", SuffixLabelText, SS_LEFTNOWORDWRAP, SuffixLabelPlace},
-    {IdSuffixBox,
-     L"COMBOBOX",
-     "",
-     WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
-     {SuffixBoxPlace.left, SuffixBoxPlace.top, SuffixBoxPlace.width, SuffixBoxDroppedHeight}},
-};
 
 std::wstring wide(std::string_view utf8) {
     std::wstring text(utf8.size(), L'\0');
@@ -72,8 +49,8 @@ HWND createWindow(HINSTANCE instance) {
     RegisterClassExW(&windowClass);
 
     const UINT dpi = GetDpiForSystem();
-    const int width = scaled(WindowSize.cx, dpi);
-    const int height = scaled(WindowSize.cy, dpi);
+    const int width = scaled(WindowSize.width, dpi);
+    const int height = scaled(WindowSize.height, dpi);
     HWND window = CreateWindowExW(0, WindowClass, wide(WindowTitle).c_str(), WindowStyle,
                                   (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
                                   (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height,
@@ -95,7 +72,6 @@ HWND createWindow(HINSTANCE instance) {
     for (std::string_view item : SuffixItems) {
         SendMessageW(suffixBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(item).c_str()));
     }
-    SendMessageW(suffixBox, CB_LIMITTEXT, SuffixTypingLimit, 0);
     // The text the tool reads from the game; here a constant, so that both windows look alike.
     SetWindowTextW(suffixBox, L"pak");
     return window;

@@ -56,39 +56,24 @@ bool hasVisibleWindow(DWORD pid) {
 // Milliseconds from CreateProcessW to the program's first visible top-level window. The program
 // is ended afterwards and waited for, so that the next start finds the machine quiet.
 double msToFirstWindow(const std::wstring& exePath, const std::wstring& folder) {
-    std::wstring commandLine = L"\"" + exePath + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    LONGLONG start = 0;
-    // Wine now and then loses a new process before its first instruction and reports
-    // ERROR_INTERNAL_ERROR; the program never ran, so starting it again is a fair retry.
-    for (int attempt = 1;; ++attempt) {
-        start = ticksNow();
-        if (CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                           folder.c_str(), &startup, &process)) {
-            break;
-        }
-        if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3) {
-            fail("cannot start " + corvan::toUtf8(exePath) + ": error " +
-                 std::to_string(GetLastError()));
-        }
-        Sleep(50);
+    const corvan::test::StartedProcess started = corvan::test::startProcess(exePath, folder);
+    if (started.process == nullptr) {
+        fail("cannot start " + corvan::toUtf8(exePath) + ": error " +
+             std::to_string(started.error));
     }
-    CloseHandle(process.hThread);
     double ms = -1;
     const ULONGLONG deadline = GetTickCount64() + WaitLimitMs;
     while (GetTickCount64() < deadline &&
-           WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) {
-        if (hasVisibleWindow(process.dwProcessId)) {
-            ms = static_cast<double>(ticksNow() - start) * secondsPerTick() * 1000.0;
+           WaitForSingleObject(started.process, 0) != WAIT_OBJECT_0) {
+        if (hasVisibleWindow(started.pid)) {
+            ms = static_cast<double>(ticksNow() - started.startTicks) * secondsPerTick() * 1000.0;
             break;
         }
         Sleep(1);
     }
-    TerminateProcess(process.hProcess, 0);
-    WaitForSingleObject(process.hProcess, WaitLimitMs);
-    CloseHandle(process.hProcess);
+    TerminateProcess(started.process, 0);
+    WaitForSingleObject(started.process, WaitLimitMs);
+    CloseHandle(started.process);
     if (ms < 0) {
         fail(corvan::toUtf8(exePath) + " showed no window");
     }
@@ -116,7 +101,7 @@ void makeGameFiles(const std::wstring& folder) {
     const HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     LARGE_INTEGER at{};
-    at.QuadPart = static_cast<LONGLONG>(FieldOffset);
+    at.QuadPart = static_cast<LONGLONG>(corvan::SuffixOffset);
     DWORD written = 0;
     LARGE_INTEGER end{};
     end.QuadPart = static_cast<LONGLONG>(TargetSize);

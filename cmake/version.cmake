@@ -1,6 +1,5 @@
 # The version of project() as a header, app/version.hpp, for the programs and the resource script.
-# Every target defined after this include sees it.
+# The app layer's targets see it (CORVAN_GENERATED_DIR).
 set(CORVAN_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 configure_file(${PROJECT_SOURCE_DIR}/src/app/version.hpp.in
                ${CORVAN_GENERATED_DIR}/app/version.hpp @ONLY)
-include_directories(${CORVAN_GENERATED_DIR})

@@ -3,10 +3,10 @@
 # field-writing tests under strace and requires, for every write at the field's offset, a
 # successful fsync of the same descriptor before that descriptor is closed. A lost flush
 # changes no file a test can read back, so the system calls are the only witness.
-# Usage: check_flush.sh corvan_tests
+# Usage: check_flush.sh corvan_tests FIELD_OFFSET
 set -euo pipefail
 tests=$1
-field_offset=1867981
+field_offset=$2
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 

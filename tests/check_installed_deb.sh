@@ -15,7 +15,9 @@ log=$debian_root_work/apt.log
 
 mkdir -p "$target/root/check"
 cp "$deb" "$target/root/check/"
-cp "$root/tools/make-game-folder.sh" "$root/tests/drive_installed_program.sh" "$target/root/check/"
+# The scripts keep their places in the source tree: they read the field's offset from it.
+(cd "$root" && cp --parents tools/make-game-folder.sh tests/drive_installed_program.sh \
+    src/patcher/suffix_field.env "$target/root/check/")
 
 echo "Installing $(basename "$deb") as a player would"
 in_root apt-get update -q >"$log" 2>&1 || { tail -n 30 "$log" >&2; exit 1; }
@@ -29,4 +31,4 @@ in_root apt-get install -y -q --no-install-recommends xvfb xauth xdotool xclip \
 
 echo "Working the installed program"
 in_root env LC_ALL=C.UTF-8 timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" \
-    /root/check/drive_installed_program.sh "$version" /root/check/make-game-folder.sh /root/work
+    /root/check/tests/drive_installed_program.sh "$version" /root/check/tools/make-game-folder.sh /root/work

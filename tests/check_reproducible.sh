@@ -4,11 +4,17 @@
 # (so at different times). Fails unless both programs have the same bytes; prints their SHA-256.
 # SOURCE_DATE_EPOCH is unset: it would hide a time the linker writes, and the program must not
 # depend on it.
-# Usage: check_reproducible.sh   (run from anywhere; the Windows toolchain must be installed)
+# Usage: check_reproducible.sh   (run from anywhere, in a git checkout; installs missing Debian
+# packages first)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-export LC_ALL=C.UTF-8
+source "$root/tools/common.sh"
+ensure_packages
 unset SOURCE_DATE_EPOCH
+if ! git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    echo "$root is not a git checkout: git names the sources to build (tracked and new files)." >&2
+    exit 1
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

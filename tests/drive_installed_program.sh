@@ -14,7 +14,7 @@ version=$1
 make_game_folder=$2
 work=$3
 export LC_ALL=C.UTF-8
-suffix_offset=1867981
+source "$(dirname "$0")/../src/patcher/suffix_field.env"
 main_title=Corvanpak       # Corvanpak文件更改器
 prompt_title=Tarrowby      # Tarrowby提示！
 chooser_title='Corvan\.exe'  # 请选择Corvan.exe所在的文件夹

@@ -15,9 +15,11 @@ using testing::ElementsAre;
 
 TEST(RunDirectory, HoldsTheRunningProgramAndHasNoTrailingSeparator) {
     const std::string program = ownExecutablePath();
-    ASSERT_FALSE(runDirectory().empty());
-    EXPECT_NE(runDirectory().back(), PathSeparator);
-    EXPECT_EQ(joinPath(runDirectory(), fileNameOf(program)), program);
+    const std::optional<std::string>& directory = runDirectory();
+    ASSERT_TRUE(directory.has_value());
+    ASSERT_FALSE(directory->empty());
+    EXPECT_NE(directory->back(), PathSeparator);
+    EXPECT_EQ(joinPath(*directory, fileNameOf(program)), program);
     EXPECT_TRUE(fileExists(program));
 }
 

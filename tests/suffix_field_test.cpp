@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <string_view>
 
 #include "patcher/suffix_field.hpp"
 #include "temp_folder.hpp"
@@ -14,6 +15,24 @@ namespace {
 using namespace std::string_literals;
 using test::executableBytes;
 using test::TempFolder;
+
+// Opens the folder's Corvan.exe, writes `suffix` into its field and closes it again; no value
+// when the file cannot be opened.
+std::optional<FieldWrite> writeIntoTarget(const TempFolder& folder, std::string_view suffix) {
+    Opened target = openTarget(folder.pathOf("Corvan.exe"));
+    if (!target.file) {
+        return std::nullopt;
+    }
+    return writeSuffixField(*target.file, suffix);
+}
+
+// Expects writing `suffix` into the folder's Corvan.exe to be refused for `reason`, and the file
+// to stay byte for byte as it was.
+void expectWriteRefused(const TempFolder& folder, std::string_view suffix, FieldWrite reason) {
+    const std::string before = folder.readFile("Corvan.exe");
+    EXPECT_EQ(writeIntoTarget(folder, suffix), reason);
+    EXPECT_EQ(folder.readFile("Corvan.exe"), before);
+}
 
 struct TextCase {
     const char* name;
@@ -68,14 +87,8 @@ TEST_P(InvalidSuffix, IsRefused) {
 
 TEST_P(InvalidSuffix, IsNeverWritten) {
     TempFolder folder;
-    const std::string original = executableBytes("pak\0"s);
-    folder.writeFile("Corvan.exe", original);
-    {
-        Opened target = openTarget(folder.pathOf("Corvan.exe"));
-        ASSERT_TRUE(target.file);
-        EXPECT_EQ(writeSuffixField(*target.file, GetParam()), FieldWrite::InvalidSuffix);
-    }
-    EXPECT_EQ(folder.readFile("Corvan.exe"), original);
+    folder.writeFile("Corvan.exe", executableBytes("pak\0"s));
+    expectWriteRefused(folder, GetParam(), FieldWrite::InvalidSuffix);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, InvalidSuffix, testing::ValuesIn(InvalidSuffixes));
@@ -119,14 +132,8 @@ class ForeignField : public testing::TestWithParam<StoredCase> {};
 
 TEST_P(ForeignField, IsNeverOverwritten) {
     TempFolder folder;
-    const std::string original = executableBytes(GetParam().field);
-    folder.writeFile("Corvan.exe", original);
-    {
-        Opened target = openTarget(folder.pathOf("Corvan.exe"));
-        ASSERT_TRUE(target.file);
-        EXPECT_EQ(writeSuffixField(*target.file, "zip"), FieldWrite::UnknownBuild);
-    }
-    EXPECT_EQ(folder.readFile("Corvan.exe"), original);
+    folder.writeFile("Corvan.exe", executableBytes(GetParam().field));
+    expectWriteRefused(folder, "zip", FieldWrite::UnknownBuild);
 }
 
 std::vector<StoredCase> foreignFields() {
@@ -153,11 +160,7 @@ TEST_P(WriteSuffixField, ChangesOnlyTheFieldAndReadsBack) {
     TempFolder folder;
     const std::string original = executableBytes(row.storedField);
     folder.writeFile("Corvan.exe", original);
-    {
-        Opened target = openTarget(folder.pathOf("Corvan.exe"));
-        ASSERT_TRUE(target.file);
-        EXPECT_EQ(writeSuffixField(*target.file, row.suffix), FieldWrite::Written);
-    }
+    EXPECT_EQ(writeIntoTarget(folder, row.suffix), FieldWrite::Written);
 
     std::string expected = original;
     expected.replace(SuffixOffset, SuffixFieldWidth, row.fieldAfter);
@@ -192,16 +195,10 @@ class ShortTarget : public testing::TestWithParam<ShortTargetCase> {};
 
 TEST_P(ShortTarget, ReadsWhatExistsAndIsNeverLengthened) {
     TempFolder folder;
-    const std::string original = executableBytes("pak\0"s, GetParam().size);
-    folder.writeFile("Corvan.exe", original);
+    folder.writeFile("Corvan.exe", executableBytes("pak\0"s, GetParam().size));
 
     EXPECT_EQ(readSuffixField(folder.pathOf("Corvan.exe")), GetParam().text);
-    {
-        Opened target = openTarget(folder.pathOf("Corvan.exe"));
-        ASSERT_TRUE(target.file);
-        EXPECT_EQ(writeSuffixField(*target.file, "zip"), FieldWrite::UnknownBuild);
-    }
-    EXPECT_EQ(folder.readFile("Corvan.exe"), original);
+    expectWriteRefused(folder, "zip", FieldWrite::UnknownBuild);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -17,9 +17,13 @@ cmake --build --preset fuzz
 build=$root/build/fuzz
 findings=$build/findings
 mkdir -p "$findings"
-targets=()
-for corpus in fuzz/corpus/*/; do
-    targets+=("$(basename "$corpus")")
+# Every target the build made, each with a seed corpus of its own.
+mapfile -t targets <"$build/fuzz_targets.txt"
+for target in "${targets[@]}"; do
+    if [ ! -d "fuzz/corpus/$target" ]; then
+        echo "fuzz_$target has no seed corpus in fuzz/corpus/$target/" >&2
+        exit 1
+    fi
 done
 
 failed=()

@@ -4,7 +4,7 @@
 # Usage: make-game-folder.sh FOLDER [--with-backup]
 set -euo pipefail
 folder=$1
-suffix_offset=1867981
+source "$(dirname "$0")/../src/patcher/suffix_field.env"
 
 rm -rf "$folder"
 mkdir -p "$folder"

@@ -13,8 +13,11 @@ source tools/common.sh
 ensure_packages
 export LC_ALL=C.UTF-8 TZ=UTC
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) ||
-        { echo "Not a git checkout: set SOURCE_DATE_EPOCH to the release's time." >&2; exit 1; }
+    if ! git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        echo "$root is not a git checkout: set SOURCE_DATE_EPOCH to the release's time." >&2
+        exit 1
+    fi
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 fi
 export SOURCE_DATE_EPOCH
 

@@ -11,7 +11,9 @@
 // The archive suffix stored inside the game's executable: up to three bytes and a zero byte.
 namespace corvan {
 
-inline constexpr std::uint64_t SuffixOffset = 1867981;
+// The build defines CORVAN_SUFFIX_OFFSET from suffix_field.env, which the scripts read as well.
+inline constexpr std::uint64_t SuffixOffset = CORVAN_SUFFIX_OFFSET;
+// The longest suffix: the text bytes read from the field, and the most a player can type.
 inline constexpr std::size_t SuffixReadLength = 3;
 // Three text bytes and the zero byte behind them.
 inline constexpr std::size_t SuffixFieldWidth = 4;

@@ -23,7 +23,7 @@ enum class FileError {
     None,
     Missing,   // no entry of that name
     InUse,     // another program holds it and does not share it
-    ReadOnly,  // marked read-only
+    ReadOnly,  // marked read-only (on POSIX: no write permission bit for anyone)
     Denied,    // no permission (for a new file: the folder cannot be written)
     NotAFile,  // a directory, a link or a device where a regular file is needed
     Exists,    // the new name is already taken
@@ -34,10 +34,12 @@ enum class FileError {
 // What an entry is, seen without following links.
 enum class EntryKind { Missing, RegularFile, Directory, Other };
 
-// Full path of the running program, read without a length limit.
+// Full path of the running program, read without a length limit; empty when the system gives none.
 std::string ownExecutablePath();
 // Directory that holds the running program, without a trailing separator; fixed at first use.
-const std::string& runDirectory();
+// No value when the program's own path cannot be had: the program then knows no folder of its
+// own, and a caller must not put another folder (the root, the current one) in its place.
+const std::optional<std::string>& runDirectory();
 
 std::string joinPath(std::string_view directory, std::string_view name);
 // The part of a path after its last separator.

@@ -14,10 +14,14 @@ std::string fileNameOf(std::string_view path) {
     return std::string{separator == std::string_view::npos ? path : path.substr(separator + 1)};
 }
 
-const std::string& runDirectory() {
-    static const std::string directory = [] {
+const std::optional<std::string>& runDirectory() {
+    static const std::optional<std::string> directory = []() -> std::optional<std::string> {
         const std::string program = ownExecutablePath();
-        return program.substr(0, program.find_last_of(PathSeparator));
+        const auto separator = program.find_last_of(PathSeparator);
+        if (separator == std::string::npos) {
+            return std::nullopt;
+        }
+        return program.substr(0, separator);
     }();
     return directory;
 }

@@ -10,31 +10,13 @@
 #include "app/win/control_ids.hpp"
 #include "platform/files.hpp"
 #include "platform/unicode.hpp"
+#include "win_process.hpp"
 
 namespace corvan::e2e {
 
 namespace {
 
 constexpr DWORD PollMs = 50;
-
-// The build hands over host paths; under Wine they become Windows paths through Wine's own
-// converter, found at run time so that the tests also run on Windows itself.
-std::string windowsPathOf(const char* buildPath) {
-    using DosName = WCHAR*(CDECL*)(const char*);
-    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    const auto toDos = reinterpret_cast<DosName>(
-        reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_dos_file_name")));
-    if (buildPath[0] != '/' || toDos == nullptr) {
-        return buildPath;
-    }
-    WCHAR* dosPath = toDos(buildPath);
-    if (dosPath == nullptr) {
-        return buildPath;
-    }
-    std::string path = toUtf8(dosPath);
-    HeapFree(GetProcessHeap(), 0, dosPath);
-    return path;
-}
 
 // The window's text as its own code reports it. GetWindowTextW gives only the caption stored at
 // creation for a window of another process, which for a combo box is not what it shows.
@@ -199,10 +181,10 @@ void detachStandardErrorFromDesktop() {
 }
 
 std::string toolBuildPath() {
-    return windowsPathOf(CORVAN_TOOL_PATH);
+    return test::windowsPathOf(CORVAN_TOOL_PATH);
 }
 std::string bareWindowBuildPath() {
-    return windowsPathOf(CORVAN_BARE_WINDOW_PATH);
+    return test::windowsPathOf(CORVAN_BARE_WINDOW_PATH);
 }
 
 std::string copyProgramInto(const test::TempFolder& folder, const std::string& programPath) {
@@ -298,31 +280,14 @@ std::vector<Archive> writeArchives(const test::TempFolder& folder, std::size_t c
 RunningTool::RunningTool(const std::string& exePath) {
     const std::wstring path = toWide(exePath);
     const std::wstring folder = std::filesystem::path{path}.parent_path().wstring();
-    std::wstring commandLine = L"\"" + path + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    // Wine now and then loses a new process before its first instruction and reports
-    // ERROR_INTERNAL_ERROR; the program never ran, so starting it again is a fair retry.
-    // Any other failure, or the same one three times, is the test's failure.
-    for (int attempt = 1;; ++attempt) {
-        LARGE_INTEGER now{};
-        QueryPerformanceCounter(&now);
-        startTicks_ = now.QuadPart;
-        if (CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                           folder.c_str(), &startup, &process)) {
-            break;
-        }
-        const DWORD error = GetLastError();
-        if (error != ERROR_INTERNAL_ERROR || attempt == 3) {
-            ADD_FAILURE() << "cannot start " << exePath << ": error " << error;
-            return;
-        }
-        Sleep(PollMs);
+    const test::StartedProcess started = test::startProcess(path, folder);
+    if (started.process == nullptr) {
+        ADD_FAILURE() << "cannot start " << exePath << ": error " << started.error;
+        return;
     }
-    CloseHandle(process.hThread);
-    process_ = process.hProcess;
-    pid_ = process.dwProcessId;
+    process_ = started.process;
+    pid_ = started.pid;
+    startTicks_ = started.startTicks;
 }
 
 RunningTool::~RunningTool() {

@@ -51,7 +51,8 @@ bool holdsGame(const std::string& folder) {
 }
 
 std::optional<GameFolder> findGameFolder(const std::optional<std::string>& argument) {
-    const std::string ownDirectory = runDirectory();
+    // Without its own path the program has no folder of its own to look in; the others remain.
+    const std::string ownDirectory = runDirectory().value_or("");
     std::optional<std::string> folder =
         decideGameFolder({argument, ownDirectory, currentDirectory()}, holdsGame);
     if (!folder) {

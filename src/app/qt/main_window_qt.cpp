@@ -5,8 +5,9 @@
 #include <QLineEdit>
 #include <utility>
 
-#include "app/main_window_plan.hpp"
 #include "app/qt/message_box_qt.hpp"
+#include "app/window_layout.hpp"
+#include "patcher/suffix_field.hpp"
 
 namespace corvan {
 
@@ -34,7 +35,7 @@ void ChangeAwareFrame::closeEvent(QCloseEvent* event) {
 MainWindow::MainWindow(GameFolder folder) : patcher_(std::move(folder), *this) {
     window_.setWindowTitle(qStringOf(WindowTitle));
     // The Windows window's client area; the frame is the window manager's.
-    window_.setFixedSize(197, 38);
+    window_.setFixedSize(ClientSize.width, ClientSize.height);
     changeButton_.setText(qStringOf(ChangeButtonText));
     changeButton_.setGeometry(rectOf(ChangeButtonPlace));
     label_.setText(qStringOf(SuffixLabelText));
@@ -45,7 +46,7 @@ MainWindow::MainWindow(GameFolder folder) : patcher_(std::move(folder), *this) {
     for (std::string_view item : SuffixItems) {
         suffixBox_.addItem(qStringOf(item));
     }
-    suffixBox_.lineEdit()->setMaxLength(SuffixTypingLimit);
+    suffixBox_.lineEdit()->setMaxLength(static_cast<int>(SuffixReadLength));
     suffixBox_.setEditText({});
     QObject::connect(&changeButton_, &QPushButton::clicked, [this] {
         if (!window_.changing) {

@@ -3,12 +3,14 @@
 #include <commctrl.h>
 
 #include "app/win/main_window_win.hpp"
+#include "app/win/message_box_win.hpp"
+#include "patcher/messages.hpp"
 #include "platform/files.hpp"
 
 namespace {
 
-// Ends the program from inside the created event: the window is taken down unseen and the
-// program state is released as the shell unwinds.
+// Ends the program from inside the created event: the window is taken down before it is ever
+// shown; the MainWindow object itself goes when wWinMain returns the exit code.
 int endProgram(corvan::MainWindow& window, int exitCode) {
     window.destroy();
     return exitCode;
@@ -32,9 +34,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
-    // The game folder is the one the program's own file lies in.
-    corvan::MainWindow window{
-        instance, {corvan::runDirectory(), corvan::fileNameOf(corvan::ownExecutablePath())}};
+    // The game folder is the one the program's own file lies in; without it there is no game.
+    const std::optional<std::string>& gameFolder = corvan::runDirectory();
+    if (!gameFolder) {
+        corvan::showMessageBox(corvan::PromptKind::Warning, std::string{corvan::MissingTargetText});
+        return 0;
+    }
+    corvan::MainWindow window{instance,
+                              {*gameFolder, corvan::fileNameOf(corvan::ownExecutablePath())}};
     if (!window.create()) {
         return 1;
     }

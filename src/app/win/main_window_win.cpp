@@ -1,11 +1,10 @@
 #include "app/win/main_window_win.hpp"
 
-#include <array>
 #include <utility>
 
-#include "app/main_window_plan.hpp"
-#include "app/win/control_ids.hpp"
 #include "app/win/message_box_win.hpp"
+#include "app/win/window_layout_win.hpp"
+#include "patcher/suffix_field.hpp"
 #include "platform/unicode.hpp"
 
 namespace corvan {
@@ -13,31 +12,6 @@ namespace corvan {
 namespace {
 
 constexpr UINT BaseDpi = USER_DEFAULT_SCREEN_DPI;
-constexpr SIZE WindowSize = {205, 68};  // outer size, frame and caption included
-constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;  // fixed frame, no min/max
-// A Win32 combo box's height includes its dropped list.
-constexpr int SuffixBoxDroppedHeight = 160;
-
-struct ControlPlan {
-    int id;
-    const wchar_t* className;
-    std::string_view text;
-    DWORD style;
-    ControlPlace place;
-};
-
-// In creation order, which is also the stacking and tab order.
-constexpr std::array<ControlPlan, 3> Controls = {{
-    {IdChangeButton, L"BUTTON", ChangeButtonText,
-     WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER, ChangeButtonPlace},
-    {IdLabel, L"STATIC", SuffixLabelText, SS_LEFTNOWORDWRAP, SuffixLabelPlace},
-    {IdSuffixBox,
-     L"COMBOBOX",
-     "",
-     WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
-     {SuffixBoxPlace.left, SuffixBoxPlace.top, SuffixBoxPlace.width, SuffixBoxDroppedHeight}},
-}};
-
 int scaled(int pixels, UINT dpi) {
     return MulDiv(pixels, static_cast<int>(dpi), BaseDpi);
 }
@@ -78,8 +52,8 @@ bool MainWindow::create() {
     }
     // The window starts on the primary screen, whose scale is the system's.
     const UINT dpi = GetDpiForSystem();
-    const int width = scaled(WindowSize.cx, dpi);
-    const int height = scaled(WindowSize.cy, dpi);
+    const int width = scaled(WindowSize.width, dpi);
+    const int height = scaled(WindowSize.height, dpi);
     const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
     CreateWindowExW(0, MainWindowClass, toWide(WindowTitle).c_str(), WindowStyle, left, top, width,
@@ -106,7 +80,7 @@ void MainWindow::createControls(UINT dpi) {
     for (std::string_view item : SuffixItems) {
         suffixBox_.addItem(item);
     }
-    suffixBox_.limitText(SuffixTypingLimit);
+    suffixBox_.limitText(static_cast<int>(SuffixReadLength));
 }
 
 void MainWindow::layOut(UINT dpi) {

@@ -3,17 +3,26 @@
 #include <array>
 #include <string_view>
 
-// What the main window shows and where, the same for every front end.
+// What the main window shows and where, the same for every front end and for the yardstick
+// windows of the start-up measurements. Sizes are at 96 DPI.
 namespace corvan {
 
 inline constexpr std::string_view WindowTitle = "Corvanpak文件更改器";
 inline constexpr std::string_view ChangeButtonText = "确定修改";
 inline constexpr std::string_view SuffixLabelText = "改后后缀：";
 inline constexpr std::array<std::string_view, 2> SuffixItems = {"pak", "zip"};
-// Limits what the user types; text the program puts into the box is shown whole.
-inline constexpr int SuffixTypingLimit = 3;
 
-// A control's place in the window's client area at 96 DPI.
+struct WindowExtent {
+    int width;
+    int height;
+};
+
+// The Windows window's outer size, frame and caption included, and its client area inside that,
+// which the other front ends give their windows.
+inline constexpr WindowExtent WindowSize = {205, 68};
+inline constexpr WindowExtent ClientSize = {197, 38};
+
+// A control's place in the window's client area.
 struct ControlPlace {
     int left;
     int top;
@@ -24,5 +33,7 @@ struct ControlPlace {
 inline constexpr ControlPlace ChangeButtonPlace = {133, 6, 56, 24};
 inline constexpr ControlPlace SuffixLabelPlace = {13, 10, 56, 16};
 inline constexpr ControlPlace SuffixBoxPlace = {71, 8, 56, 22};  // with its list closed
+// The suffix box's height with its list dropped down.
+inline constexpr int SuffixBoxDroppedHeight = 160;
 
 }  // namespace corvan
