@@ -96,6 +96,10 @@ void SuffixPatcher::offerBackup(StartResult& result) {
     if (!target.file) {
         result.backup = BackupResult::TargetUnreadable;
         result.backupError = target.error;
+    } else if (target.file->isOpenElsewhere()) {
+        // Held by the running game: refused as on Windows, where the game shares it for reading only.
+        result.backup = BackupResult::TargetUnreadable;
+        result.backupError = FileError::InUse;
     } else {
         result.backupError = copyFileWhole(*target.file, pathOf(BackupName));
         result.backup =

@@ -2,8 +2,10 @@
 
 #include <commctrl.h>
 
+#include "app/win/instance_window_win.hpp"
 #include "app/win/main_window_win.hpp"
 #include "platform/files.hpp"
+#include "platform/instance_lock.hpp"
 
 namespace {
 
@@ -32,12 +34,20 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
+    // One tool per game folder, taken before the start-up check: a second start hands over to
+    // the first.
+    const corvan::InstanceLock lock = corvan::InstanceLock::take(corvan::runDirectory());
+    if (lock.state() == corvan::InstanceLock::State::HeldElsewhere) {
+        corvan::bringFolderWindowToFront(lock.name());
+        return 0;
+    }
     // The game folder is the one the program's own file lies in.
     corvan::MainWindow window{
         instance, {corvan::runDirectory(), corvan::fileNameOf(corvan::ownExecutablePath())}};
     if (!window.create()) {
         return 1;
     }
+    corvan::markAsFolderWindow(window.handle(), lock.name());
     if (!window.runCreatedEvent()) {
         return endProgram(window, 0);
     }
