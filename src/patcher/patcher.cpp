@@ -97,7 +97,7 @@ void SuffixPatcher::offerBackup(StartResult& result) {
         result.backup = BackupResult::TargetUnreadable;
         result.backupError = target.error;
     } else if (target.file->isOpenElsewhere()) {
-        // Held by the running game: refused as on Windows, where the game shares it for reading only.
+        // The running game holds it: the backup waits until the game has ended, as the change does.
         result.backup = BackupResult::TargetUnreadable;
         result.backupError = FileError::InUse;
     } else {

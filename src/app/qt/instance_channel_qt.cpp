@@ -1,6 +1,7 @@
 #include "app/qt/instance_channel_qt.hpp"
 
 #include <sys/stat.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -39,9 +40,18 @@ void bringWindowToFront() {
             front = window;
         }
     }
-    if (front != nullptr) {
-        front->raise();
-        front->activateWindow();
+    if (front == nullptr) {
+        return;
+    }
+    front->raise();
+    front->activateWindow();
+    // Qt stamps its focus request on X with the time of the last event it saw, which is older than
+    // any focus change since; without a window manager X ignores such a request. The player has
+    // just asked for this window, so it takes the focus now.
+    if (const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT,
+                            static_cast<xcb_window_t>(front->winId()), XCB_CURRENT_TIME);
+        xcb_flush(x11->connection());
     }
 }
 
