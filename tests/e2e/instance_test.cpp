@@ -1,11 +1,13 @@
 // One tool per game folder: a second start on the folder hands over to the first and ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "driver.hpp"
 #include "platform/files.hpp"
+#include "platform/unicode.hpp"
 
 namespace corvan::e2e {
 namespace {
@@ -19,6 +21,21 @@ bool waitForForeground(HWND window) {
         Sleep(50);
     }
     return false;
+}
+
+// Under Wine, the same path through drive Z:, which maps the Unix root; empty elsewhere.
+std::string throughDriveZ(const std::string& path) {
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+    char* name = unixName == nullptr ? nullptr : unixName(toWide(path).c_str());
+    if (name == nullptr) {
+        return {};
+    }
+    std::string spelled = "Z:" + std::string{name};
+    HeapFree(GetProcessHeap(), 0, name);
+    std::replace(spelled.begin(), spelled.end(), '/', '\\');
+    return spelled;
 }
 
 class AppSecondStart : public testing::Test {
@@ -65,8 +82,12 @@ TEST_P(AppSecondStartSpelled, BringsTheFirstWindowToTheFrontAndEnds) {
     HWND firstWindow = waitForSuffixBoxText(first, "pak");
     ASSERT_NE(firstWindow, nullptr);
     putAnotherToolInFront();
+    const std::string spelled = GetParam().spell(folder_, toolPath);
+    if (spelled.empty()) {
+        GTEST_SKIP() << "no such spelling here";
+    }
 
-    startAgainThrough(GetParam().spell(folder_, toolPath));
+    startAgainThrough(spelled);
 
     EXPECT_TRUE(waitForForeground(firstWindow));
     EXPECT_FALSE(first.hasEnded());
@@ -82,6 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
                                      folder.makeDirectory("sub");
                                      return joinPath(joinPath(folder.pathOf("sub"), ".."),
                                                      fileNameOf(toolPath));
+                                 }},
+                    SpellingCase{"ThroughWineDriveZ",
+                                 [](const test::TempFolder&, const std::string& toolPath) {
+                                     return throughDriveZ(toolPath);
                                  }}),
     [](const auto& info) { return std::string{info.param.name}; });
 
