@@ -1,7 +1,9 @@
 #pragma once
 
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -54,10 +56,13 @@ class InstanceLock {
 
 // The name for a folder of that identity.
 inline std::string instanceName(std::uint64_t volume, std::uint64_t index) {
-    char text[64];
-    std::snprintf(text, sizeof text, "CorvanSuffix-%llx-%llx",
-                  static_cast<unsigned long long>(volume), static_cast<unsigned long long>(index));
-    return text;
+    std::string name = "CorvanSuffix";
+    for (const std::uint64_t number : {volume, index}) {
+        char digits[16];
+        name += '-';
+        name.append(digits, std::to_chars(std::begin(digits), std::end(digits), number, 16).ptr);
+    }
+    return name;
 }
 
 }  // namespace corvan

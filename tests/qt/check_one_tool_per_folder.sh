@@ -4,7 +4,9 @@
 #   2. a second start on the first folder, through a link to it, ends with status 0 without a
 #      window of its own and gives the input focus to the first tool's window;
 #   3. after the first tool is killed (its lock goes with it, its socket stays behind), a new tool
-#      on the folder runs, and a second start hands over to it.
+#      on the folder runs, and a second start hands over to it;
+#   4. while another process holds Corvan.exe open, as a game under Wine does, a change to "zip"
+#      is refused with a prompt, and the field keeps "pak" and the archive its name.
 # Usage: check_one_tool_per_folder.sh CORVAN_SUFFIX
 set -euo pipefail
 program=$1
@@ -61,6 +63,7 @@ second_start_hands_over_to() {
 }
 
 make_game_folder "$work/one"
+echo data >"$work/one/data.pak"
 make_game_folder "$work/two"
 ln -s "$work/one" "$work/link"
 
@@ -77,4 +80,21 @@ wait "${pids[0]}" 2>/dev/null || true
 start_tool renewed "$work/one"
 xdotool windowfocus --sync "$other"
 second_start_hands_over_to "$work/one" "$renewed"
-echo "one tool per folder: ok"
+
+# The suffix box and the button at their places in the window, at 96 DPI.
+xdotool mousemove --sync --window "$renewed" 90 19 click 1
+xdotool key --clearmodifiers ctrl+a
+xdotool type zip
+sleep 300 <"$work/one/Corvan.exe" &
+pids+=($!)
+xdotool mousemove --sync --window "$renewed" 161 18 click 1
+prompt=$(timeout 20 xdotool search --sync --onlyvisible --name Tarrowby | head -n 1) ||
+    fail "no warning came"
+# The prompt's text cannot be read from outside here (Qt offers no copy of a message box on X);
+# the offscreen test QtWindowOnGame.ARunningGameIsToldAndNothingChanges reads it.
+xdotool windowfocus --sync "$prompt"
+xdotool key --clearmodifiers Return
+[[ -e $work/one/data.pak ]] || fail "the archive was renamed while Corvan.exe was held"
+cmp -s <(head -c $((suffix_offset + 4)) "$work/one/Corvan.exe" | tail -c 4) <(printf 'pak\0') ||
+    fail "Corvan.exe was written while held"
+echo "one tool per folder, a held Corvan.exe: ok"
