@@ -14,6 +14,9 @@ export LC_ALL=C.UTF-8
 suffix_offset=1867981
 work=$(mktemp -d)
 pids=()
+# The tools' sockets go to a runtime folder of the test's own, removed with it.
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 fail() {
     echo "FAIL: $*" >&2
