@@ -4,6 +4,9 @@
 #include <filesystem>
 
 #include "fakes.hpp"
+#ifndef _WIN32
+#include "holding_process.hpp"
+#endif
 #include "platform/files.hpp"
 #include "temp_folder.hpp"
 
@@ -92,6 +95,51 @@ TEST(FileOpenForUpdate, RefusesWhatCannotBeWrittenAndSaysWhy) {
     EXPECT_FALSE(File::openForUpdate("").file);
     EXPECT_FALSE(folder.exists("missing"));
 }
+
+#ifndef _WIN32
+using test::HoldingProcess;
+
+class FileHeldElsewhere : public testing::TestWithParam<HoldingProcess::Hold> {
+  protected:
+    void SetUp() override {
+        folder.writeFile("Corvan.exe", "game");
+        other.writeFile("Corvan.exe", "game");
+    }
+
+    std::string path() const { return folder.pathOf("Corvan.exe"); }
+
+    TempFolder folder;
+    TempFolder other;
+};
+
+// Another process that has the file open or mapped, as the running game has its executable,
+// keeps it from being opened for update; the same name or bytes elsewhere, or this process's own
+// handle, do not. It stays readable throughout.
+TEST_P(FileHeldElsewhere, IsRefusedForUpdateUntilLetGoButStaysReadable) {
+    const HoldingProcess copyHolder{other.pathOf("Corvan.exe"), GetParam()};
+    ASSERT_TRUE(copyHolder.holding());
+    {
+        const Opened own = File::openForReading(path());
+        ASSERT_TRUE(own.file);
+        EXPECT_FALSE(own.file->isOpenElsewhere());
+        EXPECT_EQ(File::openForUpdate(path()).error, FileError::None);
+    }
+
+    HoldingProcess game{path(), GetParam()};
+    ASSERT_TRUE(game.holding());
+    EXPECT_EQ(File::openForUpdate(path()).error, FileError::InUse);
+    EXPECT_TRUE(File::openForReading(path()).file);
+
+    game.release();
+    EXPECT_EQ(File::openForUpdate(path()).error, FileError::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, FileHeldElsewhere,
+                         testing::Values(HoldingProcess::Hold::Open, HoldingProcess::Hold::Mapped),
+                         [](const auto& info) {
+                             return info.param == HoldingProcess::Hold::Open ? "Open" : "Mapped";
+                         });
+#endif
 
 TEST(FileCreateNew, NeverOpensAnExistingEntry) {
     TempFolder folder;

@@ -14,6 +14,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "holding_process.hpp"
 #endif
 
 namespace corvan {
@@ -526,6 +528,58 @@ TEST_F(PatcherTest, ALeftoverOfAnInterruptedCopyNeitherSilencesNorSpoilsTheBacku
     EXPECT_THAT(folder.entries(),
                 ElementsAre("Corvan.exe", BackupName, BackupName + ".partial", "CorvanSuffix.exe"));
 }
+
+#ifndef _WIN32
+using test::HoldingProcess;
+
+// The running game holds its executable: open, or (under Wine) mapped.
+class HeldTarget : public ChangeTest, public testing::WithParamInterface<HoldingProcess::Hold> {};
+
+TEST_P(HeldTarget, ClickIsRefusedAsOnWindowsAndChangesNothingUntilTheGameEnds) {
+    HoldingProcess game{folder.pathOf("Corvan.exe"), GetParam()};
+    ASSERT_TRUE(game.holding());
+    const std::string before = folder.readFile("Corvan.exe");
+    const auto entries = folder.entries();
+
+    const ChangeResult refused = changeTo("zip", {});
+
+    EXPECT_EQ(refused.status, ChangeStatus::TargetInUse);
+    EXPECT_THAT(prompts.shown,
+                ElementsAre(ShownPrompt{Warning,
+                                        "Corvan.exe正被占用，可能游戏正在运行。\r\n请先关闭游戏，"
+                                        "再点“确定修改”。"}));
+    EXPECT_EQ(refused.suffixText, "pak");
+    EXPECT_EQ(folder.readFile("Corvan.exe"), before);
+    EXPECT_EQ(folder.entries(), entries);
+
+    game.release();
+    EXPECT_EQ(changeTo("zip", {Yes}).status, ChangeStatus::Written);
+    EXPECT_TRUE(folder.exists("a.zip"));
+}
+
+TEST_P(HeldTarget, BackupIsRefusedAndOfferedAgainAtTheNextStart) {
+    HoldingProcess game{folder.pathOf("Corvan.exe"), GetParam()};
+    ASSERT_TRUE(game.holding());
+    prompts.script({Yes});
+
+    const StartResult result = patcher.checkTargetAndOfferBackup();
+
+    EXPECT_EQ(result.backup, BackupResult::TargetUnreadable);
+    EXPECT_EQ(result.suffixText, "pak");
+    EXPECT_THAT(prompts.shown,
+                ElementsAre(ShownPrompt{Question, BackupQuestion},
+                            ShownPrompt{Warning,
+                                        "备份失败：Corvan.exe正被其他程序占用，无法读取。\r\n"
+                                        "没有生成备份，下次启动时会再次询问。"}));
+    EXPECT_FALSE(folder.exists(BackupName));
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, HeldTarget,
+                         testing::Values(HoldingProcess::Hold::Open, HoldingProcess::Hold::Mapped),
+                         [](const auto& info) {
+                             return info.param == HoldingProcess::Hold::Open ? "Open" : "Mapped";
+                         });
+#endif
 
 #ifndef _WIN32
 // A folder on a small file system of its own, mounted for the test; where mounting is not

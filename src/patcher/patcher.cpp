@@ -96,6 +96,10 @@ void SuffixPatcher::offerBackup(StartResult& result) {
     if (!target.file) {
         result.backup = BackupResult::TargetUnreadable;
         result.backupError = target.error;
+    } else if (target.file->isOpenElsewhere()) {
+        // The running game holds it: the backup waits until the game has ended, as the change does.
+        result.backup = BackupResult::TargetUnreadable;
+        result.backupError = FileError::InUse;
     } else {
         result.backupError = copyFileWhole(*target.file, pathOf(BackupName));
         result.backup =

@@ -146,6 +146,9 @@ Opened File::openForUpdate(const std::string& path) {
     if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         return {std::nullopt, FileError::ReadOnly};
     }
+    if (file.isOpenElsewhere()) {
+        return {std::nullopt, FileError::InUse};
+    }
     return {std::move(file), FileError::None};
 }
 

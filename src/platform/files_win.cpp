@@ -237,4 +237,8 @@ FileError File::flush() {
     return FlushFileBuffers(handle_) ? FileError::None : lastError();
 }
 
+bool File::isOpenElsewhere() const {
+    return false;
+}
+
 }  // namespace corvan

@@ -11,6 +11,7 @@
 #include <deque>
 
 #include "app/qt/main_window_qt.hpp"
+#include "holding_process.hpp"
 #include "patcher/suffix_field.hpp"
 #include "temp_folder.hpp"
 
@@ -142,6 +143,25 @@ TEST_F(QtWindowOnGame, ARefusedChangeIsToldWithAWarning) {
     ASSERT_EQ(answerer.seen.size(), 1u);
     EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Warning);
     EXPECT_EQ(window->suffixBoxText(), "pak");
+}
+
+// A game running from the folder (under Wine it keeps Corvan.exe mapped): the click is refused
+// with the warning the Windows tool gives, and nothing changes.
+TEST_F(QtWindowOnGame, ARunningGameIsToldAndNothingChanges) {
+    addArchives(1);
+    const test::HoldingProcess game{folder.pathOf("Corvan.exe"),
+                                    test::HoldingProcess::Hold::Mapped};
+    ASSERT_TRUE(game.holding());
+    start();
+
+    MessageBoxAnswerer answerer{QMessageBox::Ok};
+    clickChange("zip");
+
+    EXPECT_EQ(answerer.seen, (std::vector<SeenBox>{{QMessageBox::Warning,
+                                                    "Corvan.exe正被占用，可能游戏正在运行。\r\n"
+                                                    "请先关闭游戏，再点“确定修改”。"}}));
+    EXPECT_EQ(window->suffixBoxText(), "pak");
+    EXPECT_TRUE(folder.exists("archive0.pak"));
 }
 
 TEST(QtWindowStart, MissingGameGivesOneWarningAndNoWindow) {

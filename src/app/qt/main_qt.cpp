@@ -5,8 +5,10 @@
 #include <string_view>
 
 #include "app/qt/game_folder_qt.hpp"
+#include "app/qt/instance_channel_qt.hpp"
 #include "app/qt/main_window_qt.hpp"
 #include "app/version.hpp"
+#include "platform/instance_lock.hpp"
 
 namespace {
 
@@ -68,6 +70,14 @@ int main(int argc, char** argv) {
         corvan::showMissingGameNotice();
         return 0;
     }
+    // One tool per game folder, taken before the start-up check: a second start hands over to
+    // the first.
+    const corvan::InstanceLock lock = corvan::InstanceLock::take(folder->runDirectory);
+    if (lock.state() == corvan::InstanceLock::State::HeldElsewhere) {
+        corvan::callFirstInstance(lock.name());
+        return 0;
+    }
+    const corvan::InstanceChannel channel{lock.name()};
     corvan::MainWindow window{*folder};
     // The start-up check runs before anything is shown; a missing game ends the program here.
     if (!window.runCreatedEvent()) {

@@ -2,10 +2,12 @@
 
 #include <commctrl.h>
 
+#include "app/win/instance_window_win.hpp"
 #include "app/win/main_window_win.hpp"
 #include "app/win/message_box_win.hpp"
 #include "patcher/messages.hpp"
 #include "platform/files.hpp"
+#include "platform/instance_lock.hpp"
 
 namespace {
 
@@ -40,11 +42,19 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         corvan::showMessageBox(corvan::PromptKind::Warning, std::string{corvan::MissingTargetText});
         return 0;
     }
+    // One tool per game folder, taken before the start-up check: a second start hands over to
+    // the first.
+    const corvan::InstanceLock lock = corvan::InstanceLock::take(*gameFolder);
+    if (lock.state() == corvan::InstanceLock::State::HeldElsewhere) {
+        corvan::bringFolderWindowToFront(lock.name());
+        return 0;
+    }
     corvan::MainWindow window{instance,
                               {*gameFolder, corvan::fileNameOf(corvan::ownExecutablePath())}};
     if (!window.create()) {
         return 1;
     }
+    corvan::markAsFolderWindow(window.handle(), lock.name());
     if (!window.runCreatedEvent()) {
         return endProgram(window, 0);
     }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace corvan::test {
+
+// A child process that holds a file as a running game does: open, or only mapped into its
+// memory (a program's executable; Wine maps the game's). It holds it from the constructor until
+// release() or until the object goes. Being forked, it also inherits every file this process has
+// open at that moment.
+class HoldingProcess {
+  public:
+    enum class Hold { Open, Mapped };
+
+    HoldingProcess(const std::string& path, Hold how);
+    ~HoldingProcess();
+    HoldingProcess(const HoldingProcess&) = delete;
+    HoldingProcess& operator=(const HoldingProcess&) = delete;
+
+    // False when the child could not take hold of the file.
+    bool holding() const { return holding_; }
+    // Ends the child and waits for it.
+    void release();
+
+  private:
+    pid_t child_ = -1;
+    int releaseWriteEnd_ = -1;
+    bool holding_ = false;
+};
+
+}  // namespace corvan::test
