@@ -7,7 +7,6 @@
 set(CPACK_PACKAGE_VENDOR "The CorvanSuffix authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "switch a game's archive suffix between pak and zip")
-set(CPACK_STRIP_FILES ON)
 # Directories as Debian expects them, whatever the umask of the machine that packs.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -29,6 +28,8 @@ if(WIN32)
   install(FILES ${player_readme} DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 
+  # The exe is linked stripped already. CPack strips nothing more: strip would rewrite the PE
+  # header (a time stamp and the checksum), and the zip's exe would differ from the published one.
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME CorvanSuffix-${PROJECT_VERSION}-win64)
 elseif(TARGET corvan-suffix)
@@ -106,6 +107,7 @@ License: Expat
   install(FILES ${packaging_dir}/copyright DESTINATION ${doc_dir})
 
   set(CPACK_GENERATOR DEB)
+  set(CPACK_STRIP_FILES ON)
   set(CPACK_PACKAGE_NAME ${package})
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -120,6 +122,8 @@ and never changes an executable it does not recognise. The game may run under
 Wine or Proton; the program works on its folder directly. The window and its
 messages are in Chinese.]])
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Qt's own texts in Chinese, the message boxes' buttons among them (qtbase_zh_CN).
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-translations-l10n)
   set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 endif()
 

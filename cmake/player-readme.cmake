@@ -3,7 +3,7 @@
 # the others, each on its own line and labelled with its column's header.
 # Usage: cmake -DREADME=README.md -DOUTPUT=说明.txt -DVERSION=1.1.0 -P player-readme.cmake
 file(STRINGS ${README} lines ENCODING UTF-8)
-set(text "Corvan 存档后缀切换器 · CorvanSuffix ${VERSION}\r\n")
+set(text "Corvanpak文件更改器 · CorvanSuffix ${VERSION}\r\n")
 set(inside FALSE)
 set(header "")
 foreach(line IN LISTS lines)

@@ -15,7 +15,11 @@ if(BUILD_TESTING)
     add_test(NAME VersionBlock COMMAND ${CMAKE_RC_COMPILER} -i $<TARGET_FILE:CorvanSuffix> -O rc)
     set(numbers "${PROJECT_VERSION_MAJOR}, ${PROJECT_VERSION_MINOR}, ${PROJECT_VERSION_PATCH}, 0")
     string(REPLACE "." "\\." text "${PROJECT_VERSION}.0")
+    # The product's one name is the window's title, Corvanpak文件更改器; windres writes the Chinese
+    # characters as escapes. The maker is the licence's holder.
+    set(title [[L"Corvanpak\\x6587\\x4ef6\\x66f4\\x6539\\x5668"]])
+    set(holder "The CorvanSuffix authors")
     set_tests_properties(VersionBlock PROPERTIES PASS_REGULAR_EXPRESSION
-      "FILEVERSION ${numbers}\n PRODUCTVERSION ${numbers}\n.*\"FileVersion\", \"${text}\".*\"ProductVersion\", \"${text}\"")
+      "FILEVERSION ${numbers}\n PRODUCTVERSION ${numbers}\n.*\"CompanyName\", \"${holder}\".*\"FileDescription\", ${title}.*\"FileVersion\", \"${text}\".*\"LegalCopyright\", \"Copyright \\(c\\) 2026 ${holder}\".*\"ProductName\", ${title}.*\"ProductVersion\", \"${text}\"")
   endif()
 endif()

@@ -2,12 +2,18 @@
 # Works the installed corvan-suffix as a player would, on the current X display, with xdotool:
 #   1. --version prints the version;
 #   2. started with a generated game folder as its argument (from another folder): it offers the
-#      backup (Yes), confirms it, shows "pak"; typing "zip", pressing the button and answering
-#      Yes writes "zip" into Corvan.exe and renames every .pak archive to .zip;
-#   3. started from inside that folder without an argument: it shows "zip";
-#   4. started from a folder without the game: the folder chooser comes up; cancelling it shows
+#      backup (Yes), confirms it, shows "pak", centred on the screen; then with the keyboard only:
+#      the focus is in the box with its text selected, so typing "zip" replaces it; Enter asks
+#      (with Qt's Chinese texts loaded) and Yes writes "zip" into Corvan.exe and renames every
+#      .pak archive to .zip; the box has the focus again; Tab and Shift+Tab move between the box
+#      and the button (Space on the button asks again; Esc answers No); a typed "中" or "." is
+#      refused; Esc ends the program with status 0;
+#   3. started with the path of Corvan.exe, as "Open with" on it does: it shows "zip";
+#   4. started from inside that folder without an argument: it shows "zip";
+#   5. started from a folder without the game: the folder chooser comes up; cancelling it shows
 #      the missing-game notice, and OK ends the program with status 0.
-# The suffix box is read the way a player would copy it: select all, Ctrl+C, read the clipboard.
+# Keys go to the window with the keyboard focus, as the keyboard's do. The suffix box is read the
+# way a player would copy it: select all, Ctrl+C, read the clipboard.
 # Usage: drive_installed_program.sh VERSION MAKE_GAME_FOLDER_SCRIPT WORK_FOLDER
 set -euo pipefail
 version=$1
@@ -59,13 +65,46 @@ click_in() {
     xdotool mousemove --sync --window "$1" "$2" "$3" click 1
 }
 
+# Waits until the window has the keyboard focus (up to 10 s).
+wait_for_focus() {
+    for _ in $(seq 200); do
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+        sleep 0.05
+    done
+    fail "window $1 did not get the keyboard focus"
+}
+
+# The text of the focused control as Ctrl+A, Ctrl+C copy it; empty when nothing is copied (the
+# focus is not in a text field) within 5 s.
+copy_focused_text() {
+    local text
+    printf 'nothing copied' | xclip -i -selection clipboard
+    xdotool key --clearmodifiers ctrl+a ctrl+c
+    for _ in $(seq 100); do
+        text=$(xclip -o -selection clipboard 2>/dev/null) || text=
+        [ "$text" != 'nothing copied' ] && { echo "$text"; return 0; }
+        sleep 0.05
+    done
+}
+
 suffix_box_text() {
-    local id=$1
-    click_in "$id" 90 19       # the suffix box's text
-    press_in "$id" ctrl+a
-    xdotool key --clearmodifiers ctrl+c
-    sleep 0.3
-    xclip -o -selection clipboard 2>/dev/null || true
+    click_in "$1" 90 19        # the suffix box's text
+    copy_focused_text
+}
+
+# The window's middle is the screen's, to a pixel.
+expect_centred() {
+    local WINDOW X Y WIDTH HEIGHT SCREEN screen_width screen_height
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    read -r screen_width screen_height < <(xdotool getdisplaygeometry)
+    if (((2 * X + WIDTH - screen_width) ** 2 > 4 || (2 * Y + HEIGHT - screen_height) ** 2 > 4)); then
+        fail "the window is at $X,$Y (${WIDTH}x$HEIGHT), not centred on ${screen_width}x$screen_height"
+    fi
+}
+
+# True while the program has Qt's Chinese translation open: Qt maps the file it loaded.
+has_chinese_qt_texts() {
+    grep -q '/qtbase_zh_CN\.qm$' "/proc/$1/maps"
 }
 
 field_is() {
@@ -93,21 +132,62 @@ answer_prompt                          # 本文件将修改Corvan.exe文件，�
 answer_prompt                          # 备份成功！ OK
 window=$(wait_for_window "$main_title")
 [ -f "$game/Corvan.exe.备份" ] || fail "no backup after answering Yes"
-text=$(suffix_box_text "$window")
-[ "$text" = pak ] || fail "the window shows '$text', not pak"
-click_in "$window" 90 19
-press_in "$window" ctrl+a
-xdotool type --delay 50 zip
-click_in "$window" 161 18              # 确定修改
-answer_prompt                          # 修改成功！…是否把pak文件修改为zip格式？ Yes
+expect_centred "$window"
+echo "centred on the screen"
+
+wait_for_focus "$window"
+xdotool type --delay 50 zip            # replaces the selected "pak"
+xdotool key Return
+question=$(wait_for_window "$prompt_title")  # 修改成功！…是否把pak文件修改为zip格式？
+has_chinese_qt_texts "$program" || fail "the question's buttons are not in Chinese"
+wait_for_focus "$question"
+xdotool key Return                     # Yes
+wait_until_gone "$question"
 field_is zip || fail "Corvan.exe does not hold zip"
 for archive in data sound 地图; do
     [ -f "$game/$archive.zip" ] && [ ! -e "$game/$archive.pak" ] || fail "$archive.pak not renamed"
 done
+echo "typing zip and Enter ask; Yes changes to zip and renames the archives"
+
+wait_for_focus "$window"
+text=$(copy_focused_text)
+[ "$text" = zip ] || fail "after the question the focus is not in the box (copied '$text')"
+echo "after the question the window has the focus, in the box"
+
+xdotool key Tab shift+Tab
+text=$(copy_focused_text)
+[ "$text" = zip ] || fail "Tab, Shift+Tab did not come back to the box (copied '$text')"
+xdotool key Tab space                  # the button, when it has the focus
+question=$(wait_for_window "$prompt_title")  # 修改成功！…是否把zip文件修改为zip格式？
+wait_for_focus "$question"
+xdotool key Escape                     # No
+wait_until_gone "$question"
+wait_for_focus "$window"
+xdotool key shift+Tab
+text=$(copy_focused_text)
+[ "$text" = zip ] || fail "Shift+Tab from the button did not reach the box (copied '$text')"
+echo "Tab and Shift+Tab move between the box and the button"
+
+xdotool key ctrl+a
+xdotool type --delay 50 '中.'
+text=$(copy_focused_text)
+[ "$text" = zip ] || fail "typing 中 and . changed the box to '$text'"
+echo "a typed 中 or . is refused"
+
+xdotool key Escape
+status=0
+wait "$program" || status=$?
+[ "$status" -eq 0 ] || fail "Esc ended the program with status $status"
+echo "Esc ends the program with status 0"
+
+echo "--- started with the path of Corvan.exe"
+(cd "$work/elsewhere" && exec corvan-suffix "$game/Corvan.exe") &
+program=$!
+window=$(wait_for_window "$main_title")
 text=$(suffix_box_text "$window")
-[ "$text" = zip ] || fail "after the change the window shows '$text'"
+[ "$text" = zip ] || fail "the window shows '$text', not zip"
 stop "$program"
-echo "shows pak, changes to zip, renames the archives"
+echo "shows zip"
 
 echo "--- started from inside the game folder"
 (cd "$game" && exec corvan-suffix) &

@@ -74,6 +74,25 @@ TEST_P(ValidSuffix, IsAccepted) {
 INSTANTIATE_TEST_SUITE_P(Texts, ValidSuffix,
                          testing::Values("pak", "zip", "ZIP", "7z", "p", "a1b"));
 
+// What the windows let through as typed: the edges of each ASCII range, and characters that
+// only look like, or share a low byte with, a letter.
+class SuffixCharacter : public testing::TestWithParam<std::pair<char32_t, bool>> {};
+
+TEST_P(SuffixCharacter, IsAnAsciiLetterOrDigit) {
+    EXPECT_EQ(isSuffixCharacter(GetParam().first), GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, SuffixCharacter,
+    testing::Values(std::pair{U'0', true}, std::pair{U'9', true}, std::pair{U'a', true},
+                    std::pair{U'z', true}, std::pair{U'A', true}, std::pair{U'Z', true},
+                    std::pair{U'/', false}, std::pair{U':', false}, std::pair{U'@', false},
+                    std::pair{U'[', false}, std::pair{U'`', false}, std::pair{U'{', false},
+                    std::pair{U'.', false}, std::pair{U' ', false}, std::pair{U'中', false},
+                    std::pair{U'\uFF41', false},  // full-width a
+                    std::pair{U'\u0161', false},  // š: its low byte is 'a'
+                    std::pair{U'\u0130', false}));
+
 // Every kind of text the field must never receive.
 const std::vector<std::string> InvalidSuffixes = {"",      "abcd", "*",   "p?k",      "*.*",  "p/k",
                                                   "p\\k",  "p.k",  ".pk", "p k",      "p\tk", "p:k",

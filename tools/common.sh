@@ -9,6 +9,7 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 CORVAN_PACKAGES=(
     cmake ninja-build g++ googletest qt6-base-dev strace       # native build and tests
     git                                                        # the release's sources and date
+    qt6-translations-l10n xdotool xclip                        # the Qt window's texts and keys
     g++-mingw-w64-x86-64-posix                                 # Windows cross build
     wine wine64 fonts-wine xvfb xauth fonts-wqy-microhei       # running it under Wine
     imagemagick                                                # screenshots

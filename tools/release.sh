@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the release from the checked-out sources, in build/release/:
 #   CorvanSuffix-<version>-win64.zip   CorvanSuffix.exe, 说明.txt (the players' README), LICENSE.txt
-#   CorvanSuffix.exe                   the same program on its own, for rebuilders to compare
+#   CorvanSuffix.exe                   the same program on its own, byte for byte the zip's one
 #   corvan-suffix_<version>_amd64.deb  the Linux program, checked with lintian
 #   SHA256SUMS                         the checksums of the three
 # The programs are reproducible; file dates in the packages come from SOURCE_DATE_EPOCH, by
@@ -30,6 +30,13 @@ rm -rf "$out"
 mkdir -p "$out"
 cp build/release-windows/CorvanSuffix-"$version"-win64.zip build/release-windows/CorvanSuffix.exe \
     build/release-linux/corvan-suffix_"$version"_amd64.deb "$out"/
+
+# The exe in the zip is the published exe: a player checks the unzipped one against SHA256SUMS.
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+(cd "$unpacked" && cmake -E tar xf "$root/$out/CorvanSuffix-$version-win64.zip")
+cmp "$unpacked/CorvanSuffix-$version-win64/CorvanSuffix.exe" "$out/CorvanSuffix.exe" ||
+    { echo "The zip's CorvanSuffix.exe differs from the standalone one" >&2; exit 1; }
 
 # Errors fail the release; warnings and notes are shown.
 lintian --fail-on error --display-info "$out"/corvan-suffix_"$version"_amd64.deb

@@ -67,6 +67,10 @@ bool isValidSuffix(std::string_view text) {
            std::all_of(text.begin(), text.end(), isAsciiAlphanumeric);
 }
 
+bool isSuffixCharacter(char32_t character) {
+    return character < 0x80 && isAsciiAlphanumeric(static_cast<char>(character));
+}
+
 std::string fieldText(std::string_view rawBytes) {
     return replaceInvalidUtf8(textBytes(rawBytes));
 }

@@ -20,6 +20,8 @@ inline constexpr std::size_t SuffixFieldWidth = 4;
 
 // 1 to 3 ASCII letters or digits: the only texts written into the field or matched against names.
 bool isValidSuffix(std::string_view text);
+// An ASCII letter or digit: a character a suffix can hold. The windows refuse any other as typed.
+bool isSuffixCharacter(char32_t character);
 
 // The text held by the raw bytes read from the field: it ends before the first 00 or 1A byte;
 // a byte of 80 or more pairs with the next one, and a pair ending in 00 ends the text. Bytes

@@ -512,7 +512,13 @@ void expectPrompt(HWND box, const std::string& text, IconKind icon, bool yesNo) 
     EXPECT_EQ(shown.hasYes, yesNo);
     EXPECT_EQ(shown.hasNo, yesNo);
     EXPECT_STREQ(nameOf(shown.icon), nameOf(icon));
-    EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(box, &pid);
+    HWND mainWindow = mainWindowOf(pid);
+    const bool windowShown = mainWindow != nullptr && IsWindowVisible(mainWindow);
+    EXPECT_EQ(GetWindow(box, GW_OWNER), windowShown ? mainWindow : nullptr)
+        << (windowShown ? "a prompt over the window is owned by it"
+                        : "a prompt before the window is shown has no owner");
 }
 
 void answer(HWND box, int buttonId) {
@@ -529,6 +535,75 @@ void answer(HWND box, int buttonId) {
     }
 }
 
+// ---- key input ----
+
+namespace {
+
+INPUT keyInput(WORD virtualKey, WORD unicode, DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.wScan = unicode;
+    input.ki.dwFlags = flags;
+    return input;
+}
+
+void send(std::vector<INPUT> inputs) {
+    const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    if (sent != inputs.size()) {
+        ADD_FAILURE() << "SendInput took " << sent << " of " << inputs.size() << " inputs: error "
+                      << GetLastError();
+    }
+}
+
+}  // namespace
+
+void pressKey(WORD virtualKey, bool shift) {
+    std::vector<INPUT> inputs;
+    if (shift) {
+        inputs.push_back(keyInput(VK_SHIFT, 0, 0));
+    }
+    inputs.push_back(keyInput(virtualKey, 0, 0));
+    inputs.push_back(keyInput(virtualKey, 0, KEYEVENTF_KEYUP));
+    if (shift) {
+        inputs.push_back(keyInput(VK_SHIFT, 0, KEYEVENTF_KEYUP));
+    }
+    send(std::move(inputs));
+}
+
+void typeText(std::wstring_view text) {
+    for (const wchar_t character : text) {
+        const SHORT key = VkKeyScanW(character);
+        // Low byte: the key; high byte: the shift state, where 1 is Shift alone.
+        if (key != -1 && (HIBYTE(key) & ~1) == 0) {
+            pressKey(LOBYTE(key), HIBYTE(key) == 1);
+        } else {
+            send({keyInput(0, character, KEYEVENTF_UNICODE),
+                  keyInput(0, character, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP)});
+        }
+    }
+}
+
+KeyboardState keyboardStateOf(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) {
+        return {};
+    }
+    return {info.hwndActive, info.hwndFocus};
+}
+
+bool waitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (!condition()) {
+        if (GetTickCount64() >= deadline) {
+            return false;
+        }
+        Sleep(PollMs);
+    }
+    return true;
+}
+
 // ---- controls ----
 
 HWND suffixBoxOf(HWND mainWindow) {
@@ -537,6 +612,16 @@ HWND suffixBoxOf(HWND mainWindow) {
 
 HWND suffixEditOf(HWND mainWindow) {
     return FindWindowExW(suffixBoxOf(mainWindow), nullptr, L"Edit", nullptr);
+}
+
+HWND changeButtonOf(HWND mainWindow) {
+    return GetDlgItem(mainWindow, IdChangeButton);
+}
+
+std::pair<DWORD, DWORD> suffixSelectionOf(HWND mainWindow) {
+    // Both ends come in the result's words; pointers would not cross into the program's process.
+    const auto both = static_cast<DWORD>(SendMessageW(suffixEditOf(mainWindow), EM_GETSEL, 0, 0));
+    return {LOWORD(both), HIWORD(both)};
 }
 
 std::vector<std::string> suffixListItems(HWND mainWindow) {

@@ -154,16 +154,37 @@ struct MessageBoxContents {
 };
 
 MessageBoxContents readMessageBox(HWND box);
-// Checks a prompt: its title, text, buttons (OK, or Yes and No) and icon, and that it has no
-// owner: task-modal is what keeps the main window from taking input meanwhile.
+// Checks a prompt: its title, text, buttons (OK, or Yes and No) and icon, and its owner: none
+// before the main window is shown (task-modal), the main window once it is shown.
 void expectPrompt(HWND box, const std::string& text, IconKind icon, bool yesNo);
 // Presses one of the box's buttons (IDOK, IDYES, IDNO) and waits until the box is down.
 void answer(HWND box, int buttonId);
+
+// ---- real key input, as the keyboard gives it to the foreground window ----
+
+// Presses and releases the key, with Shift held around it when `shift`.
+void pressKey(WORD virtualKey, bool shift = false);
+// Types the text key by key: a character of the keyboard layout with its key (and Shift when it
+// needs it), any other as the Unicode key input an input method or the on-screen keyboard sends.
+void typeText(std::wstring_view text);
+
+// The active window and the window with the keyboard focus in the thread of `window`.
+struct KeyboardState {
+    HWND active = nullptr;
+    HWND focus = nullptr;
+};
+KeyboardState keyboardStateOf(HWND window);
+
+// Polls every 50 ms until `condition` holds; false when it still does not after the timeout.
+bool waitUntil(const std::function<bool()>& condition, DWORD timeoutMs = WaitLimitMs);
 
 // ---- the main window's controls ----
 
 HWND suffixBoxOf(HWND mainWindow);
 HWND suffixEditOf(HWND mainWindow);
+HWND changeButtonOf(HWND mainWindow);
+// The selection in the suffix box's edit field: first and one past the last character.
+std::pair<DWORD, DWORD> suffixSelectionOf(HWND mainWindow);
 std::vector<std::string> suffixListItems(HWND mainWindow);
 void setSuffixBoxText(HWND mainWindow, const std::string& text);
 // Clicks the change button without waiting for the click to be handled.

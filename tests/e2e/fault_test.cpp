@@ -247,6 +247,11 @@ TEST_P(AppHeldArchive, KeepsItsNameIsReportedAndTheOthersAreRenamed) {
                  IconKind::Exclamation, false);
     answer(warning, IDOK);
     ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
+    // The warning came while the window took no input; it is the active window again, with the
+    // focus where it was.
+    EXPECT_TRUE(waitUntil([&] { return GetForegroundWindow() == mainWindow; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return keyboardStateOf(mainWindow).focus == suffixEditOf(mainWindow); }));
     handle.release();
 
     const Census counts = census();

@@ -51,6 +51,17 @@ TEST(GameFolderDecision, NeverTakesAnUnknownPlace) {
     EXPECT_EQ(decideGameFolder({std::nullopt, "", ""}, holdsAll), std::nullopt);
 }
 
+// "Open with" on Corvan.exe passes the file: its folder is the game folder. A folder, or a name
+// that is not there, is taken as it is (the start-up check then tells the player).
+TEST(FolderNamedBy, IsTheFolderOfAFileAndTheArgumentOtherwise) {
+    const test::TempFolder folder;
+    folder.writeFile("Corvan.exe", "MZ");
+    EXPECT_EQ(folderNamedBy(folder.pathOf("Corvan.exe")), folder.path());
+    EXPECT_EQ(folderNamedBy(folder.path()), folder.path());
+    EXPECT_EQ(folderNamedBy(folder.pathOf("missing")), folder.pathOf("missing"));
+    EXPECT_EQ(folderNamedBy("Corvan.exe.not-here"), "Corvan.exe.not-here");
+}
+
 // The names the start-up check accepts, and nothing that only resembles them.
 class HoldsGame : public testing::TestWithParam<std::pair<const char*, bool>> {};
 

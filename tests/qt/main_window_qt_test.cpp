@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <deque>
 
 #include "app/qt/main_window_qt.hpp"
 #include "holding_process.hpp"
+#include "app/qt/message_box_qt.hpp"
 #include "patcher/suffix_field.hpp"
 #include "temp_folder.hpp"
 
@@ -74,6 +78,10 @@ class MessageBoxAnswerer {
 
     std::vector<SeenBox> seen;
 
+    // For each box seen: its buttons' texts, and the window it belongs to (null for none).
+    std::vector<QStringList> buttonTexts;
+    std::vector<QWidget*> owners;
+
   private:
     void answerOpenBox() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -82,6 +90,13 @@ class MessageBoxAnswerer {
         }
         seen.push_back({box->icon(), box->text().toStdString()});
         EXPECT_EQ(box->windowTitle().toStdString(), PromptTitle);
+        QStringList texts;
+        for (QAbstractButton* button : box->buttons()) {
+            texts.append(button->text());
+        }
+        texts.sort();
+        buttonTexts.push_back(texts);
+        owners.push_back(box->parentWidget());
         box->button(buttons_.front())->click();
         buttons_.pop_front();
     }
@@ -217,6 +232,124 @@ TEST_F(QtWindowOnGame, ClosingDuringAChangeLetsItFinishFirst) {
     EXPECT_EQ(folder.entries().size(), 3002u);
 }
 
+// ---- the window and its keys, as the Windows window has them ----
+
+TEST_F(QtWindowOnGame, IsCentredFixedWithoutMinimiseOrMaximiseAndHasTheIcon) {
+    start();
+    const QWidget& frame = *childOfTheWindow<QPushButton>().window();
+    const QPoint middle = QGuiApplication::primaryScreen()->geometry().center();
+    EXPECT_EQ(frame.geometry().center(), middle);
+    EXPECT_EQ(frame.minimumSize(), frame.maximumSize());
+    const Qt::WindowFlags flags = frame.windowFlags();
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    // The frames of the Windows program's icon.
+    const QList<QSize> sizes = frame.windowIcon().availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(32, 32))) << sizes.size();
+}
+
+TEST_F(QtWindowOnGame, TheLabelNamesTheSuffixBox) {
+    start();
+    auto& box = childOfTheWindow<QComboBox>();
+    EXPECT_EQ(childOfTheWindow<QLabel>().buddy(), &box);
+    // Screen readers take the box's name from its label.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&box);
+    ASSERT_NE(accessible, nullptr);
+    const auto labels = accessible->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0].first->text(QAccessible::Name).toStdString(), "改后后缀：");
+}
+
+// Keys go where the focus is, as the keyboard's do.
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
+}
+void typeText(const QString& text) {
+    for (const QChar character : text) {
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown,
+                            QString{character}, Qt::NoModifier);
+    }
+}
+
+class QtKeys : public QtWindowOnGame {
+  protected:
+    void SetUp() override {
+        QtWindowOnGame::SetUp();
+        start();
+        frame = childOfTheWindow<QPushButton>().window();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    }
+    QComboBox& box() { return childOfTheWindow<QComboBox>(); }
+    QPushButton& button() { return childOfTheWindow<QPushButton>(); }
+
+    QWidget* frame = nullptr;
+};
+
+TEST_F(QtKeys, FocusStartsInTheSuffixBoxWithItsTextSelected) {
+    EXPECT_EQ(QApplication::focusWidget(), &box());
+    EXPECT_EQ(box().lineEdit()->selectedText(), "pak");
+    // No input method for the box.
+    EXPECT_FALSE(box().inputMethodQuery(Qt::ImEnabled).toBool());
+}
+
+TEST_F(QtKeys, TabAndShiftTabMoveBetweenTheBoxAndTheButton) {
+    pressKey(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &button());
+    pressKey(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &box());
+    pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), &button());
+    pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), &box());
+}
+
+// Where the focus is when Enter is pressed: in the box, or on the button after one Tab.
+class QtEnter : public QtKeys, public testing::WithParamInterface<bool> {};
+
+TEST_P(QtEnter, AsksInChineseAndGivesTheWindowBackWithTheFocusWhereItWas) {
+    typeText("zip");
+    ASSERT_EQ(window->suffixBoxText(), "zip");
+    if (GetParam()) {
+        pressKey(Qt::Key_Tab);
+    }
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_EQ(focused, GetParam() ? static_cast<QWidget*>(&button()) : &box());
+
+    MessageBoxAnswerer answerer{QMessageBox::Yes};
+    pressKey(Qt::Key_Return);
+
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text,
+              "修改成功！文件后缀已修改为：zip\r\n是否把pak文件修改为zip格式？");
+    EXPECT_EQ(answerer.buttonTexts[0], (QStringList{"否(&N)", "是(&Y)"}));
+    EXPECT_EQ(answerer.owners[0], frame);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+    EXPECT_EQ(QApplication::focusWidget(), focused)
+        << QApplication::focusWidget()->metaObject()->className();
+    EXPECT_EQ(folder.readFile("Corvan.exe").substr(SuffixOffset, 4), "zip\0"s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Focus, QtEnter, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "OnTheButton" : "InTheBox"; });
+
+// A refused character leaves the selected text in place, so the letters typed after it replace
+// it, in the case they were typed.
+class QtRefusedKey : public QtKeys, public testing::WithParamInterface<const char*> {};
+
+TEST_P(QtRefusedKey, LeavesTheBoxAsItWas) {
+    typeText(QString::fromUtf8(GetParam()));
+    EXPECT_EQ(window->suffixBoxText(), "pak");
+    typeText("Ab1");
+    EXPECT_EQ(window->suffixBoxText(), "Ab1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, QtRefusedKey, testing::Values("中", ".", "\uFF41"));
+
+TEST_F(QtKeys, EscClosesTheWindow) {
+    pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(frame->isVisible());
+}
+
 }  // namespace
 }  // namespace corvan
 
@@ -225,6 +358,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application{argc, argv};
+    // As the program does; a missing translation shows in the button texts the tests expect.
+    corvan::loadChineseQtTexts();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -46,6 +46,15 @@ std::optional<std::string> decideGameFolder(
     return std::nullopt;
 }
 
+std::string folderNamedBy(const std::string& argument) {
+    const std::filesystem::path named{argument};
+    std::error_code error;
+    if (!std::filesystem::exists(named, error) || std::filesystem::is_directory(named, error)) {
+        return argument;
+    }
+    return named.has_parent_path() ? named.parent_path().string() : std::string{"."};
+}
+
 bool holdsGame(const std::string& folder) {
     return findTargetName(folder).has_value();
 }
@@ -53,8 +62,10 @@ bool holdsGame(const std::string& folder) {
 std::optional<GameFolder> findGameFolder(const std::optional<std::string>& argument) {
     // Without its own path the program has no folder of its own to look in; the others remain.
     const std::string ownDirectory = runDirectory().value_or("");
+    const std::optional<std::string> namedFolder =
+        argument ? std::optional{folderNamedBy(*argument)} : std::nullopt;
     std::optional<std::string> folder =
-        decideGameFolder({argument, ownDirectory, currentDirectory()}, holdsGame);
+        decideGameFolder({namedFolder, ownDirectory, currentDirectory()}, holdsGame);
     if (!folder) {
         const QString chosen = QFileDialog::getExistingDirectory(nullptr, qStringOf(ChooserTitle));
         if (chosen.isEmpty()) {
@@ -69,7 +80,7 @@ std::optional<GameFolder> findGameFolder(const std::optional<std::string>& argum
 }
 
 void showMissingGameNotice() {
-    showMessageBox(PromptKind::Warning, std::string{MissingTargetText});
+    showMessageBox(PromptKind::Warning, std::string{MissingTargetText}, nullptr);
 }
 
 }  // namespace corvan

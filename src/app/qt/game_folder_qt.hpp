@@ -24,6 +24,10 @@ struct GameFolderPlaces {
 std::optional<std::string> decideGameFolder(
     const GameFolderPlaces& places, const std::function<bool(const std::string&)>& holdsGame);
 
+// The folder an argument names: the argument itself, or the folder of the file it names, so
+// that "Open with" on Corvan.exe opens its game folder.
+std::string folderNamedBy(const std::string& argument);
+
 // True when the folder holds Corvan.exe under one of the names the start-up check accepts.
 bool holdsGame(const std::string& folder);
 

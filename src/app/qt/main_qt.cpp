@@ -7,6 +7,7 @@
 #include "app/qt/game_folder_qt.hpp"
 #include "app/qt/instance_channel_qt.hpp"
 #include "app/qt/main_window_qt.hpp"
+#include "app/qt/message_box_qt.hpp"
 #include "app/version.hpp"
 #include "platform/instance_lock.hpp"
 
@@ -20,10 +21,11 @@ constexpr const char* HelpText =
     "Shows and switches the archive suffix stored in Corvan.exe (pak or zip) and renames the\n"
     "game's archives to match.\n"
     "\n"
-    "游戏文件夹：参数给出的文件夹；否则是本程序所在的文件夹或当前文件夹（其中有 Corvan.exe 时）；\n"
-    "都没有时弹出文件夹选择框。\n"
-    "The game folder is the folder given; else the program's own folder, then the current folder,\n"
-    "when Corvan.exe is there; else the one the player picks in a folder chooser.\n"
+    "游戏文件夹：参数给出的文件夹（给出的是文件，例如 Corvan.exe 时，是它所在的文件夹）；\n"
+    "否则是本程序所在的文件夹或当前文件夹（其中有 Corvan.exe 时）；都没有时弹出文件夹选择框。\n"
+    "The game folder is the folder given (or the folder of the file given, such as Corvan.exe);\n"
+    "else the program's own folder, then the current folder, when Corvan.exe is there; else the\n"
+    "one the player picks in a folder chooser.\n"
     "\n"
     "  -h, --help     显示本帮助 / show this help\n"
     "      --version  显示版本 / show the version\n";
@@ -51,6 +53,9 @@ int main(int argc, char** argv) {
     }
 
     QApplication application{argc, argv};
+    // The prompts' texts are Chinese, so are their buttons; without the translation they stay
+    // English.
+    corvan::loadChineseQtTexts();
     // Qt has taken its own options (-platform, -style, ...) out of argv; the rest is ours: at most
     // one game folder, taken as bytes so that any file name works.
     std::optional<std::string> argument;

@@ -29,7 +29,9 @@ class MainWindow final : public Prompts {
 
     // The created event: false when the program is to end without showing the window.
     bool runCreatedEvent();
-    void show() { window_.show(); }
+    // Shows the window centred on the screen, with the focus in the suffix box and its text
+    // selected.
+    void show();
 
     std::string suffixBoxText() const;
     void setSuffixBoxText(const std::string& text);

@@ -1,7 +1,10 @@
 #include "app/qt/message_box_qt.hpp"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QString>
+#include <QTranslator>
 #include <array>
 
 namespace corvan {
@@ -22,12 +25,23 @@ const std::array<MessageBoxStyle, 3> MessageBoxStyles = {{
 
 }  // namespace
 
-bool showMessageBox(PromptKind kind, const std::string& text) {
+bool showMessageBox(PromptKind kind, const std::string& text, QWidget* owner) {
     const MessageBoxStyle& style = MessageBoxStyles[static_cast<std::size_t>(kind)];
     QMessageBox box{style.icon, QString::fromStdString(std::string{PromptTitle}),
-                    QString::fromStdString(text), style.buttons};
+                    QString::fromStdString(text), style.buttons, owner};
     box.setWindowModality(Qt::ApplicationModal);
-    return box.exec() == QMessageBox::Yes;
+    const bool yes = box.exec() == QMessageBox::Yes;
+    if (owner != nullptr) {
+        owner->activateWindow();
+    }
+    return yes;
+}
+
+bool loadChineseQtTexts() {
+    // Owned by the application, which uses it to its end.
+    auto* translator = new QTranslator{QCoreApplication::instance()};
+    return translator->load("qtbase_zh_CN", QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+           QCoreApplication::installTranslator(translator);
 }
 
 }  // namespace corvan

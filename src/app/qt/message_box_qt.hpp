@@ -1,13 +1,19 @@
 #pragma once
 
+#include <QWidget>
 #include <string>
 
 #include "patcher/prompts.hpp"
 
 namespace corvan {
 
-// Shows a prompt as a Qt message box titled PromptTitle, modal to the whole program. True only
-// when a question is answered Yes.
-bool showMessageBox(PromptKind kind, const std::string& text);
+// Shows a prompt as a Qt message box titled PromptTitle, modal to the whole program and, when
+// given, owned by `owner`, which is the active window again when the box closes. True only when
+// a question is answered Yes.
+bool showMessageBox(PromptKind kind, const std::string& text, QWidget* owner);
+
+// Gives Qt's own texts, the message boxes' buttons among them, in Chinese, from Qt's translation
+// qtbase_zh_CN (Debian: qt6-translations-l10n). False when it is not installed.
+bool loadChineseQtTexts();
 
 }  // namespace corvan

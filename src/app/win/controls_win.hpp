@@ -48,6 +48,14 @@ class ComboBox : public Control {
     }
     // Limits what the user can type into the edit field; text set by the program is not cut.
     void limitText(int characters) const { send(CB_LIMITTEXT, static_cast<WPARAM>(characters)); }
+    // The edit field of a CBS_DROPDOWN box; null when the box has none.
+    HWND edit() const {
+        COMBOBOXINFO info{};
+        info.cbSize = sizeof info;
+        return GetComboBoxInfo(handle(), &info) ? info.hwndItem : nullptr;
+    }
+    // Selects the whole text of the edit field (an end of -1 means its end).
+    void selectAllText() const { send(CB_SETEDITSEL, 0, MAKELPARAM(0, -1)); }
 };
 
 }  // namespace corvan

@@ -39,7 +39,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // The game folder is the one the program's own file lies in; without it there is no game.
     const std::optional<std::string>& gameFolder = corvan::runDirectory();
     if (!gameFolder) {
-        corvan::showMessageBox(corvan::PromptKind::Warning, std::string{corvan::MissingTargetText});
+        corvan::showMessageBox(corvan::PromptKind::Warning, std::string{corvan::MissingTargetText},
+                               nullptr);
         return 0;
     }
     // One tool per game folder, taken before the start-up check: a second start hands over to

@@ -1,5 +1,9 @@
 #include "app/win/main_window_win.hpp"
 
+#include <commctrl.h>
+#include <imm.h>
+
+#include <array>
 #include <utility>
 
 #include "app/win/message_box_win.hpp"
@@ -20,6 +24,21 @@ int scaled(int pixels, UINT dpi) {
 RECT scaledBounds(const ControlPlace& place, UINT dpi) {
     return {scaled(place.left, dpi), scaled(place.top, dpi), scaled(place.left + place.width, dpi),
             scaled(place.top + place.height, dpi)};
+}
+
+// The edit field's subclass: a typed character that no suffix can hold is refused with the usual
+// beep. The control characters of editing (Backspace, Ctrl+C, Ctrl+V, ...) pass; pasted text is
+// checked at the click.
+LRESULT CALLBACK keepSuffixCharacters(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
+                                      UINT_PTR id, DWORD_PTR) {
+    if (message == WM_CHAR && wParam >= 0x20 && !isSuffixCharacter(static_cast<char32_t>(wParam))) {
+        MessageBeep(MB_OK);
+        return 0;
+    }
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(edit, keepSuffixCharacters, id);
+    }
+    return DefSubclassProc(edit, message, wParam, lParam);
 }
 
 ATOM registerWindowClass(HINSTANCE instance, WNDPROC procedure) {
@@ -81,6 +100,17 @@ void MainWindow::createControls(UINT dpi) {
         suffixBox_.addItem(item);
     }
     suffixBox_.limitText(static_cast<int>(SuffixReadLength));
+    prepareKeyboard();
+}
+
+void MainWindow::prepareKeyboard() {
+    const HWND edit = suffixBox_.edit();
+    SetWindowSubclass(edit, keepSuffixCharacters, 0, 0);
+    // No input method: Pinyin typing would commit Chinese characters.
+    ImmAssociateContextEx(edit, nullptr, 0);
+    focus_ = edit;
+    // Drawn as the button that Enter presses (see DM_GETDEFID).
+    Control{GetDlgItem(window_, IdChangeButton)}.send(BM_SETSTYLE, BS_DEFPUSHBUTTON, FALSE);
 }
 
 void MainWindow::layOut(UINT dpi) {
@@ -125,6 +155,8 @@ bool MainWindow::runCreatedEvent() {
 void MainWindow::show() const {
     ShowWindow(window_, SW_SHOW);
     SetForegroundWindow(window_);
+    // The activation has put the focus into the box; the text is selected, so typing replaces it.
+    suffixBox_.selectAllText();
 }
 
 void MainWindow::destroy() {
@@ -134,7 +166,19 @@ void MainWindow::destroy() {
 }
 
 bool MainWindow::showPrompt(PromptKind kind, const std::string& text) {
-    return showMessageBox(kind, text);
+    // The prompts of the start-up come before the window is shown, and have no owner.
+    return showMessageBox(kind, text, IsWindowVisible(window_) ? window_ : nullptr);
+}
+
+void MainWindow::onActivate(bool active) {
+    if (active) {
+        SetFocus(focus_);
+        return;
+    }
+    const HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(window_, focus)) {
+        focus_ = focus;
+    }
 }
 
 void MainWindow::runSuffixChange() {
@@ -199,7 +243,18 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 }
                 return 0;
             }
+            // Esc, as the dialog keys send it, closes the window as its close box does.
+            if (LOWORD(wParam) == IDCANCEL) {
+                SendMessageW(window_, WM_CLOSE, 0, 0);
+                return 0;
+            }
             break;
+        case DM_GETDEFID:
+            // Enter anywhere in the window presses the change button.
+            return MAKELRESULT(IdChangeButton, DC_HASDEFID);
+        case WM_ACTIVATE:
+            onActivate(LOWORD(wParam) != WA_INACTIVE);
+            return 0;
         case WM_CLOSE:
             // A change is never cut short: the window closes once it has finished.
             if (changing_) {

@@ -36,6 +36,12 @@ class MainWindow final : public Prompts {
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void createControls(UINT dpi);
+    // The keys of a dialog: typing starts in the suffix box, whose edit field takes only
+    // characters a suffix can hold, with the input method off; Enter presses the change button.
+    void prepareKeyboard();
+    // Keeps the control that has the focus when the window turns inactive, and gives the focus
+    // back to it when the window is active again, as a dialog does.
+    void onActivate(bool active);
     // Places the controls and sets their font anew when the window moves to a screen of
     // another scale.
     void layOut(UINT dpi);
@@ -51,6 +57,8 @@ class MainWindow final : public Prompts {
     HINSTANCE instance_;
     HWND window_ = nullptr;
     ComboBox suffixBox_;
+    // The control that gets the focus when the window is activated.
+    HWND focus_ = nullptr;
     // A font made for a screen of another scale than the system's; null while the stock font
     // serves.
     HFONT scaledFont_ = nullptr;

@@ -20,9 +20,12 @@ constexpr std::array<UINT, 3> MessageBoxStyles = {
 
 }  // namespace
 
-bool showMessageBox(PromptKind kind, const std::string& text) {
-    const UINT style = MessageBoxStyles[static_cast<std::size_t>(kind)] | MB_TASKMODAL;
-    return MessageBoxW(nullptr, toWide(text).c_str(), toWide(PromptTitle).c_str(), style) == IDYES;
+bool showMessageBox(PromptKind kind, const std::string& text, HWND owner) {
+    // MB_APPLMODAL (0) disables the owner while the box is up; when it closes, the owner is the
+    // active window again.
+    const UINT modality = owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL;
+    const UINT style = MessageBoxStyles[static_cast<std::size_t>(kind)] | modality;
+    return MessageBoxW(owner, toWide(text).c_str(), toWide(PromptTitle).c_str(), style) == IDYES;
 }
 
 }  // namespace corvan

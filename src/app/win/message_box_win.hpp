@@ -1,13 +1,16 @@
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 #include "patcher/prompts.hpp"
 
 namespace corvan {
 
-// Shows a prompt as a Windows message box titled PromptTitle, with no owner and task-modal: no
-// window of this thread takes input while it is up. True only when a question is answered Yes.
-bool showMessageBox(PromptKind kind, const std::string& text);
+// Shows a prompt as a Windows message box titled PromptTitle. Owned by `owner` and modal to it;
+// without an owner, task-modal: no window of this thread takes input while it is up. True only
+// when a question is answered Yes.
+bool showMessageBox(PromptKind kind, const std::string& text, HWND owner);
 
 }  // namespace corvan
