@@ -210,6 +210,41 @@ TEST_F(CopyTest, NeverOverwritesAnExistingEntry) {
     EXPECT_THAT(folder.entries(), ElementsAre("copy", "source"));
 }
 
+// The copy takes the place of the existing file in one step; natively it keeps the old file's
+// permission bits, as the game's executable may need them.
+TEST_F(CopyTest, ReplaceMakesAnExistingFileACopyAndLeavesNoTemporaryFile) {
+    folder.writeFile("copy", "old bytes");
+    namespace fs = std::filesystem;
+    [[maybe_unused]] const fs::perms mode =
+        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+#ifndef _WIN32
+    fs::permissions(test::fsPath(folder.pathOf("copy")), mode);
+#endif
+    const Opened source = File::openForReading(folder.pathOf("source"));
+    ASSERT_TRUE(source.file);
+
+    EXPECT_EQ(replaceFileWhole(*source.file, folder.pathOf("copy")), FileError::None);
+
+    EXPECT_EQ(folder.readFile("copy"), bytes);
+    EXPECT_EQ(folder.readFile("source"), bytes);
+    EXPECT_THAT(folder.entries(), ElementsAre("copy", "source"));
+#ifndef _WIN32
+    EXPECT_EQ(fs::status(test::fsPath(folder.pathOf("copy"))).permissions(), mode);
+#endif
+}
+
+TEST_F(CopyTest, ReplaceNeverTakesThePlaceOfADirectory) {
+    folder.makeDirectory("copy");
+    folder.writeFile("copy/inside", "kept");
+    const Opened source = File::openForReading(folder.pathOf("source"));
+    ASSERT_TRUE(source.file);
+
+    EXPECT_EQ(replaceFileWhole(*source.file, folder.pathOf("copy")), FileError::NotAFile);
+
+    EXPECT_EQ(folder.readFile("copy/inside"), "kept");
+    EXPECT_THAT(folder.entries(), ElementsAre("copy", "source"));
+}
+
 // Whatever an earlier run left under the temporary name is never opened, followed, emptied or
 // removed: the copy goes to another new name.
 enum class Leftover {

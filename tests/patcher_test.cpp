@@ -9,7 +9,9 @@
 #include "patcher/suffix_field.hpp"
 #include "temp_folder.hpp"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mount.h>
 
 #include <cerrno>
@@ -529,6 +531,258 @@ TEST_F(PatcherTest, ALeftoverOfAnInterruptedCopyNeitherSilencesNorSpoilsTheBacku
                 ElementsAre("Corvan.exe", BackupName, BackupName + ".partial", "CorvanSuffix.exe"));
 }
 
+// --- Restore from the backup ------------------------------------------------------------------
+
+const std::string RestoreQuestion{RestoreQuestionText};
+
+// A game folder after a change from pak to zip with Yes: Corvan.exe holds zip, the archives carry
+// zip, and the backup, made before the change, holds pak.
+class RestoreTest : public PatcherTest {
+  protected:
+    void SetUp() override {
+        PatcherTest::SetUp();
+        writeTarget("zip\0"s);
+        folder.writeFile(BackupName, backupBytes);
+        folder.writeFile("a.zip", "a");
+        folder.writeFile("中文存档.zip", "b");
+    }
+    RestoreResult restore(const std::vector<bool>& answers) {
+        prompts.script(answers);
+        return patcher.restoreFromBackup();
+    }
+
+    const std::string backupBytes = executableBytes("pak\0"s);
+    const std::string targetBytes = executableBytes("zip\0"s);
+};
+
+struct RestoreAnswersCase {
+    const char* name;
+    std::vector<bool> answers;
+    RestoreStatus status;
+    std::vector<std::string> entries;
+    std::string suffixText;
+};
+
+class RestoreAnswers : public RestoreTest,
+                       public testing::WithParamInterface<RestoreAnswersCase> {};
+
+// Yes restores the backup's bytes and keeps the backup; the change's question then offers to
+// bring the archives from the suffix the field held before to the restored one.
+TEST_P(RestoreAnswers, RestoreOnYesAndRenameOnTheSecondYes) {
+    const RestoreAnswersCase& row = GetParam();
+
+    const RestoreResult result = restore(row.answers);
+
+    EXPECT_EQ(result.status, row.status);
+    const bool restored = row.status == RestoreStatus::Restored;
+    EXPECT_EQ(folder.readFile("Corvan.exe"), restored ? backupBytes : targetBytes);
+    EXPECT_EQ(folder.readFile(BackupName), backupBytes);
+    EXPECT_EQ(folder.entries(), row.entries);
+    EXPECT_EQ(result.suffixText, row.suffixText);
+    std::vector<ShownPrompt> expected{{Question, RestoreQuestion}};
+    if (restored) {
+        expected.push_back(
+            {Question, "修改成功！文件后缀已修改为：pak\r\n是否把zip文件修改为pak格式？"});
+    }
+    EXPECT_EQ(prompts.shown, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RestoreAnswers,
+    testing::Values(
+        RestoreAnswersCase{"YesAndYes",
+                           {Yes, Yes},
+                           RestoreStatus::Restored,
+                           {"Corvan.exe", BackupName, "CorvanSuffix.exe", "a.pak", "中文存档.pak"},
+                           "pak"},
+        RestoreAnswersCase{"YesAndNo",
+                           {Yes, No},
+                           RestoreStatus::Restored,
+                           {"Corvan.exe", BackupName, "CorvanSuffix.exe", "a.zip", "中文存档.zip"},
+                           "pak"},
+        RestoreAnswersCase{"No",
+                           {No},
+                           RestoreStatus::Declined,
+                           {"Corvan.exe", BackupName, "CorvanSuffix.exe", "a.zip", "中文存档.zip"},
+                           "zip"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(RestoreTest, WithoutArchivesToBringAlongANoticeSaysItIsDone) {
+    removeEntry(folder, "a.zip");
+    removeEntry(folder, "中文存档.zip");
+
+    const RestoreResult result = restore({Yes});
+
+    EXPECT_EQ(result.status, RestoreStatus::Restored);
+    EXPECT_THAT(prompts.shown,
+                ElementsAre(ShownPrompt{Question, RestoreQuestion},
+                            ShownPrompt{PromptKind::Notice, std::string{RestoreDoneText}}));
+    EXPECT_EQ(folder.readFile("Corvan.exe"), backupBytes);
+    EXPECT_EQ(result.suffixText, "pak");
+}
+
+TEST_F(RestoreTest, ArchivesThatKeepTheirNamesAreReported) {
+    folder.writeFile("a.pak", "other");
+
+    const RestoreResult result = restore({Yes, Yes});
+
+    EXPECT_THAT(result.renames.kept, ElementsAre(KeptArchive{"a.zip", RenameProblem::NameTaken}));
+    EXPECT_THAT(result.renames.renamed, ElementsAre("中文存档.zip"));
+    EXPECT_EQ(prompts.shown.back(),
+              (ShownPrompt{Warning,
+                           "有1个资源包（共2个）没有改成pak：\r\na.zip：已有同名文件（a.pak）\r\n"
+                           "这些文件保留原名，没有文件丢失。"}));
+    EXPECT_EQ(folder.readFile("a.zip"), "a");
+    EXPECT_EQ(folder.readFile("a.pak"), "other");
+}
+
+struct RefusedRestoreCase {
+    const char* name;
+    // Blocks the restore; what it returns is held until the restore is over.
+    std::shared_ptr<void> (*block)(const TempFolder& folder);
+    RestoreStatus status;
+    std::string warning;
+};
+
+class RefusedRestore : public RestoreTest,
+                       public testing::WithParamInterface<RefusedRestoreCase> {};
+
+// One warning says why; Corvan.exe and the backup stay as they were, and nothing else changes.
+TEST_P(RefusedRestore, WarnsAndChangesNothing) {
+    const RefusedRestoreCase& row = GetParam();
+    const std::shared_ptr<void> held = row.block(folder);
+    const auto entries = folder.entries();
+    const std::string target = folder.readFile("Corvan.exe");
+    const std::string backup = folder.readFile(BackupName);
+
+    const RestoreResult result = restore({Yes});
+
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Question, RestoreQuestion},
+                                           ShownPrompt{Warning, row.warning}));
+    EXPECT_EQ(folder.entries(), entries);
+    EXPECT_EQ(folder.readFile("Corvan.exe"), target);
+    EXPECT_EQ(folder.readFile(BackupName), backup);
+}
+
+std::shared_ptr<void> swapForDirectory(const TempFolder& folder, const std::string& name) {
+    removeEntry(folder, name);
+    folder.makeDirectory(name);
+    return nullptr;
+}
+
+const RefusedRestoreCase RefusedRestoreCases[] = {
+    RefusedRestoreCase{"TargetReadOnly",
+                       [](const TempFolder& f) -> std::shared_ptr<void> {
+                           f.makeReadOnly("Corvan.exe");
+                           return nullptr;
+                       },
+                       RestoreStatus::TargetReadOnly,
+                       "Corvan.exe是只读文件，没有恢复。\r\n请在它的属性里取消“只读”，再从备份"
+                       "恢复。"},
+    RefusedRestoreCase{"TargetMissing",
+                       [](const TempFolder& f) -> std::shared_ptr<void> {
+                           removeEntry(f, "Corvan.exe");
+                           return nullptr;
+                       },
+                       RestoreStatus::TargetMissing,
+                       "找不到Corvan.exe，没有恢复。\r\n请确认它仍在本工具所在的文件夹里。"},
+    RefusedRestoreCase{
+        "TargetIsADirectory", [](const TempFolder& f) { return swapForDirectory(f, "Corvan.exe"); },
+        RestoreStatus::TargetNotAFile, "Corvan.exe不是普通文件（例如是文件夹），没有恢复。"},
+    RefusedRestoreCase{"BackupMissing",
+                       [](const TempFolder& f) -> std::shared_ptr<void> {
+                           removeEntry(f, BackupName);
+                           return nullptr;
+                       },
+                       RestoreStatus::BackupUnreadable, "找不到Corvan.exe.备份，没有恢复。"},
+    RefusedRestoreCase{"BackupIsADirectory",
+                       [](const TempFolder& f) { return swapForDirectory(f, BackupName); },
+                       RestoreStatus::BackupUnreadable, "无法读取Corvan.exe.备份，没有恢复。"},
+#ifdef _WIN32
+    // The running game reads its executable and shares it for reading only.
+    RefusedRestoreCase{"TargetHeldByTheGame",
+                       [](const TempFolder& f) -> std::shared_ptr<void> {
+                           const HANDLE handle = CreateFileW(
+                               test::fsPath(f.pathOf("Corvan.exe")).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+                           EXPECT_NE(handle, INVALID_HANDLE_VALUE);
+                           return {handle, CloseHandle};
+                       },
+                       RestoreStatus::TargetInUse,
+                       "Corvan.exe正被占用，可能游戏正在运行。\r\n请先关闭游戏，再从备份恢复。"},
+#else
+    // A backup replaced by a link is not ours: what it points to is never read.
+    RefusedRestoreCase{"BackupIsALink",
+                       [](const TempFolder& f) -> std::shared_ptr<void> {
+                           f.writeFile("elsewhere", "not a backup");
+                           removeEntry(f, BackupName);
+                           f.makeSymlink(BackupName, f.pathOf("elsewhere"));
+                           return nullptr;
+                       },
+                       RestoreStatus::BackupUnreadable, "无法读取Corvan.exe.备份，没有恢复。"},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Blocks, RefusedRestore, testing::ValuesIn(RefusedRestoreCases),
+                         [](const auto& info) { return info.param.name; });
+
+struct TakenTemporaryCase {
+    const char* name;
+    void (*take)(const TempFolder& folder, const TempFolder& outside);
+};
+
+class RestoreBesideATakenName : public RestoreTest,
+                                public testing::WithParamInterface<TakenTemporaryCase> {
+  protected:
+    TempFolder outside{"outside"};
+};
+
+// Whatever holds the temporary file's first name is never opened, followed or removed: the copy
+// goes to the next name, and only Corvan.exe changes.
+TEST_P(RestoreBesideATakenName, GoesToTheNextNameAndChangesNothingElse) {
+    outside.writeFile("precious", "outside data");
+    try {
+        GetParam().take(folder, outside);
+    } catch (const std::filesystem::filesystem_error& error) {
+        GTEST_SKIP() << "this system cannot make the entry: " << error.what();
+    }
+    const auto entries = folder.entries();
+    const std::string taken = folder.readFile("Corvan.exe.partial");
+
+    const RestoreResult result = restore({Yes, No});
+
+    EXPECT_EQ(result.status, RestoreStatus::Restored);
+    EXPECT_EQ(folder.readFile("Corvan.exe"), backupBytes);
+    EXPECT_EQ(folder.readFile(BackupName), backupBytes);
+    EXPECT_EQ(folder.readFile("Corvan.exe.partial"), taken);
+    EXPECT_EQ(folder.entries(), entries);
+    EXPECT_EQ(outside.readFile("precious"), "outside data");
+    EXPECT_THAT(outside.entries(), ElementsAre("precious"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, RestoreBesideATakenName,
+    testing::Values(TakenTemporaryCase{"Directory",
+                                       [](const TempFolder& f, const TempFolder&) {
+                                           f.makeDirectory("Corvan.exe.partial");
+                                       }},
+                    TakenTemporaryCase{"LinkToTheBackup",
+                                       [](const TempFolder& f, const TempFolder&) {
+                                           f.makeSymlink("Corvan.exe.partial",
+                                                         f.pathOf(BackupName));
+                                       }},
+                    TakenTemporaryCase{"LinkOutside",
+                                       [](const TempFolder& f, const TempFolder& o) {
+                                           f.makeSymlink("Corvan.exe.partial",
+                                                         o.pathOf("precious"));
+                                       }},
+                    TakenTemporaryCase{"DanglingLink",
+                                       [](const TempFolder& f, const TempFolder& o) {
+                                           f.makeSymlink("Corvan.exe.partial", o.pathOf("nothing"));
+                                       }}),
+    [](const auto& info) { return info.param.name; });
+
 #ifndef _WIN32
 using test::HoldingProcess;
 
@@ -586,11 +840,12 @@ INSTANTIATE_TEST_SUITE_P(Holds, HeldTarget,
 // allowed (not root), the test is skipped.
 class FullDiskTest : public testing::Test {
   protected:
+    explicit FullDiskTest(const char* mountOptions = "size=3m") : mountOptions_(mountOptions) {}
+
     void SetUp() override {
         disk.makeDirectory("disk");
         mountPoint = disk.pathOf("disk");
-        // Room for the executable, not for a copy of it.
-        if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=3m") != 0) {
+        if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, mountOptions_) != 0) {
             GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
         }
         mounted = true;
@@ -606,15 +861,27 @@ class FullDiskTest : public testing::Test {
     std::string mountPoint;
     bool mounted = false;
     std::optional<std::string> game;
+
+  private:
+    const char* mountOptions_;
 };
 
+// Writes a file of the game folder through the file services.
+void writeGameFile(const std::string& path, std::string_view bytes) {
+    Opened file = File::createNew(path);
+    ASSERT_TRUE(file.file);
+    ASSERT_EQ(file.file->writeAt(0, bytes), FileError::None);
+}
+
+std::string readGameFile(const std::string& path) {
+    const Opened file = File::openForReading(path);
+    return file.file ? file.file->readAt(0, *file.file->size()) : std::string{};
+}
+
+// Room for the executable, not for a copy of it.
 TEST_F(FullDiskTest, BackupFailsLeavesNothingAndIsOfferedAgain) {
     const std::string target = joinPath(*game, "Corvan.exe");
-    {
-        Opened file = File::createNew(target);
-        ASSERT_TRUE(file.file);
-        ASSERT_EQ(file.file->writeAt(0, executableBytes("pak\0"s)), FileError::None);
-    }
+    writeGameFile(target, executableBytes("pak\0"s));
     ScriptedPrompts prompts{Yes};
     SuffixPatcher patcher{GameFolder{*game, "CorvanSuffix.exe"}, prompts};
 
@@ -631,6 +898,33 @@ TEST_F(FullDiskTest, BackupFailsLeavesNothingAndIsOfferedAgain) {
 
     prompts.script({No});
     EXPECT_EQ(patcher.checkTargetAndOfferBackup().backup, BackupResult::Declined);
+}
+
+// Room for the executable and its backup, not for a third copy.
+class FullDiskRestoreTest : public FullDiskTest {
+  protected:
+    FullDiskRestoreTest() : FullDiskTest("size=4m") {}
+};
+
+TEST_F(FullDiskRestoreTest, RestoreFailsAndLeavesBothFilesWhole) {
+    const std::string target = joinPath(*game, "Corvan.exe");
+    const std::string backup = joinPath(*game, BackupName);
+    writeGameFile(target, executableBytes("zip\0"s));
+    writeGameFile(backup, executableBytes("pak\0"s));
+    ScriptedPrompts prompts{Yes};
+    SuffixPatcher patcher{GameFolder{*game, "CorvanSuffix.exe"}, prompts};
+
+    const RestoreResult result = patcher.restoreFromBackup();
+
+    EXPECT_EQ(result.status, RestoreStatus::CopyFailed);
+    EXPECT_EQ(result.error, FileError::NoSpace);
+    EXPECT_EQ(prompts.shown.at(1),
+              (ShownPrompt{Warning, "恢复失败：磁盘空间不足。\r\nCorvan.exe和备份都没有改变。"}));
+    EXPECT_THAT(listFiles(*game, [](std::string_view) { return true; }),
+                ElementsAre("Corvan.exe", BackupName));
+    EXPECT_EQ(readGameFile(target), executableBytes("zip\0"s));
+    EXPECT_EQ(readGameFile(backup), executableBytes("pak\0"s));
+    EXPECT_EQ(result.suffixText, "zip");
 }
 #endif
 

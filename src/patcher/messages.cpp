@@ -86,6 +86,43 @@ std::string changeRefusedText(ChangeStatus status) {
     return {};
 }
 
+std::string restoreRefusedText(RestoreStatus status, FileError error) {
+    switch (status) {
+        case RestoreStatus::BackupUnreadable:
+            switch (error) {
+                case FileError::Missing:
+                    return "找不到Corvan.exe.备份，没有恢复。";
+                case FileError::InUse:
+                    return "Corvan.exe.备份正被其他程序占用，无法读取，没有恢复。";
+                default:
+                    return "无法读取Corvan.exe.备份，没有恢复。";
+            }
+        case RestoreStatus::TargetMissing:
+            return "找不到Corvan.exe，没有恢复。\r\n请确认它仍在本工具所在的文件夹里。";
+        case RestoreStatus::TargetInUse:
+            return "Corvan.exe正被占用，可能游戏正在运行。\r\n请先关闭游戏，再从备份恢复。";
+        case RestoreStatus::TargetReadOnly:
+            return "Corvan.exe是只读文件，没有恢复。\r\n请在它的属性里取消“只读”，再从备份恢复。";
+        case RestoreStatus::TargetDenied:
+            return "没有修改Corvan.exe的权限，没有恢复。\r\n请检查它的权限，再从备份恢复。";
+        case RestoreStatus::TargetNotAFile:
+            return "Corvan.exe不是普通文件（例如是文件夹），没有恢复。";
+        case RestoreStatus::CopyFailed:
+            return "恢复失败：" + std::string{backupFailureReason(BackupResult::Failed, error)} +
+                   "\r\nCorvan.exe和备份都没有改变。";
+        case RestoreStatus::Restored:
+        case RestoreStatus::Declined:
+            break;
+    }
+    return {};
+}
+
+std::string aboutText(std::string_view version) {
+    std::string text = "CorvanSuffix（Corvanpak文件更改器）\r\n版本：";
+    text.append(version).append("\r\n许可证：MIT");
+    return text;
+}
+
 std::string keptArchivesText(const ChangeResult& result, std::string_view newSuffix) {
     const std::size_t total = result.renamed.size() + result.kept.size();
     std::string text = "有" + std::to_string(result.kept.size()) + "个资源包（共" +

@@ -47,6 +47,28 @@ RenameProblem problemOf(FileError error) {
     }
 }
 
+RestoreStatus restoreStatusOfOpenError(FileError error) {
+    switch (error) {
+        case FileError::Missing:
+            return RestoreStatus::TargetMissing;
+        case FileError::InUse:
+            return RestoreStatus::TargetInUse;
+        case FileError::ReadOnly:
+            return RestoreStatus::TargetReadOnly;
+        case FileError::NotAFile:
+            return RestoreStatus::TargetNotAFile;
+        default:
+            return RestoreStatus::TargetDenied;
+    }
+}
+
+// The suffix the file's field holds, read with read access only; nothing when it holds none.
+std::optional<std::string> suffixStoredIn(const std::string& path) {
+    const Opened file = File::openForReading(path);
+    return file.file ? storedSuffix(file.file->readAt(SuffixOffset, SuffixFieldWidth))
+                     : std::nullopt;
+}
+
 }  // namespace
 
 SuffixPatcher::SuffixPatcher(GameFolder folder, Prompts& prompts)
@@ -207,6 +229,78 @@ std::optional<RenameProblem> SuffixPatcher::renameArchive(const std::string& nam
     }
     const FileError error = renameFile(pathOf(name), pathOf(newName));
     return error == FileError::None ? std::nullopt : std::optional{problemOf(error)};
+}
+
+bool SuffixPatcher::backupExists() const {
+    return fileExists(pathOf(BackupName));
+}
+
+RestoreResult SuffixPatcher::restoreFromBackup() {
+    RestoreResult result;
+    if (prompts_.showPrompt(PromptKind::Question, std::string{RestoreQuestionText})) {
+        // What the field holds before the restore: the suffix the archives may carry.
+        const std::optional<std::string> before = suffixStoredIn(pathOf(targetName_));
+        result.status = replaceTargetWithBackup(result.error);
+        if (result.status == RestoreStatus::Restored) {
+            offerRenamesAfterRestore(before, result.renames);
+        } else {
+            prompts_.showPrompt(PromptKind::Warning,
+                                restoreRefusedText(result.status, result.error));
+        }
+    }
+    result.suffixText = refreshFromTarget();
+    return result;
+}
+
+// The target is checked as a change checks it, right before the copy, and closed again: Windows
+// replaces no open file. The backup is read only when it is a regular file of its own.
+RestoreStatus SuffixPatcher::replaceTargetWithBackup(FileError& error) {
+    const std::string targetPath = pathOf(targetName_);
+    if (const Opened target = openTarget(targetPath); !target.file) {
+        return restoreStatusOfOpenError(target.error);
+    }
+    const std::string backupPath = pathOf(BackupName);
+    if (entryKind(backupPath) != EntryKind::RegularFile) {
+        error = fileExists(backupPath) ? FileError::NotAFile : FileError::Missing;
+        return RestoreStatus::BackupUnreadable;
+    }
+    const Opened backup = File::openForReading(backupPath);
+    if (!backup.file) {
+        error = backup.error;
+        return RestoreStatus::BackupUnreadable;
+    }
+    error = replaceFileWhole(*backup.file, targetPath);
+    switch (error) {
+        case FileError::None:
+            return RestoreStatus::Restored;
+        case FileError::InUse:
+            // The game took its executable between the check and the replace.
+            return RestoreStatus::TargetInUse;
+        default:
+            return RestoreStatus::CopyFailed;
+    }
+}
+
+// The archives may still carry the suffix the field held before the restore: the question of a
+// change offers to bring them along, and its renames do it. Without such archives a notice says
+// that the restore is done.
+void SuffixPatcher::offerRenamesAfterRestore(const std::optional<std::string>& before,
+                                             ChangeResult& renames) {
+    const std::optional<std::string> restored = suffixStoredIn(pathOf(targetName_));
+    if (!before || !restored || *before == *restored || listArchives(*before).empty()) {
+        prompts_.showPrompt(PromptKind::Notice, std::string{RestoreDoneText});
+        return;
+    }
+    renames.status = ChangeStatus::Written;
+    renames.oldSuffix = *before;
+    renames.renamesAccepted =
+        prompts_.showPrompt(PromptKind::Question, confirmationText(*restored, *before));
+    if (renames.renamesAccepted) {
+        renameArchives(*restored, renames);
+    }
+    if (!renames.kept.empty()) {
+        prompts_.showPrompt(PromptKind::Warning, keptArchivesText(renames, *restored));
+    }
 }
 
 }  // namespace corvan

@@ -68,6 +68,29 @@ struct ChangeResult {
     std::string suffixText;
 };
 
+enum class RestoreStatus {
+    Restored,
+    Declined,          // the player answered No
+    BackupUnreadable,  // the backup is gone, is no regular file or cannot be read
+    TargetMissing,
+    TargetInUse,
+    TargetReadOnly,
+    TargetDenied,
+    TargetNotAFile,
+    CopyFailed,  // the copy could not be made or put in place
+};
+
+struct RestoreResult {
+    RestoreStatus status = RestoreStatus::Declined;
+    // Why the backup could not be read or the copy failed.
+    FileError error = FileError::None;
+    // The renames offered after a restore, as after a change: oldSuffix is the suffix the field
+    // held before; empty when none were offered.
+    ChangeResult renames;
+    // What the suffix box shows afterwards.
+    std::string suffixText;
+};
+
 // The name under which the folder holds the game's executable: "Corvan.exe" or, on file systems
 // that tell case, one of three other casings tried in turn. Nothing when it holds none.
 std::optional<std::string_view> findTargetName(const std::string& folder);
@@ -86,6 +109,14 @@ class SuffixPatcher {
     // every failure and refreshes.
     [[nodiscard]] ChangeResult applySuffixChange(const std::string& typedSuffix);
 
+    // True while the folder holds a backup to restore from.
+    [[nodiscard]] bool backupExists() const;
+    // Asks, then makes the executable a copy of its backup in one step, so that a whole
+    // executable is there at every moment; the backup stays. When the archives carry the suffix
+    // the field held before, offers to rename them to the restored one. Tells the player of
+    // every failure and refreshes.
+    [[nodiscard]] RestoreResult restoreFromBackup();
+
     // The names of the archives that carry `suffix`, sorted; never the executable, its backup or
     // the tool. An invalid suffix lists nothing.
     [[nodiscard]] std::vector<std::string> listArchives(const std::string& suffix) const;
@@ -96,6 +127,8 @@ class SuffixPatcher {
     void offerBackup(StartResult& result);
     ChangeStatus changeField(const std::string& newSuffix, ChangeResult& result);
     void renameArchives(const std::string& newSuffix, ChangeResult& result);
+    RestoreStatus replaceTargetWithBackup(FileError& error);
+    void offerRenamesAfterRestore(const std::optional<std::string>& before, ChangeResult& renames);
     std::optional<RenameProblem> renameArchive(const std::string& name,
                                                const std::string& oldSuffix,
                                                const std::string& newSuffix) const;

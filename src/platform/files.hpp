@@ -51,6 +51,10 @@ bool fileExists(const std::string& path);
 EntryKind entryKind(const std::string& path);
 // Renames an entry; never replaces an existing entry of the new name.
 FileError renameFile(const std::string& from, const std::string& to);
+// Puts the file `replacement` in the place of `target` in one step and flushes the change, so
+// that at every moment the name holds either the whole old file or the whole new one. A link
+// named `target` is replaced itself, never followed; a directory is never replaced.
+FileError replaceFile(const std::string& replacement, const std::string& target);
 bool removeFile(const std::string& path);
 // Bare names of the regular files in a directory for which `keep` is true (links, directories
 // and devices are never given), hidden and system files too, sorted by their bytes so that two
@@ -122,5 +126,9 @@ struct Opened {
 // nothing, when an entry named destination is there. Never opens, truncates or removes an entry
 // it did not create itself.
 FileError copyFileWhole(const File& source, const std::string& destination);
+// Makes the existing file destination a copy of the open source, in the same way as
+// copyFileWhole, except that the checked temporary file then takes destination's place with
+// replaceFile. When anything fails, destination is left as it was.
+FileError replaceFileWhole(const File& source, const std::string& destination);
 
 }  // namespace corvan

@@ -85,12 +85,11 @@ FileError writeCopy(const File& source, File& copy) {
     return holdSameBytes(source, copy) ? copy.flush() : FileError::Other;
 }
 
-}  // namespace
-
-FileError copyFileWhole(const File& source, const std::string& destination) {
-    if (fileExists(destination)) {
-        return FileError::Exists;
-    }
+// Writes a checked and flushed copy of source to a new temporary file beside destination and
+// hands it to `putInPlace`.
+FileError copyThroughTemporary(const File& source, const std::string& destination,
+                               FileError (*putInPlace)(const std::string& temporary,
+                                                       const std::string& destination)) {
     TemporaryFile temporary = createTemporaryBeside(destination);
     if (!temporary.opened.file) {
         return temporary.opened.error;
@@ -99,13 +98,26 @@ FileError copyFileWhole(const File& source, const std::string& destination) {
     // Windows renames and removes only closed files.
     temporary.opened.file.reset();
     if (error == FileError::None) {
-        error = renameFile(temporary.path, destination);
+        error = putInPlace(temporary.path, destination);
     }
     if (error != FileError::None) {
         // The temporary file was created by this call, exclusively, so it is ours to remove.
         removeFile(temporary.path);
     }
     return error;
+}
+
+}  // namespace
+
+FileError copyFileWhole(const File& source, const std::string& destination) {
+    if (fileExists(destination)) {
+        return FileError::Exists;
+    }
+    return copyThroughTemporary(source, destination, renameFile);
+}
+
+FileError replaceFileWhole(const File& source, const std::string& destination) {
+    return copyThroughTemporary(source, destination, replaceFile);
 }
 
 }  // namespace corvan

@@ -64,6 +64,18 @@ bool isRegularEntry(int directoryFd, const dirent& entry) {
            S_ISREG(status.st_mode);
 }
 
+// Makes a rename in the directory of `path` durable. Best effort: some file systems do not flush
+// directories, and the rename has happened either way.
+void flushDirectoryOf(const std::string& path) {
+    const auto separator = path.find_last_of('/');
+    const std::string directory = separator == std::string::npos ? "." : path.substr(0, separator);
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd != NoFile) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
 }  // namespace
 
 std::string ownExecutablePath() {
@@ -109,6 +121,26 @@ FileError renameFile(const std::string& from, const std::string& to) {
         return lastError();
     }
     return unlink(from.c_str()) == 0 ? FileError::None : lastError();
+}
+
+FileError replaceFile(const std::string& replacement, const std::string& target) {
+    struct stat status {};
+    if (lstat(target.c_str(), &status) != 0) {
+        return lastError();
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return FileError::NotAFile;
+    }
+    // The new file keeps the old one's permission bits, as the executable's own.
+    if (S_ISREG(status.st_mode) && chmod(replacement.c_str(), status.st_mode & 07777) != 0) {
+        return lastError();
+    }
+    // rename() replaces the name in one step; a link of that name is replaced, not followed.
+    if (rename(replacement.c_str(), target.c_str()) != 0) {
+        return lastError();
+    }
+    flushDirectoryOf(target);
+    return FileError::None;
 }
 
 bool removeFile(const std::string& path) {

@@ -107,6 +107,22 @@ FileError renameFile(const std::string& from, const std::string& to) {
                                                                             : lastError();
 }
 
+FileError replaceFile(const std::string& replacement, const std::string& target) {
+    const DWORD attributes = attributesOf(target);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return lastError();
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return FileError::NotAFile;
+    }
+    // Replaces the name in one step (a link of that name itself, never what it points to);
+    // MOVEFILE_WRITE_THROUGH returns only once the move is on the disk.
+    return MoveFileExW(toWidePath(replacement).c_str(), toWidePath(target).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? FileError::None
+               : lastError();
+}
+
 bool removeFile(const std::string& path) {
     return DeleteFileW(toWidePath(path).c_str()) != FALSE;
 }

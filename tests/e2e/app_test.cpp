@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "app/version.hpp"
 #include "app/win/control_ids.hpp"
 #include "driver.hpp"
+#include "patcher/messages.hpp"
 #include "patcher/suffix_field.hpp"
 #include "platform/unicode.hpp"
 
@@ -285,6 +287,77 @@ INSTANTIATE_TEST_SUITE_P(Texts, AppRefusedChange,
                                          RefusedCase{"FourLetters", "zipx"},
                                          RefusedCase{"Empty", ""}),
                          [](const auto& info) { return std::string{info.param.name}; });
+
+// ---- the system menu's commands ----
+
+using AppSystemMenu = AppTest;
+
+// After a change to zip with Yes, the restore brings back the backup's pak, and the change's
+// question brings the archives along.
+TEST_F(AppSystemMenu, RestoreAsksRestoresAndBringsTheArchivesAlong) {
+    const std::string toolPath =
+        makeGameFolder(folder_, {.backup = true, .files = {{"data.zip", "d"}, {"音乐.zip", "m"}}});
+    folder_.writeFile(TargetName, executableBytes(StoredZip));
+    RunningTool tool{toolPath};
+    HWND mainWindow = waitForSuffixBoxText(tool, "zip");
+    ASSERT_NE(mainWindow, nullptr);
+
+    PostMessageW(mainWindow, WM_SYSCOMMAND, IdRestoreCommand, 0);
+    HWND question = waitForMessageBox(tool);
+    ASSERT_NE(question, nullptr);
+    expectPrompt(question, std::string{RestoreQuestionText}, IconKind::Question, true);
+    answer(question, IDYES);
+    HWND renames = waitForMessageBox(tool);
+    ASSERT_NE(renames, nullptr);
+    expectPrompt(renames, "修改成功！文件后缀已修改为：pak\r\n是否把zip文件修改为pak格式？",
+                 IconKind::Question, true);
+    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredPak)),
+              std::nullopt);
+    answer(renames, IDYES);
+
+    ASSERT_NE(waitForSuffixBoxText(tool, "pak"), nullptr);
+    ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
+    EXPECT_EQ(firstDifference(folder_.readFile(BackupName), executableBytes(StoredPak)),
+              std::nullopt);
+    EXPECT_EQ(folder_.readFile("data.pak"), "d");
+    EXPECT_EQ(folder_.readFile("音乐.pak"), "m");
+    EXPECT_EQ(folder_.entries(), sorted({std::string{TargetName}, std::string{BackupName},
+                                         std::string{ToolName}, "data.pak", "音乐.pak"}));
+}
+
+// Without a backup there is nothing to restore from: the command does nothing.
+TEST_F(AppSystemMenu, RestoreWithoutABackupDoesNothing) {
+    RunningTool tool{makeGameFolder(folder_, {})};
+    HWND question = waitForMessageBox(tool);
+    ASSERT_NE(question, nullptr);
+    answer(question, IDNO);
+    HWND mainWindow = waitForSuffixBoxText(tool, "pak");
+    ASSERT_NE(mainWindow, nullptr);
+    const std::vector<std::string> before = folder_.entries();
+
+    // Posted messages are handled in order: the first box must be the one about the program.
+    PostMessageW(mainWindow, WM_SYSCOMMAND, IdRestoreCommand, 0);
+    PostMessageW(mainWindow, WM_SYSCOMMAND, IdAboutCommand, 0);
+    HWND notice = waitForMessageBox(tool);
+    ASSERT_NE(notice, nullptr);
+    expectPrompt(notice, aboutText(CORVAN_VERSION_STRING), IconKind::Information, false);
+    answer(notice, IDOK);
+    ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
+    EXPECT_EQ(folder_.entries(), before);
+}
+
+TEST_F(AppSystemMenu, AboutNamesTheProgramItsVersionAndLicence) {
+    RunningTool tool{makeGameFolder(folder_, {.backup = true})};
+    HWND mainWindow = waitForMainWindow(tool);
+    ASSERT_NE(mainWindow, nullptr);
+
+    PostMessageW(mainWindow, WM_SYSCOMMAND, IdAboutCommand, 0);
+    HWND notice = waitForMessageBox(tool);
+    ASSERT_NE(notice, nullptr);
+    expectPrompt(notice, aboutText(CORVAN_VERSION_STRING), IconKind::Information, false);
+    answer(notice, IDOK);
+    EXPECT_TRUE(waitForIdleWindow(tool, mainWindow));
+}
 
 // ---- closing ----
 

@@ -220,15 +220,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct HeldArchiveCase {
     const char* name;
-    std::size_t index;  // among 200, in the order of renaming
+    std::size_t index;  // in the order of renaming
+    std::size_t count;
+    // Long enough to show its progress in the caption.
+    bool longChange;
 };
 
 class AppHeldArchive : public FaultTest, public testing::WithParamInterface<HeldArchiveCase> {};
 
 // An archive viewer holds one archive without sharing it for deletion, so it cannot be renamed:
-// it keeps its name and bytes, the others are renamed, and one warning names it.
+// it keeps its name and bytes, the others are renamed, and one warning names it. The warning
+// comes up with the title back in the caption, after a change long enough to show its progress
+// too.
 TEST_P(AppHeldArchive, KeepsItsNameIsReportedAndTheOthersAreRenamed) {
-    makeFolderWithArchives(200);
+    const std::size_t count = GetParam().count;
+    makeFolderWithArchives(count);
     const Archive& held = archives_[GetParam().index];
     HeldFile handle{folder_.pathOf(held.nameWith("pak")), GENERIC_READ, FILE_SHARE_READ};
     ASSERT_TRUE(handle.held());
@@ -239,10 +245,19 @@ TEST_P(AppHeldArchive, KeepsItsNameIsReportedAndTheOthersAreRenamed) {
     HWND question = askForChange(tool, mainWindow, "zip", "pak");
     ASSERT_NE(question, nullptr);
     answer(question, IDYES);
-    HWND warning = waitForMessageBox(tool);
+    bool progressShown = false;
+    HWND warning = waitForWindow(
+        tool,
+        [&](HWND window) {
+            progressShown = progressShown || textOf(mainWindow).starts_with(ProgressPrefix);
+            return isMessageBox(window);
+        },
+        LongChangeLimitMs);
     ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(textOf(mainWindow), WindowTitle);
     expectPrompt(warning,
-                 "有1个资源包（共200个）没有改成zip：\r\n" + held.nameWith("pak") +
+                 "有1个资源包（共" + std::to_string(count) + "个）没有改成zip：\r\n" +
+                     held.nameWith("pak") +
                      "：正被其他程序占用\r\n这些文件保留原名，没有文件丢失。",
                  IconKind::Exclamation, false);
     answer(warning, IDOK);
@@ -255,16 +270,21 @@ TEST_P(AppHeldArchive, KeepsItsNameIsReportedAndTheOthersAreRenamed) {
     handle.release();
 
     const Census counts = census();
-    EXPECT_EQ(counts.zip, 199u);
+    EXPECT_EQ(counts.zip, count - 1);
     EXPECT_EQ(counts.pak, 1u);
     EXPECT_TRUE(folder_.exists(held.nameWith("pak")));
     expectTargetHolds(StoredZip);
+    if (GetParam().longChange) {
+        EXPECT_TRUE(progressShown) << "the change showed no progress; the test proves nothing "
+                                      "about the caption at the warning";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, AppHeldArchive,
-                         testing::Values(HeldArchiveCase{"First", 0},
-                                         HeldArchiveCase{"Middle", 100},
-                                         HeldArchiveCase{"Last", 199}),
+                         testing::Values(HeldArchiveCase{"First", 0, 200, false},
+                                         HeldArchiveCase{"Middle", 100, 200, false},
+                                         HeldArchiveCase{"Last", 199, 200, false},
+                                         HeldArchiveCase{"LastOfALongChange", 2999, 3000, true}),
                          [](const auto& info) { return std::string{info.param.name}; });
 
 // ---- long changes ----

@@ -14,8 +14,11 @@
 #include <deque>
 
 #include "app/qt/main_window_qt.hpp"
-#include "holding_process.hpp"
 #include "app/qt/message_box_qt.hpp"
+#include "app/version.hpp"
+#include "app/window_layout.hpp"
+#include "holding_process.hpp"
+#include "patcher/messages.hpp"
 #include "patcher/suffix_field.hpp"
 #include "temp_folder.hpp"
 
@@ -77,6 +80,8 @@ class MessageBoxAnswerer {
     }
 
     std::vector<SeenBox> seen;
+    // Runs when a box has come up, before it is answered.
+    std::function<void()> onBox;
 
     // For each box seen: its buttons' texts, and the window it belongs to (null for none).
     std::vector<QStringList> buttonTexts;
@@ -89,6 +94,9 @@ class MessageBoxAnswerer {
             return;
         }
         seen.push_back({box->icon(), box->text().toStdString()});
+        if (onBox) {
+            onBox();
+        }
         EXPECT_EQ(box->windowTitle().toStdString(), PromptTitle);
         QStringList texts;
         for (QAbstractButton* button : box->buttons()) {
@@ -177,6 +185,72 @@ TEST_F(QtWindowOnGame, ARunningGameIsToldAndNothingChanges) {
                                                     "请先关闭游戏，再点“确定修改”。"}}));
     EXPECT_EQ(window->suffixBoxText(), "pak");
     EXPECT_TRUE(folder.exists("archive0.pak"));
+}
+
+// The context menu's command, found by its text.
+QAction& commandOfTheWindow(std::string_view text) {
+    for (QAction* action : childOfTheWindow<QPushButton>().window()->findChildren<QAction*>()) {
+        if (action->text().toStdString() == text) {
+            return *action;
+        }
+    }
+    throw std::logic_error("no such command");
+}
+
+TEST_F(QtWindowOnGame, RestoreFromTheContextMenuBringsTheArchivesAlong) {
+    folder.writeFile("Corvan.exe.备份", test::executableBytes("zip\0"s));
+    addArchives(3);
+    start();
+
+    MessageBoxAnswerer answerer{QMessageBox::Yes, QMessageBox::Yes};
+    commandOfTheWindow(RestoreCommandText).trigger();
+
+    EXPECT_EQ(answerer.seen,
+              (std::vector<SeenBox>{
+                  {QMessageBox::Question, std::string{RestoreQuestionText}},
+                  {QMessageBox::Question,
+                   "修改成功！文件后缀已修改为：zip\r\n是否把pak文件修改为zip格式？"}}));
+    EXPECT_EQ(folder.readFile("Corvan.exe"), test::executableBytes("zip\0"s));
+    EXPECT_EQ(window->suffixBoxText(), "zip");
+    EXPECT_EQ(folder.readFile("archive2.zip"), "2");
+}
+
+TEST_F(QtWindowOnGame, AboutNamesTheProgramItsVersionAndLicence) {
+    start();
+
+    MessageBoxAnswerer answerer{QMessageBox::Ok};
+    commandOfTheWindow(AboutCommandText).trigger();
+
+    EXPECT_EQ(answerer.seen,
+              (std::vector<SeenBox>{{QMessageBox::Information, aboutText(CORVAN_VERSION_STRING)}}));
+    EXPECT_NE(answerer.seen.at(0).text.find(CORVAN_VERSION_STRING), std::string::npos);
+    EXPECT_NE(answerer.seen.at(0).text.find("MIT"), std::string::npos);
+}
+
+// A prompt in the middle of long work, such as the warning about kept archives, comes up with
+// the normal cursor, the title in the caption and the window taking input again.
+TEST_F(QtWindowOnGame, APromptEndsTheBusyStateOfLongWork) {
+    start();
+    QWidget* frame = childOfTheWindow<QPushButton>().window();
+    window->showProgress(0, 10);
+    QTest::qWait(static_cast<int>(ProgressDelay.count()) + 100);
+    window->showProgress(1, 10);
+    ASSERT_EQ(frame->windowTitle().toStdString(), progressCaption(1, 10));
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    ASSERT_FALSE(frame->isEnabled());
+
+    MessageBoxAnswerer answerer{QMessageBox::Ok};
+    std::optional<std::string> titleAtTheBox;
+    bool cursorAtTheBox = true;
+    answerer.onBox = [&] {
+        titleAtTheBox = frame->windowTitle().toStdString();
+        cursorAtTheBox = QApplication::overrideCursor() != nullptr;
+        EXPECT_TRUE(frame->isEnabled());
+    };
+    window->showPrompt(PromptKind::Warning, "kept");
+
+    EXPECT_EQ(titleAtTheBox, WindowTitle);
+    EXPECT_FALSE(cursorAtTheBox);
 }
 
 TEST(QtWindowStart, MissingGameGivesOneWarningAndNoWindow) {

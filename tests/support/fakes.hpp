@@ -32,6 +32,9 @@ class ScriptedPrompts : public Prompts {
     explicit ScriptedPrompts(std::initializer_list<bool> answers = {}) : answers_(answers) {}
 
     void script(std::initializer_list<bool> answers) { answers_.assign(answers); }
+    void script(const std::vector<bool>& answers) {
+        answers_.assign(answers.begin(), answers.end());
+    }
 
     bool showPrompt(PromptKind kind, const std::string& text) override {
         shown.push_back({kind, text});

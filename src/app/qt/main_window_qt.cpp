@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScreen>
 #include <QShortcut>
 #include <QValidator>
@@ -12,7 +13,9 @@
 #include <utility>
 
 #include "app/qt/message_box_qt.hpp"
+#include "app/version.hpp"
 #include "app/window_layout.hpp"
+#include "patcher/messages.hpp"
 #include "patcher/suffix_field.hpp"
 
 namespace corvan {
@@ -123,6 +126,19 @@ MainWindow::MainWindow(GameFolder folder) : patcher_(std::move(folder), *this) {
             runSuffixChange();
         }
     });
+    restoreAction_.setText(qStringOf(RestoreCommandText));
+    aboutAction_.setText(qStringOf(AboutCommandText));
+    QObject::connect(&restoreAction_, &QAction::triggered, [this] {
+        // The menu offers it only while a backup exists.
+        if (!window_.changing && patcher_.backupExists()) {
+            runRestore();
+        }
+    });
+    QObject::connect(&aboutAction_, &QAction::triggered,
+                     [this] { showPrompt(PromptKind::Notice, aboutText(CORVAN_VERSION_STRING)); });
+    window_.setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(&window_, &QWidget::customContextMenuRequested,
+                     [this](const QPoint& place) { showContextMenu(place); });
 }
 
 bool MainWindow::runCreatedEvent() {
@@ -149,6 +165,8 @@ void MainWindow::setSuffixBoxText(const std::string& text) {
 }
 
 bool MainWindow::showPrompt(PromptKind kind, const std::string& text) {
+    // The player answers with the normal cursor and the title in the caption.
+    leaveBusyState();
     // The prompts of the start-up come before the window is shown, and have no owner.
     return showMessageBox(kind, text, window_.isVisible() ? &window_ : nullptr);
 }
@@ -165,17 +183,37 @@ void MainWindow::runSuffixChange() {
     }
 }
 
+void MainWindow::showContextMenu(const QPoint& place) {
+    restoreAction_.setEnabled(patcher_.backupExists());
+    QMenu menu;
+    menu.addAction(&restoreAction_);
+    menu.addAction(&aboutAction_);
+    menu.exec(window_.mapToGlobal(place));
+}
+
+void MainWindow::runRestore() {
+    window_.changing = true;
+    const RestoreResult result = patcher_.restoreFromBackup();
+    setSuffixBoxText(result.suffixText);
+    endChange();
+}
+
 void MainWindow::endChange() {
     window_.changing = false;
-    window_.setWindowTitle(qStringOf(WindowTitle));
-    window_.setEnabled(true);
-    if (pace_.working()) {
-        QApplication::restoreOverrideCursor();
-        pace_.finish();
-    }
+    leaveBusyState();
     if (window_.closeAsked) {
         window_.close();
     }
+}
+
+void MainWindow::leaveBusyState() {
+    if (!pace_.working()) {
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    pace_.finish();
+    window_.setWindowTitle(qStringOf(WindowTitle));
+    window_.setEnabled(true);
 }
 
 void MainWindow::showProgress(std::size_t done, std::size_t total) {

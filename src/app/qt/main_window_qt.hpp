@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -42,12 +43,19 @@ class MainWindow final : public Prompts {
 
   private:
     void runSuffixChange();
+    // The context menu with the restore and about commands; restore only while a backup exists.
+    void showContextMenu(const QPoint& place);
+    void runRestore();
     void endChange();
+    // Ends the busy state of long work: the normal cursor, the title and input are back.
+    void leaveBusyState();
 
     ChangeAwareFrame window_;
     QPushButton changeButton_{&window_};
     QLabel label_{&window_};
     QComboBox suffixBox_{&window_};
+    QAction restoreAction_{&window_};
+    QAction aboutAction_{&window_};
 
     // The pace of a change's long work (listing and renaming).
     WorkPace pace_;

@@ -6,8 +6,10 @@
 #include <array>
 #include <utility>
 
+#include "app/version.hpp"
 #include "app/win/message_box_win.hpp"
 #include "app/win/window_layout_win.hpp"
+#include "patcher/messages.hpp"
 #include "patcher/suffix_field.hpp"
 #include "platform/unicode.hpp"
 
@@ -80,6 +82,7 @@ bool MainWindow::create() {
     if (window_ == nullptr) {
         return false;
     }
+    extendSystemMenu();
     createControls(dpi);
     return true;
 }
@@ -166,6 +169,8 @@ void MainWindow::destroy() {
 }
 
 bool MainWindow::showPrompt(PromptKind kind, const std::string& text) {
+    // The player answers with the normal cursor and the title in the caption.
+    leaveBusyState();
     // The prompts of the start-up come before the window is shown, and have no owner.
     return showMessageBox(kind, text, IsWindowVisible(window_) ? window_ : nullptr);
 }
@@ -185,13 +190,57 @@ void MainWindow::runSuffixChange() {
     changing_ = true;
     const ChangeResult result = patcher_.applySuffixChange(suffixBox_.text());
     suffixBox_.setText(result.suffixText);
+    endChange();
+}
+
+void MainWindow::extendSystemMenu() {
+    const HMENU menu = GetSystemMenu(window_, FALSE);
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, IdRestoreCommand, toWide(RestoreCommandText).c_str());
+    AppendMenuW(menu, MF_STRING, IdAboutCommand, toWide(AboutCommandText).c_str());
+}
+
+bool MainWindow::runSystemCommand(int command) {
+    switch (command) {
+        case IdRestoreCommand:
+            // The menu offers it only while a backup exists; a posted command is held to that too.
+            if (!changing_ && patcher_.backupExists()) {
+                runRestore();
+            }
+            return true;
+        case IdAboutCommand:
+            if (!changing_) {
+                showPrompt(PromptKind::Notice, aboutText(CORVAN_VERSION_STRING));
+            }
+            return true;
+    }
+    return false;
+}
+
+void MainWindow::runRestore() {
+    changing_ = true;
+    const RestoreResult result = patcher_.restoreFromBackup();
+    suffixBox_.setText(result.suffixText);
+    endChange();
+}
+
+void MainWindow::endChange() {
     changing_ = false;
-    pace_.finish();
-    Control{window_}.setText(std::string{WindowTitle});
-    EnableWindow(window_, TRUE);
+    leaveBusyState();
     if (closeAsked_) {
         destroy();
     }
+}
+
+void MainWindow::leaveBusyState() {
+    if (!pace_.working()) {
+        return;
+    }
+    pace_.finish();
+    Control{window_}.setText(std::string{WindowTitle});
+    EnableWindow(window_, TRUE);
+    // The wait cursor goes now, not only when the mouse next moves.
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
 }
 
 void MainWindow::showProgress(std::size_t done, std::size_t total) {
@@ -255,6 +304,19 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_ACTIVATE:
             onActivate(LOWORD(wParam) != WA_INACTIVE);
             return 0;
+        case WM_SYSCOMMAND:
+            // The four low bits are the system's own.
+            if (runSystemCommand(static_cast<int>(wParam & 0xFFF0))) {
+                return 0;
+            }
+            break;
+        case WM_INITMENUPOPUP:
+            // The system menu opens: restore is offered only while a backup exists.
+            if (HIWORD(lParam) != FALSE) {
+                EnableMenuItem(reinterpret_cast<HMENU>(wParam), IdRestoreCommand,
+                               MF_BYCOMMAND | (patcher_.backupExists() ? MF_ENABLED : MF_GRAYED));
+            }
+            break;
         case WM_CLOSE:
             // A change is never cut short: the window closes once it has finished.
             if (changing_) {

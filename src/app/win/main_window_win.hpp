@@ -52,6 +52,16 @@ class MainWindow final : public Prompts {
     void setFont(HFONT font);
     // The click: runs the change to its end; a close asked for meanwhile happens afterwards.
     void runSuffixChange();
+    // Adds the restore and about commands to the system menu.
+    void extendSystemMenu();
+    // Runs one of the commands added to the system menu; false for the system's own commands.
+    bool runSystemCommand(int command);
+    // The restore command: runs like a change, to its end.
+    void runRestore();
+    // After a change or a restore: the window takes input again, and closes when that was asked.
+    void endChange();
+    // Ends the busy state of long work: the arrow cursor, the title and input are back.
+    void leaveBusyState();
     void handlePendingMessages();
 
     HINSTANCE instance_;
