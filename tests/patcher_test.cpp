@@ -219,13 +219,30 @@ TEST_F(ChangeTest, AnArchiveWhoseNewNameIsTakenKeepsItsNameAndDataAndIsReported)
 TEST_F(ChangeTest, TheSameSuffixAgainChangesNoFile) {
     const auto before = folder.entries();
 
+    const ChangeResult result = changeTo("pak", {Yes});
+
+    EXPECT_THAT(prompts.shown,
+                ElementsAre(ShownPrompt{
+                    Question, "修改成功！文件后缀已修改为：pak\r\n是否把pak文件修改为pak格式？"}));
+    EXPECT_EQ(folder.entries(), before);
+    EXPECT_EQ(fieldBytes(), "pak\0"s);
+    EXPECT_THAT(result.renamed, IsEmpty());
+    EXPECT_THAT(result.kept, IsEmpty());
+}
+
+// Another letter case is another suffix: every archive is renamed to it, and only those that
+// did not carry it already count as renamed.
+TEST_F(ChangeTest, ALetterCaseChangeRenamesAndCountsOnlyWhatItRenamed) {
     const ChangeResult result = changeTo("PAK", {Yes});
 
     EXPECT_EQ(prompts.shown.at(0).text,
               "修改成功！文件后缀已修改为：PAK\r\n是否把pak文件修改为PAK格式？");
     EXPECT_EQ(prompts.shown.size(), 1u);
-    EXPECT_EQ(folder.entries(), before);
+    EXPECT_THAT(folder.entries(), ElementsAre("B.PAK", "Corvan.exe", "CorvanSuffix.exe", "a.PAK",
+                                              "old.zip", "readme", "中文存档.PAK"));
+    EXPECT_EQ(folder.readFile("a.PAK"), "a.pak");
     EXPECT_EQ(fieldBytes(), "PAK\0"s);
+    EXPECT_THAT(result.renamed, ElementsAre("a.pak", "中文存档.pak"));
     EXPECT_THAT(result.kept, IsEmpty());
 }
 
@@ -572,7 +589,8 @@ TEST_F(FullDiskTest, BackupFailsLeavesNothingAndIsOfferedAgain) {
                                            ShownPrompt{Warning,
                                                        "备份失败：磁盘空间不足。\r\n"
                                                        "没有生成备份，下次启动时会再次询问。"}));
-    EXPECT_THAT(listFiles(*game, [](std::string_view) { return true; }), ElementsAre("Corvan.exe"));
+    EXPECT_THAT(listFiles(*game, [](std::string_view) { return true; }),
+                testing::Optional(ElementsAre("Corvan.exe")));
     EXPECT_EQ(result.suffixText, "pak");
 
     prompts.script({No});

@@ -18,6 +18,10 @@ std::string confirmationText(std::string_view newSuffix, std::string_view oldSuf
 std::string backupFailedText(BackupResult result, FileError error);
 // Why the field was not written; for any status but Written.
 std::string changeRefusedText(ChangeStatus status);
+// The start-up question when the last change did not finish: `count` archives still carry `from`.
+std::string unfinishedChangeText(std::string_view from, std::string_view to, std::size_t count);
+// Why the archives were not renamed after the field was written.
+std::string listingFailedText(ListingFailure failure);
 // Which archives kept their names after Yes, and why.
 std::string keptArchivesText(const ChangeResult& result, std::string_view newSuffix);
 

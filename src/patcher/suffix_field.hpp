@@ -19,6 +19,25 @@ inline constexpr std::size_t SuffixFieldWidth = 4;
 // 1 to 3 ASCII letters or digits: the only texts written into the field or matched against names.
 bool isValidSuffix(std::string_view text);
 
+// A text that passed isValidSuffix; holding one is the proof, so no later step checks again.
+class Suffix {
+  public:
+    static std::optional<Suffix> of(std::string_view text);
+
+    const std::string& text() const { return text_; }
+    bool operator==(const Suffix&) const = default;
+
+  private:
+    explicit Suffix(std::string_view text) : text_(text) {}
+
+    std::string text_;
+};
+
+// True for the suffixes of files that Windows runs or loads as code (exe, dll, sys and the
+// like), letter case ignored: renaming archives to one of them would sweep the game's own
+// program files into the next change.
+bool namesProgramFiles(const Suffix& suffix);
+
 // The text held by the raw bytes read from the field: it ends before the first 00 or 1A byte;
 // a byte of 80 or more pairs with the next one, and a pair ending in 00 ends the text. Bytes
 // that are not UTF-8 come out as U+FFFD, so the result is always displayable text.
