@@ -65,10 +65,10 @@ TEST(ListFiles, GivesLinksButNeverDirectoriesOrDevices) {
 TEST(ListFiles, GivesNothingForAFolderThatCannotBeRead) {
     TempFolder folder;
     folder.writeFile("a.pak", "x");
-    std::filesystem::permissions(test::fsPath(folder.path()), std::filesystem::perms::owner_write |
-                                                                  std::filesystem::perms::owner_exec |
-                                                                  std::filesystem::perms::others_write |
-                                                                  std::filesystem::perms::others_exec);
+    std::filesystem::permissions(
+        test::fsPath(folder.path()),
+        std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec |
+            std::filesystem::perms::others_write | std::filesystem::perms::others_exec);
 
     EXPECT_EQ(test::runAsOrdinaryUser([&] { return listFiles(folder.path(), everything) ? 1 : 0; }),
               0);

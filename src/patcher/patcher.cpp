@@ -203,8 +203,8 @@ std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
     result.oldSuffix = change.from.text();
     result.suffixText = change.to.text();
     result.renamesAccepted = prompts_.showPrompt(
-        PromptKind::Question, unfinishedChangeText(change.from.text(), change.to.text(),
-                                                   archives->size()));
+        PromptKind::Question,
+        unfinishedChangeText(change.from.text(), change.to.text(), archives->size()));
     if (result.renamesAccepted) {
         renameArchives(change, result);
         tellOutcome(result, change.to.text());
