@@ -145,6 +145,11 @@ void MainWindow::setFont(HFONT font) {
 bool MainWindow::runCreatedEvent() {
     const StartResult result = patcher_.checkTargetAndOfferBackup();
     suffixBox_.setText(result.suffixText);
+    if (result.targetFound) {
+        changing_ = true;
+        patcher_.offerToFinishChange();
+        endChange();
+    }
     return result.targetFound;
 }
 
@@ -167,6 +172,10 @@ void MainWindow::runSuffixChange() {
     changing_ = true;
     const ChangeResult result = patcher_.applySuffixChange(suffixBox_.text());
     suffixBox_.setText(result.suffixText);
+    endChange();
+}
+
+void MainWindow::endChange() {
     changing_ = false;
     pace_.finish();
     Control{window_}.setText(std::string{WindowTitle});

@@ -46,6 +46,7 @@ class MainWindow final : public Prompts {
     void setFont(HFONT font);
     // The click: runs the change to its end; a close asked for meanwhile happens afterwards.
     void runSuffixChange();
+    void endChange();
     void handlePendingMessages();
 
     HINSTANCE instance_;
