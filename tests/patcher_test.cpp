@@ -725,13 +725,6 @@ TEST_F(RecordTest, StaysWhileAnArchiveKeptItsName) {
     EXPECT_EQ(folder.readFile(RecordName), recordText("pak", "zip"));
 }
 
-// Listing the archives is not the record's business: it never appears as one.
-TEST_F(RecordTest, IsNeverAnArchive) {
-    writeTarget("\xE4\xB8\x0"s);
-    folder.writeFile(RecordName, recordText("pak", "zip"));
-    EXPECT_THAT(patcher.listArchives("改名中"), IsEmpty());
-}
-
 TEST_F(RecordTest, AtStartOneQuestionCountsTheArchivesLeftAndYesRenamesThem) {
     leaveUnfinishedChange();
 

@@ -214,27 +214,26 @@ std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
 
 ChangeResult SuffixPatcher::applySuffixChange(const std::string& typedSuffix) {
     ChangeResult result;
-    const auto newSuffix = Suffix::of(typedSuffix);
-    const WriteOutcome written = !newSuffix ? WriteOutcome{ChangeStatus::InvalidSuffix}
-                                 : namesProgramFiles(*newSuffix)
-                                     ? WriteOutcome{ChangeStatus::ProgramSuffix}
-                                     : writeField(*newSuffix);
+    const WriteOutcome written = writeField(typedSuffix);
     result.status = written.status;
     if (written.change) {
-        const SuffixChange& change = *written.change;
-        result.oldSuffix = change.from.text();
-        result.renamesAccepted = prompts_.showPrompt(
-            PromptKind::Question, confirmationText(change.to.text(), change.from.text()));
-        if (result.renamesAccepted) {
-            renameArchives(change, result);
-        } else {
-            // Only the field was wanted: nothing is left to finish.
-            removeChangeRecord(recordPath());
-        }
+        askAndRename(*written.change, result);
     }
     tellOutcome(result, typedSuffix);
     result.suffixText = refreshFromTarget();
     return result;
+}
+
+void SuffixPatcher::askAndRename(const SuffixChange& change, ChangeResult& result) {
+    result.oldSuffix = change.from.text();
+    result.renamesAccepted = prompts_.showPrompt(
+        PromptKind::Question, confirmationText(change.to.text(), change.from.text()));
+    if (result.renamesAccepted) {
+        renameArchives(change, result);
+    } else {
+        // Only the field was wanted: nothing is left to finish.
+        removeChangeRecord(recordPath());
+    }
 }
 
 void SuffixPatcher::tellOutcome(const ChangeResult& result, const std::string& newSuffix) {
@@ -250,7 +249,14 @@ void SuffixPatcher::tellOutcome(const ChangeResult& result, const std::string& n
 // Works from the executable as it is at the click: the old suffix is what its field holds now.
 // The change is recorded before the field is written, and the record goes again when the write
 // does not happen.
-SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const Suffix& newSuffix) {
+SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const std::string& typedSuffix) {
+    const auto newSuffix = Suffix::of(typedSuffix);
+    if (!newSuffix) {
+        return {ChangeStatus::InvalidSuffix};
+    }
+    if (namesProgramFiles(*newSuffix)) {
+        return {ChangeStatus::ProgramSuffix};
+    }
     Opened target = openTarget(pathOf(targetName_));
     if (!target.file) {
         return {statusOfOpenError(target.error)};
@@ -259,7 +265,7 @@ SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const Suffix& newSuffix) {
     if (!fieldSuffix) {
         return {ChangeStatus::UnknownBuild};
     }
-    SuffixChange change = changeFrom(*Suffix::of(*fieldSuffix), newSuffix);
+    SuffixChange change = changeFrom(*Suffix::of(*fieldSuffix), *newSuffix);
     // A change from a suffix to itself renames nothing and has nothing to remember.
     const bool recorded = change.from != change.to;
     if (recorded) {
@@ -268,7 +274,7 @@ SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const Suffix& newSuffix) {
             return {statusOfRecordError(error)};
         }
     }
-    switch (writeSuffixField(*target.file, newSuffix.text())) {
+    switch (writeSuffixField(*target.file, newSuffix->text())) {
         case FieldWrite::Written:
             return {ChangeStatus::Written, std::move(change)};
         case FieldWrite::InvalidSuffix:

@@ -127,7 +127,8 @@ class SuffixPatcher {
     std::string recordPath() const;
     bool isOwnFile(std::string_view name) const;
     void offerBackup(StartResult& result);
-    WriteOutcome writeField(const Suffix& newSuffix);
+    WriteOutcome writeField(const std::string& typedSuffix);
+    void askAndRename(const SuffixChange& change, ChangeResult& result);
     SuffixChange changeFrom(Suffix fieldSuffix, const Suffix& newSuffix) const;
     std::optional<std::vector<std::string>> findArchives(const Suffix& suffix) const;
     std::optional<std::vector<std::string>> archivesToRename(const SuffixChange& change) const;
