@@ -668,6 +668,26 @@ TEST_F(FullDiskTest, BackupFailsLeavesNothingAndIsOfferedAgain) {
     prompts.script({No});
     EXPECT_EQ(patcher.checkTargetAndOfferBackup().backup, BackupResult::Declined);
 }
+
+// A disk mounted read-only is told as such, not as a file to untick "read-only" on.
+TEST_F(FullDiskTest, AReadOnlyDiskIsToldAsNotWritable) {
+    {
+        Opened file = File::createNew(joinPath(*game, "Corvan.exe"));
+        ASSERT_TRUE(file.file);
+        ASSERT_EQ(file.file->writeAt(0, executableBytes("pak\0"s)), FileError::None);
+    }
+    ASSERT_EQ(mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    ScriptedPrompts prompts;
+    SuffixPatcher patcher{GameFolder{*game, "CorvanSuffix.exe"}, prompts};
+
+    const ChangeResult result = patcher.applySuffixChange("zip");
+
+    EXPECT_EQ(result.status, ChangeStatus::TargetDiskReadOnly);
+    EXPECT_THAT(prompts.shown,
+                ElementsAre(ShownPrompt{Warning,
+                                        "Corvan.exe所在的磁盘或文件夹不能写入，没有做任何修改。"}));
+    EXPECT_EQ(result.suffixText, "pak");
+}
 #endif
 
 // --- The change record and finishing a change that was cut off ---------------------------------
