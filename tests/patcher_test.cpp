@@ -761,6 +761,17 @@ TEST_F(RecordTest, AtStartOneQuestionCountsTheArchivesLeftAndYesRenamesThem) {
     EXPECT_EQ(fieldBytes(), "zip\0"s);
 }
 
+TEST_F(RecordTest, StaysWhenTheFieldCannotBeReadAtStart) {
+    leaveUnfinishedChange();
+    removeEntry(folder, "Corvan.exe");
+    folder.makeDirectory("Corvan.exe");
+
+    EXPECT_FALSE(patcher.offerToFinishChange());
+
+    EXPECT_THAT(prompts.shown, IsEmpty());
+    EXPECT_EQ(folder.readFile(RecordName), recordText("pak", "zip"));
+}
+
 TEST_F(RecordTest, AtStartNoChangesNothingAndTheQuestionComesAgain) {
     leaveUnfinishedChange();
     const auto before = folder.entries();

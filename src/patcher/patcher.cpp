@@ -184,8 +184,13 @@ std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
         return std::nullopt;
     }
     const SuffixChange& change = *record.change;
+    const std::string field = refreshFromTarget();
+    // A field that cannot be read now proves nothing: the record stays for the next start.
+    if (field.empty()) {
+        return std::nullopt;
+    }
     // The player changed the suffix back, or to another one, since.
-    if (refreshFromTarget() != change.to.text()) {
+    if (field != change.to.text()) {
         removeChangeRecord(recordPath());
         return std::nullopt;
     }
