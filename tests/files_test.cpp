@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "child_process.hpp"
 #include "fakes.hpp"
 #ifndef _WIN32
 #include "holding_process.hpp"
@@ -10,11 +11,22 @@
 #include "platform/files.hpp"
 #include "temp_folder.hpp"
 
+#ifndef _WIN32
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
 namespace corvan {
 namespace {
 
 using test::TempFolder;
 using testing::ElementsAre;
+using testing::Optional;
+
+const auto everything = [](std::string_view) { return true; };
 
 TEST(RunDirectory, HoldsTheRunningProgramAndHasNoTrailingSeparator) {
     const std::string program = ownExecutablePath();
@@ -36,25 +48,42 @@ TEST(ListFiles, GivesTheRegularFilesThatPassTheTestSorted) {
 
     const auto endsInPak = [](std::string_view name) { return name.ends_with(".pak"); };
     EXPECT_THAT(listFiles(folder.path(), endsInPak),
-                ElementsAre(".hidden.pak", "a.pak", "b.pak", "中文.pak"));
+                Optional(ElementsAre(".hidden.pak", "a.pak", "b.pak", "中文.pak")));
 }
 
 #ifndef _WIN32
-TEST(ListFiles, NeverGivesALink) {
+// Links are entries of their own, never followed: whatever they point to, a dangling one
+// included, they are listed. Directories, FIFOs and sockets are not.
+TEST(ListFiles, GivesLinksButNeverDirectoriesOrDevices) {
     TempFolder folder;
     folder.writeFile("file.pak", "x");
     folder.makeDirectory("dir");
     folder.makeSymlink("to-file.pak", folder.pathOf("file.pak"));
     folder.makeSymlink("to-dir.pak", folder.pathOf("dir"));
+    folder.makeSymlink("dangling.pak", folder.pathOf("nothing"));
+    ASSERT_EQ(mkfifo(folder.pathOf("fifo.pak").c_str(), 0600), 0);
 
-    EXPECT_THAT(listFiles(folder.path(), [](std::string_view) { return true; }),
-                ElementsAre("file.pak"));
+    EXPECT_THAT(listFiles(folder.path(), everything),
+                Optional(ElementsAre("dangling.pak", "file.pak", "to-dir.pak", "to-file.pak")));
+}
+
+TEST(ListFiles, GivesNothingForAFolderThatCannotBeRead) {
+    TempFolder folder;
+    folder.writeFile("a.pak", "x");
+    std::filesystem::permissions(
+        test::fsPath(folder.path()),
+        std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec |
+            std::filesystem::perms::others_write | std::filesystem::perms::others_exec);
+
+    EXPECT_EQ(test::runAsOrdinaryUser([&] { return listFiles(folder.path(), everything) ? 1 : 0; }),
+              0);
 }
 #endif
 
-TEST(ListFiles, GivesNothingForAMissingDirectory) {
+TEST(ListFiles, GivesNothingForAMissingDirectoryAndNoNamesForAnEmptyOne) {
     TempFolder folder;
-    EXPECT_TRUE(listFiles(folder.pathOf("missing"), [](std::string_view) { return true; }).empty());
+    EXPECT_EQ(listFiles(folder.pathOf("missing"), everything), std::nullopt);
+    EXPECT_THAT(listFiles(folder.path(), everything), Optional(testing::IsEmpty()));
 }
 
 TEST(RenameFile, NeverReplacesAnExistingName) {
@@ -70,6 +99,98 @@ TEST(RenameFile, NeverReplacesAnExistingName) {
     EXPECT_THAT(folder.entries(), ElementsAre("a.zip", "b.zip"));
 }
 
+// A change of letter case is a rename of the same file, on systems that tell case or not.
+TEST(RenameFile, ChangesTheLetterCaseOfAName) {
+    TempFolder folder;
+    folder.writeFile("a.pak", "data");
+
+    EXPECT_EQ(renameFile(folder.pathOf("a.pak"), folder.pathOf("a.PAK")), FileError::None);
+    EXPECT_THAT(folder.entries(), ElementsAre("a.PAK"));
+    EXPECT_EQ(folder.readFile("a.PAK"), "data");
+}
+
+#ifndef _WIN32
+enum class LinkTarget { OutsideFile, FileOfTheFolder, Nothing };
+
+struct LinkRenameCase {
+    const char* name;
+    LinkTarget target;
+};
+
+// A link is renamed as a link: it keeps pointing where it pointed, and what it points to keeps
+// its name and bytes.
+class RenameLink : public testing::TestWithParam<LinkRenameCase> {
+  protected:
+    TempFolder folder;
+    TempFolder outside{"outside"};
+
+    std::string target() const {
+        switch (GetParam().target) {
+            case LinkTarget::OutsideFile:
+                return outside.pathOf("b.pak");
+            case LinkTarget::FileOfTheFolder:
+                return folder.pathOf("real.pak");
+            case LinkTarget::Nothing:
+                return outside.pathOf("gone.pak");
+        }
+        return {};
+    }
+};
+
+TEST_P(RenameLink, RenamesTheLinkAndLeavesItsTargetAlone) {
+    outside.writeFile("b.pak", "mod");
+    folder.writeFile("real.pak", "real");
+    folder.makeSymlink("b.pak", target());
+
+    EXPECT_EQ(renameFile(folder.pathOf("b.pak"), folder.pathOf("b.zip")), FileError::None);
+
+    EXPECT_EQ(entryKind(folder.pathOf("b.zip")), EntryKind::Link);
+    EXPECT_EQ(std::filesystem::read_symlink(test::fsPath(folder.pathOf("b.zip"))), target());
+    EXPECT_FALSE(folder.exists("b.pak"));
+    EXPECT_EQ(outside.readFile("b.pak"), "mod");
+    EXPECT_EQ(folder.readFile("real.pak"), "real");
+    EXPECT_THAT(outside.entries(), ElementsAre("b.pak"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, RenameLink,
+                         testing::Values(LinkRenameCase{"OutsideFile", LinkTarget::OutsideFile},
+                                         LinkRenameCase{"FileOfTheFolder",
+                                                        LinkTarget::FileOfTheFolder},
+                                         LinkRenameCase{"Dangling", LinkTarget::Nothing}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(RenameFile, ADanglingLinkCountsAsTakingItsName) {
+    TempFolder folder;
+    folder.writeFile("data.pak", "data");
+    folder.makeSymlink("data.zip", folder.pathOf("nothing"));
+
+    EXPECT_EQ(renameFile(folder.pathOf("data.pak"), folder.pathOf("data.zip")), FileError::Exists);
+    EXPECT_EQ(folder.readFile("data.pak"), "data");
+    EXPECT_EQ(entryKind(folder.pathOf("data.zip")), EntryKind::Link);
+}
+
+// A file system mounted read-only for the test; where mounting is not allowed, it is skipped.
+TEST(FileErrors, AReadOnlyDiskIsToldApartFromAReadOnlyFile) {
+    TempFolder disk;
+    disk.makeDirectory("disk");
+    const std::string mountPoint = disk.pathOf("disk");
+    if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    }
+    {
+        Opened file = File::createNew(joinPath(mountPoint, "a.pak"));
+        ASSERT_TRUE(file.file);
+    }
+    ASSERT_EQ(mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+
+    EXPECT_EQ(renameFile(joinPath(mountPoint, "a.pak"), joinPath(mountPoint, "a.zip")),
+              FileError::DiskReadOnly);
+    EXPECT_EQ(File::openForUpdate(joinPath(mountPoint, "a.pak")).error, FileError::DiskReadOnly);
+    EXPECT_EQ(writeNewFile(joinPath(mountPoint, "new"), "x"), FileError::DiskReadOnly);
+    umount(mountPoint.c_str());
+}
+#endif
+
 TEST(EntryKind, TellsFilesFromDirectoriesWithoutFollowingLinks) {
     TempFolder folder;
     folder.writeFile("file", "x");
@@ -79,7 +200,11 @@ TEST(EntryKind, TellsFilesFromDirectoriesWithoutFollowingLinks) {
     EXPECT_EQ(entryKind(folder.pathOf("missing")), EntryKind::Missing);
 #ifndef _WIN32
     folder.makeSymlink("link", folder.pathOf("file"));
-    EXPECT_EQ(entryKind(folder.pathOf("link")), EntryKind::Other);
+    folder.makeSymlink("dangling", folder.pathOf("missing"));
+    EXPECT_EQ(entryKind(folder.pathOf("link")), EntryKind::Link);
+    EXPECT_EQ(entryKind(folder.pathOf("dangling")), EntryKind::Link);
+    ASSERT_EQ(mkfifo(folder.pathOf("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(entryKind(folder.pathOf("fifo")), EntryKind::Other);
 #endif
 }
 
@@ -139,6 +264,26 @@ INSTANTIATE_TEST_SUITE_P(Holds, FileHeldElsewhere,
                          [](const auto& info) {
                              return info.param == HoldingProcess::Hold::Open ? "Open" : "Mapped";
                          });
+
+// For anyone but root, opening a file without write permission fails just as a file of another
+// owner does; its mode tells the two apart.
+TEST(FileOpenForUpdate, TellsAReadOnlyFileAsReadOnlyForAnOrdinaryUser) {
+    TempFolder folder;
+    folder.writeFile("locked", "x");
+    folder.makeReadOnly("locked");
+    folder.writeFile("others", "x");
+    std::filesystem::permissions(test::fsPath(folder.pathOf("others")),
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::others_read);
+
+    const auto errorFor = [&](const char* name) {
+        return test::runAsOrdinaryUser(
+            [&] { return static_cast<int>(File::openForUpdate(folder.pathOf(name)).error); });
+    };
+    EXPECT_EQ(errorFor("locked"), static_cast<int>(FileError::ReadOnly));
+    EXPECT_EQ(errorFor("others"), static_cast<int>(FileError::Denied));
+}
 #endif
 
 TEST(FileCreateNew, NeverOpensAnExistingEntry) {
@@ -333,8 +478,7 @@ TEST(FileServices, WorkInDeepFoldersWithChineseNames) {
     }
 
     EXPECT_TRUE(fileExists(archive));
-    const auto everything = [](std::string_view) { return true; };
-    EXPECT_THAT(listFiles(deep, everything), ElementsAre("存档.pak"));
+    EXPECT_THAT(listFiles(deep, everything), Optional(ElementsAre("存档.pak")));
     {
         const Opened source = File::openForReading(archive);
         ASSERT_TRUE(source.file);
@@ -344,7 +488,7 @@ TEST(FileServices, WorkInDeepFoldersWithChineseNames) {
     const Opened renamed = File::openForUpdate(joinPath(deep, "存档.zip"));
     ASSERT_TRUE(renamed.file);
     EXPECT_EQ(renamed.file->readAt(0, 10), "data");
-    EXPECT_THAT(listFiles(deep, everything), ElementsAre("备份", "存档.zip"));
+    EXPECT_THAT(listFiles(deep, everything), Optional(ElementsAre("备份", "存档.zip")));
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
+#include "child_process.hpp"
 #include "fakes.hpp"
+#include "patcher/change_record.hpp"
 #include "patcher/messages.hpp"
 #include "patcher/patcher.hpp"
 #include "patcher/suffix_field.hpp"
@@ -223,13 +226,30 @@ TEST_F(ChangeTest, AnArchiveWhoseNewNameIsTakenKeepsItsNameAndDataAndIsReported)
 TEST_F(ChangeTest, TheSameSuffixAgainChangesNoFile) {
     const auto before = folder.entries();
 
+    const ChangeResult result = changeTo("pak", {Yes});
+
+    EXPECT_THAT(prompts.shown,
+                ElementsAre(ShownPrompt{
+                    Question, "修改成功！文件后缀已修改为：pak\r\n是否把pak文件修改为pak格式？"}));
+    EXPECT_EQ(folder.entries(), before);
+    EXPECT_EQ(fieldBytes(), "pak\0"s);
+    EXPECT_THAT(result.renamed, IsEmpty());
+    EXPECT_THAT(result.kept, IsEmpty());
+}
+
+// Another letter case is another suffix: every archive is renamed to it, and only those that
+// did not carry it already count as renamed.
+TEST_F(ChangeTest, ALetterCaseChangeRenamesAndCountsOnlyWhatItRenamed) {
     const ChangeResult result = changeTo("PAK", {Yes});
 
     EXPECT_EQ(prompts.shown.at(0).text,
               "修改成功！文件后缀已修改为：PAK\r\n是否把pak文件修改为PAK格式？");
     EXPECT_EQ(prompts.shown.size(), 1u);
-    EXPECT_EQ(folder.entries(), before);
+    EXPECT_THAT(folder.entries(), ElementsAre("B.PAK", "Corvan.exe", "CorvanSuffix.exe", "a.PAK",
+                                              "old.zip", "readme", "中文存档.PAK"));
+    EXPECT_EQ(folder.readFile("a.PAK"), "a.pak");
     EXPECT_EQ(fieldBytes(), "PAK\0"s);
+    EXPECT_THAT(result.renamed, ElementsAre("a.pak", "中文存档.pak"));
     EXPECT_THAT(result.kept, IsEmpty());
 }
 
@@ -267,7 +287,13 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"FieldWithoutZeroByte", "zip", "pakX", ChangeStatus::UnknownBuild},
                     RefusedCase{"LongTextInField", "zip", "abcdefgh", ChangeStatus::UnknownBuild},
                     RefusedCase{"HighByteInField", "zip", "p\x80\0\0"s, ChangeStatus::UnknownBuild},
-                    RefusedCase{"EmptyField", "zip", "\0\0\0\0"s, ChangeStatus::UnknownBuild}),
+                    RefusedCase{"EmptyField", "zip", "\0\0\0\0"s, ChangeStatus::UnknownBuild},
+                    RefusedCase{"ProgramFilesDll", "dll", "pak\0"s, ChangeStatus::ProgramSuffix},
+                    RefusedCase{"ProgramFilesExe", "EXE", "pak\0"s, ChangeStatus::ProgramSuffix},
+                    RefusedCase{"ProgramFilesBat", "Bat", "pak\0"s, ChangeStatus::ProgramSuffix},
+                    RefusedCase{"ProgramFilesMsi", "msi", "pak\0"s, ChangeStatus::ProgramSuffix},
+                    RefusedCase{"ProgramSuffixAgain", "dll", "dll\0"s,
+                                ChangeStatus::ProgramSuffix}),
     [](const auto& info) { return info.param.name; });
 
 struct UnwritableCase {
@@ -411,6 +437,44 @@ TEST_F(ChangeTest, AnArchiveReplacedDuringTheRenamesIsLeftAlone) {
     EXPECT_FALSE(folder.exists("a.zip"));
 }
 
+// A field that holds a program files' suffix is shown and can be changed away from.
+TEST_F(ChangeTest, AProgramFilesSuffixInTheFieldCanBeChangedAway) {
+    writeTarget("dll\0"s);
+    EXPECT_EQ(patcher.refreshFromTarget(), "dll");
+
+    const ChangeResult result = changeTo("pak", {No});
+
+    EXPECT_EQ(result.status, ChangeStatus::Written);
+    EXPECT_EQ(fieldBytes(), "pak\0"s);
+}
+
+#ifndef _WIN32
+// Links deployed by a mod manager are archives: each is renamed as a link, and what it points
+// to, inside the folder or outside, keeps its name and bytes.
+TEST_F(ChangeTest, LinkedArchivesAreRenamedAsLinks) {
+    TempFolder mods{"mods"};
+    mods.writeFile("b.pak", "mod");
+    folder.writeFile("real.dat", "real");
+    folder.makeSymlink("outside.pak", mods.pathOf("b.pak"));
+    folder.makeSymlink("inside.pak", folder.pathOf("real.dat"));
+    folder.makeSymlink("dangling.pak", mods.pathOf("gone.pak"));
+
+    const ChangeResult result = changeTo("zip", {Yes});
+
+    EXPECT_THAT(result.kept, IsEmpty());
+    EXPECT_THAT(result.renamed, ElementsAre("B.PAK", "a.pak", "dangling.pak", "inside.pak",
+                                            "outside.pak", "中文存档.pak"));
+    for (const char* name : {"outside.zip", "inside.zip", "dangling.zip"}) {
+        EXPECT_EQ(entryKind(folder.pathOf(name)), EntryKind::Link) << name;
+    }
+    EXPECT_EQ(std::filesystem::read_symlink(test::fsPath(folder.pathOf("outside.zip"))),
+              mods.pathOf("b.pak"));
+    EXPECT_EQ(folder.readFile("outside.zip"), "mod");
+    EXPECT_EQ(folder.readFile("real.dat"), "real");
+    EXPECT_THAT(mods.entries(), ElementsAre("b.pak"));
+}
+#endif
+
 TEST(KeptArchivesText, NamesTheFirstFiveAndCountsAll) {
     ChangeResult result;
     result.oldSuffix = "pak";
@@ -430,6 +494,31 @@ TEST(KeptArchivesText, NamesTheFirstFiveAndCountsAll) {
               "5.pak：正被其他程序占用\r\n"
               "……\r\n"
               "这些文件保留原名，没有文件丢失。");
+}
+
+// Each reason points the player at its own cause.
+TEST(KeptArchivesText, GivesEachReasonItsOwnWords) {
+    const std::vector<RenameProblem> problems = {RenameProblem::NameTaken,
+                                                 RenameProblem::InUse,
+                                                 RenameProblem::NoLongerAnArchive,
+                                                 RenameProblem::NoSpace,
+                                                 RenameProblem::DiskReadOnly,
+                                                 RenameProblem::Denied,
+                                                 RenameProblem::UnusableName,
+                                                 RenameProblem::LinkNotRenamable,
+                                                 RenameProblem::Other};
+    std::set<std::string> texts;
+    for (const RenameProblem problem : problems) {
+        ChangeResult result;
+        result.oldSuffix = "pak";
+        result.kept = {{"a.pak", problem}};
+        texts.insert(keptArchivesText(result, "zip"));
+    }
+    EXPECT_EQ(texts.size(), problems.size());
+    ChangeResult full;
+    full.oldSuffix = "pak";
+    full.kept = {{"a.pak", RenameProblem::NoSpace}};
+    EXPECT_THAT(keptArchivesText(full, "zip"), testing::HasSubstr("a.pak：磁盘已满"));
 }
 
 // --- Start-up check ----------------------------------------------------------------------------
@@ -893,7 +982,8 @@ TEST_F(FullDiskTest, BackupFailsLeavesNothingAndIsOfferedAgain) {
                                            ShownPrompt{Warning,
                                                        "备份失败：磁盘空间不足。\r\n"
                                                        "没有生成备份，下次启动时会再次询问。"}));
-    EXPECT_THAT(listFiles(*game, [](std::string_view) { return true; }), ElementsAre("Corvan.exe"));
+    EXPECT_THAT(listFiles(*game, [](std::string_view) { return true; }),
+                testing::Optional(ElementsAre("Corvan.exe")));
     EXPECT_EQ(result.suffixText, "pak");
 
     prompts.script({No});
@@ -921,11 +1011,357 @@ TEST_F(FullDiskRestoreTest, RestoreFailsAndLeavesBothFilesWhole) {
     EXPECT_EQ(prompts.shown.at(1),
               (ShownPrompt{Warning, "恢复失败：磁盘空间不足。\r\nCorvan.exe和备份都没有改变。"}));
     EXPECT_THAT(listFiles(*game, [](std::string_view) { return true; }),
-                ElementsAre("Corvan.exe", BackupName));
+                testing::Optional(ElementsAre("Corvan.exe", BackupName)));
     EXPECT_EQ(readGameFile(target), executableBytes("zip\0"s));
     EXPECT_EQ(readGameFile(backup), executableBytes("pak\0"s));
     EXPECT_EQ(result.suffixText, "zip");
 }
+
+// A disk mounted read-only is told as such, not as a file to untick "read-only" on.
+TEST_F(FullDiskTest, AReadOnlyDiskIsToldAsNotWritable) {
+    {
+        Opened file = File::createNew(joinPath(*game, "Corvan.exe"));
+        ASSERT_TRUE(file.file);
+        ASSERT_EQ(file.file->writeAt(0, executableBytes("pak\0"s)), FileError::None);
+    }
+    ASSERT_EQ(mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    ScriptedPrompts prompts;
+    SuffixPatcher patcher{GameFolder{*game, "CorvanSuffix.exe"}, prompts};
+
+    const ChangeResult result = patcher.applySuffixChange("zip");
+
+    EXPECT_EQ(result.status, ChangeStatus::TargetDiskReadOnly);
+    EXPECT_THAT(prompts.shown,
+                ElementsAre(ShownPrompt{Warning,
+                                        "Corvan.exe所在的磁盘或文件夹不能写入，没有做任何修改。"}));
+    EXPECT_EQ(result.suffixText, "pak");
+}
+#endif
+
+// --- The change record and finishing a change that was cut off ---------------------------------
+
+const std::string RecordName{ChangeRecordName};
+
+std::string recordText(std::string_view from, std::string_view to) {
+    return "Corvan suffix change\nfrom " + std::string{from} + "\nto " + std::string{to} + "\n";
+}
+
+class RecordTest : public ChangeTest {
+  protected:
+    void SetUp() override {
+        ChangeTest::SetUp();
+        folder.writeFile(BackupName, "backup");
+    }
+    // The state a change from pak to zip leaves when it is cut off after the field's write.
+    void leaveUnfinishedChange() {
+        writeTarget("zip\0"s);
+        folder.writeFile(RecordName, recordText("pak", "zip"));
+    }
+    std::optional<ChangeResult> start(std::initializer_list<bool> answers) {
+        prompts.script(answers);
+        EXPECT_TRUE(patcher.checkTargetAndOfferBackup().targetFound);
+        return patcher.offerToFinishChange();
+    }
+};
+
+TEST_F(RecordTest, IsWrittenBeforeTheFieldAndRemovedWhenTheRenamesAreDone) {
+    std::string recordAtTheQuestion;
+    prompts.onPrompt = [&](const std::string&) {
+        recordAtTheQuestion = folder.readFile(RecordName);
+    };
+
+    changeTo("zip", {Yes});
+
+    EXPECT_EQ(recordAtTheQuestion, recordText("pak", "zip"));
+    EXPECT_FALSE(folder.exists(RecordName));
+}
+
+TEST_F(RecordTest, GoesOnNoAndOnARefusedWrite) {
+    changeTo("zip", {No});
+    EXPECT_FALSE(folder.exists(RecordName));
+
+    writeTarget("pakX");
+    changeTo("zip", {});
+    EXPECT_FALSE(folder.exists(RecordName));
+}
+
+TEST_F(RecordTest, StaysWhileAnArchiveKeptItsName) {
+    folder.writeFile("a.zip", "other");
+
+    changeTo("zip", {Yes});
+
+    EXPECT_EQ(folder.readFile(RecordName), recordText("pak", "zip"));
+}
+
+TEST_F(RecordTest, AtStartOneQuestionCountsTheArchivesLeftAndYesRenamesThem) {
+    leaveUnfinishedChange();
+
+    const auto result = start({Yes});
+
+    ASSERT_TRUE(result);
+    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{
+                                   Question,
+                                   "上次的后缀修改没有做完：Corvan.exe记着的后缀是zip，还有3个资"
+                                   "源包的后缀是pak。\r\n是否现在把它们修改为zip格式？"}));
+    EXPECT_THAT(result->renamed, ElementsAre("B.PAK", "a.pak", "中文存档.pak"));
+    EXPECT_THAT(patcher.listArchives("pak"), IsEmpty());
+    EXPECT_FALSE(folder.exists(RecordName));
+    EXPECT_EQ(fieldBytes(), "zip\0"s);
+}
+
+TEST_F(RecordTest, StaysWhenTheFieldCannotBeReadAtStart) {
+    leaveUnfinishedChange();
+    removeEntry(folder, "Corvan.exe");
+    folder.makeDirectory("Corvan.exe");
+
+    EXPECT_FALSE(patcher.offerToFinishChange());
+
+    EXPECT_THAT(prompts.shown, IsEmpty());
+    EXPECT_EQ(folder.readFile(RecordName), recordText("pak", "zip"));
+}
+
+TEST_F(RecordTest, AtStartNoChangesNothingAndTheQuestionComesAgain) {
+    leaveUnfinishedChange();
+    const auto before = folder.entries();
+
+    ASSERT_TRUE(start({No}));
+    EXPECT_EQ(folder.entries(), before);
+
+    ASSERT_TRUE(start({Yes}));
+    EXPECT_EQ(prompts.shown.size(), 2u);
+    EXPECT_THAT(patcher.listArchives("pak"), IsEmpty());
+}
+
+// "Click 确定修改 again": the suffix the field already holds offers the unfinished renames in the
+// change's own question.
+TEST_F(RecordTest, TheSameSuffixAgainOffersTheUnfinishedRenames) {
+    leaveUnfinishedChange();
+
+    const ChangeResult result = changeTo("zip", {Yes});
+
+    EXPECT_THAT(prompts.shown,
+                ElementsAre(ShownPrompt{
+                    Question, "修改成功！文件后缀已修改为：zip\r\n是否把pak文件修改为zip格式？"}));
+    EXPECT_EQ(result.oldSuffix, "pak");
+    EXPECT_THAT(result.renamed, ElementsAre("B.PAK", "a.pak", "中文存档.pak"));
+    EXPECT_FALSE(folder.exists(RecordName));
+}
+
+TEST_F(RecordTest, ANewChangeReplacesTheRecord) {
+    leaveUnfinishedChange();
+
+    const ChangeResult result = changeTo("7z", {Yes});
+
+    EXPECT_EQ(result.oldSuffix, "zip");
+    EXPECT_THAT(result.renamed, ElementsAre("old.zip"));
+    EXPECT_FALSE(folder.exists(RecordName));
+    EXPECT_THAT(patcher.listArchives("pak"), ElementsAre("B.PAK", "a.pak", "中文存档.pak"));
+}
+
+struct StaleRecordCase {
+    const char* name;
+    std::string field;
+    std::string record;
+};
+
+class StaleRecord : public RecordTest, public testing::WithParamInterface<StaleRecordCase> {};
+
+// A record that no longer matches the folder is dropped without a word.
+TEST_P(StaleRecord, IsRemovedSilently) {
+    writeTarget(GetParam().field);
+    folder.writeFile(RecordName, GetParam().record);
+    const auto before = folder.entries();
+
+    EXPECT_FALSE(start({}));
+
+    EXPECT_THAT(prompts.shown, IsEmpty());
+    EXPECT_FALSE(folder.exists(RecordName));
+    auto expected = before;
+    std::erase(expected, RecordName);
+    EXPECT_EQ(folder.entries(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, StaleRecord,
+    testing::Values(StaleRecordCase{"ChangedBack", "pak\0"s, recordText("pak", "zip")},
+                    StaleRecordCase{"ChangedElsewhere", "7z\0"s, recordText("pak", "zip")},
+                    StaleRecordCase{"NothingLeft", "zip\0"s, recordText("rar", "zip")}),
+    [](const auto& info) { return info.param.name; });
+
+enum class Hostile { LinkToTarget, LinkToARecord, Directory, Garbage, TooLong };
+
+struct HostileRecordCase {
+    const char* name;
+    Hostile kind;
+};
+
+class HostileRecord : public RecordTest, public testing::WithParamInterface<HostileRecordCase> {
+  protected:
+    void makeRecord() {
+        switch (GetParam().kind) {
+            case Hostile::LinkToTarget:
+                return folder.makeSymlink(RecordName, folder.pathOf("Corvan.exe"));
+            case Hostile::LinkToARecord:
+                outside.writeFile("record", recordText("pak", "zip"));
+                return folder.makeSymlink(RecordName, outside.pathOf("record"));
+            case Hostile::Directory:
+                folder.makeDirectory(RecordName);
+                return folder.writeFile(RecordName + "/inside", recordText("pak", "zip"));
+            case Hostile::Garbage:
+                return folder.writeFile(RecordName, "from pak to zip");
+            case Hostile::TooLong:
+                return folder.writeFile(RecordName,
+                                        recordText("pak", "zip") + std::string(64, ' '));
+        }
+    }
+    TempFolder outside{"outside"};
+};
+
+// A record that is not a plain file of ours is never followed, trusted or removed: the start
+// asks nothing and a change is refused before anything is written.
+TEST_P(HostileRecord, IsNeitherTrustedNorRemoved) {
+#ifdef _WIN32
+    if (GetParam().kind == Hostile::LinkToTarget || GetParam().kind == Hostile::LinkToARecord) {
+        GTEST_SKIP() << "links are made on POSIX only";
+    }
+#endif
+    writeTarget("zip\0"s);
+    makeRecord();
+    const auto before = folder.entries();
+    const std::string target = folder.readFile("Corvan.exe");
+
+    EXPECT_FALSE(start({}));
+    const ChangeResult result = changeTo("7z", {});
+
+    EXPECT_EQ(result.status, ChangeStatus::RecordInTheWay);
+    EXPECT_THAT(prompts.shown,
+                ElementsAre(ShownPrompt{Warning, changeRefusedText(ChangeStatus::RecordInTheWay)}));
+    EXPECT_EQ(folder.entries(), before);
+    EXPECT_EQ(folder.readFile("Corvan.exe"), target);
+    EXPECT_EQ(outside.readFile("record"),
+              GetParam().kind == Hostile::LinkToARecord ? recordText("pak", "zip") : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, HostileRecord,
+                         testing::Values(HostileRecordCase{"LinkToTarget", Hostile::LinkToTarget},
+                                         HostileRecordCase{"LinkToARecord", Hostile::LinkToARecord},
+                                         HostileRecordCase{"Directory", Hostile::Directory},
+                                         HostileRecordCase{"Garbage", Hostile::Garbage},
+                                         HostileRecordCase{"TooLong", Hostile::TooLong}),
+                         [](const auto& info) { return info.param.name; });
+
+#ifndef _WIN32
+// The folder cannot be listed after the field was written: the player is told why, and the
+// record stays for the next start.
+TEST_F(RecordTest, AListingThatFailsAfterTheWriteIsToldAndTheRecordStays) {
+    prompts.onPrompt = [this](const std::string& text) {
+        if (text.starts_with("修改成功")) {
+            std::filesystem::rename(test::fsPath(folder.path()),
+                                    test::fsPath(folder.path() + "-moved"));
+        }
+    };
+
+    const ChangeResult result = changeTo("zip", {Yes});
+    std::filesystem::rename(test::fsPath(folder.path() + "-moved"), test::fsPath(folder.path()));
+
+    EXPECT_EQ(result.listingFailure, ListingFailure::FolderMoved);
+    EXPECT_EQ(prompts.shown.back(),
+              (ShownPrompt{Warning, listingFailedText(ListingFailure::FolderMoved)}));
+    EXPECT_EQ(folder.readFile(RecordName), recordText("pak", "zip"));
+    EXPECT_THAT(patcher.listArchives("pak"), ElementsAre("B.PAK", "a.pak", "中文存档.pak"));
+}
+
+TEST_F(RecordTest, AFolderWithoutReadPermissionIsToldAsUnreadable) {
+    namespace fs = std::filesystem;
+    fs::permissions(test::fsPath(folder.pathOf("Corvan.exe")), fs::perms::others_write,
+                    fs::perm_options::add);
+    fs::permissions(test::fsPath(folder.path()), fs::perms::owner_write | fs::perms::owner_exec |
+                                                     fs::perms::others_write |
+                                                     fs::perms::others_exec);
+
+    const int listing = test::runAsOrdinaryUser([this] {
+        const ChangeResult result = changeTo("zip", {Yes});
+        return result.listingFailure == ListingFailure::FolderUnreadable &&
+                       prompts.shown.back().text ==
+                           listingFailedText(ListingFailure::FolderUnreadable)
+                   ? 0
+                   : 1;
+    });
+    fs::permissions(test::fsPath(folder.path()), fs::perms::owner_all, fs::perm_options::add);
+
+    EXPECT_EQ(listing, 0);
+    EXPECT_EQ(fieldBytes(), "zip\0"s);
+    EXPECT_EQ(folder.readFile(RecordName), recordText("pak", "zip"));
+}
+
+// A change cut off at each of its steps by a real end of the process; the next start converges
+// with at most one question, and every archive is there exactly once with its own bytes.
+enum class CutAt { AfterTheRecord, QuestionUp, AfterTwoRenames, AfterTheLastRename };
+
+struct CutCase {
+    const char* name;
+    CutAt cut;
+    bool asksAtStart;
+    std::string finalSuffix;
+};
+
+class CutOffChange : public RecordTest, public testing::WithParamInterface<CutCase> {
+  protected:
+    // Ends the child process right after the step that the case names.
+    void cutOffAtTheStep() {
+        const CutAt cut = GetParam().cut;
+        prompts.onPrompt = [cut](const std::string&) {
+            if (cut == CutAt::QuestionUp) {
+                _exit(0);
+            }
+        };
+        setFileStepHook([cut, renames = 0](FileStep step, const std::string& path) mutable {
+            const bool renamed = step == FileStep::Renamed && ++renames > 0;
+            if ((cut == CutAt::AfterTheRecord && step == FileStep::NewFileWritten &&
+                 fileNameOf(path) == RecordName) ||
+                (cut == CutAt::AfterTwoRenames && renamed && renames == 2) ||
+                (cut == CutAt::AfterTheLastRename && renamed && renames == 3)) {
+                _exit(0);
+            }
+        });
+    }
+};
+
+TEST_P(CutOffChange, TheNextStartConvergesAndLosesNothing) {
+    const std::vector<std::string> stems = {"B", "a", "中文存档"};
+    ASSERT_EQ(test::runInChild([this] {
+                  cutOffAtTheStep();
+                  (void)changeTo("zip", {Yes});
+                  return 1;
+              }),
+              0);
+
+    ScriptedPrompts next;
+    SuffixPatcher restarted{GameFolder{folder.path(), "CorvanSuffix.exe"}, next};
+    next.script({Yes});
+    ASSERT_TRUE(restarted.checkTargetAndOfferBackup().targetFound);
+    (void)restarted.offerToFinishChange();
+
+    EXPECT_EQ(next.shown.size(), GetParam().asksAtStart ? 1u : 0u);
+    const std::string suffix = GetParam().finalSuffix;
+    EXPECT_EQ(restarted.refreshFromTarget(), suffix);
+    EXPECT_FALSE(folder.exists(RecordName));
+    for (const std::string& stem : stems) {
+        const std::string original = stem + (stem == "B" ? ".PAK" : ".pak");
+        const std::string now = stem + "." + (suffix == "pak" && stem == "B" ? "PAK" : suffix);
+        EXPECT_EQ(folder.readFile(now), original) << now;
+        EXPECT_EQ(folder.exists(original), now == original) << original;
+    }
+    EXPECT_EQ(folder.readFile("old.zip"), "old.zip");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CutOffChange,
+    testing::Values(CutCase{"AfterTheRecord", CutAt::AfterTheRecord, false, "pak"},
+                    CutCase{"QuestionUp", CutAt::QuestionUp, true, "zip"},
+                    CutCase{"AfterTwoOfThreeRenames", CutAt::AfterTwoRenames, true, "zip"},
+                    CutCase{"AfterTheLastRename", CutAt::AfterTheLastRename, false, "zip"}),
+    [](const auto& info) { return info.param.name; });
 #endif
 
 }  // namespace

@@ -21,12 +21,20 @@ std::string_view backupFailureReason(BackupResult result, FileError error) {
             return "磁盘空间不足。";
         case FileError::Denied:
         case FileError::ReadOnly:
+        case FileError::DiskReadOnly:
             return "这个文件夹不能写入。";
         case FileError::Exists:
             return "复制时出现了同名的文件，为免覆盖已停止。";
-        default:
-            return "复制时出错。";
+        case FileError::None:
+        case FileError::Missing:
+        case FileError::InUse:
+        case FileError::NotAFile:
+        case FileError::Other:
+        case FileError::BadName:
+        case FileError::LinkUnsupported:
+            break;
     }
+    return "复制时出错。";
 }
 
 std::string_view problemText(RenameProblem problem) {
@@ -37,6 +45,16 @@ std::string_view problemText(RenameProblem problem) {
             return "正被其他程序占用";
         case RenameProblem::NoLongerAnArchive:
             return "已被移走或替换";
+        case RenameProblem::NoSpace:
+            return "磁盘已满";
+        case RenameProblem::DiskReadOnly:
+            return "磁盘或文件夹不能写入";
+        case RenameProblem::Denied:
+            return "没有改名的权限";
+        case RenameProblem::UnusableName:
+            return "系统无法处理这个文件名";
+        case RenameProblem::LinkNotRenamable:
+            return "是链接，无法只改链接本身的名字";
         case RenameProblem::Other:
             break;
     }
@@ -80,6 +98,17 @@ std::string changeRefusedText(ChangeStatus status) {
         case ChangeStatus::WriteFailed:
             return "写入Corvan.exe时出错，后缀可能没有改成。\r\n框里显示的是Corvan.exe现在记着的后"
                    "缀。";
+        case ChangeStatus::ProgramSuffix:
+            return "不能改成这个后缀：exe、dll等是Windows程序文件的后缀，改名时会把游戏的程序文件"
+                   "一起改掉。\r\n没有做任何修改。";
+        case ChangeStatus::TargetDiskReadOnly:
+            return "Corvan.exe所在的磁盘或文件夹不能写入，没有做任何修改。";
+        case ChangeStatus::RecordInTheWay:
+            return "文件夹里的“Corvan.exe.改名中”不是本工具的记录，为免出错没有做任何修改。\r\n"
+                   "请查看并移走它，再点“确定修改”。";
+        case ChangeStatus::RecordNotWritten:
+            return "无法在游戏文件夹里记下这次修改，没有做任何修改。\r\n请确认这个文件夹可以写入"
+                   "，磁盘没有满。";
         case ChangeStatus::Written:
             break;
     }
@@ -120,6 +149,27 @@ std::string restoreRefusedText(RestoreStatus status, FileError error) {
 std::string aboutText(std::string_view version) {
     std::string text = "CorvanSuffix（Corvanpak文件更改器）\r\n版本：";
     text.append(version).append("\r\n许可证：MIT");
+    return text;
+}
+
+std::string unfinishedChangeText(std::string_view from, std::string_view to, std::size_t count) {
+    std::string text = "上次的后缀修改没有做完：Corvan.exe记着的后缀是";
+    text.append(to).append("，还有").append(std::to_string(count)).append("个资源包的后缀是");
+    text.append(from).append("。\r\n是否现在把它们修改为").append(to).append("格式？");
+    return text;
+}
+
+std::string listingFailedText(ListingFailure failure) {
+    std::string text = "后缀已修改，但资源包没有改名：";
+    switch (failure) {
+        case ListingFailure::FolderMoved:
+            text += "本工具所在的文件夹已被移走或改名。";
+            break;
+        case ListingFailure::FolderUnreadable:
+            text += "无法读取本工具所在的文件夹（可能没有读取权限）。";
+            break;
+    }
+    text += "\r\n下次在游戏文件夹里启动本工具时，会询问是否继续改名。";
     return text;
 }
 

@@ -26,6 +26,10 @@ std::string changeRefusedText(ChangeStatus status);
 std::string restoreRefusedText(RestoreStatus status, FileError error);
 // The program's name, version and licence.
 std::string aboutText(std::string_view version);
+// The start-up question when the last change did not finish: `count` archives still carry `from`.
+std::string unfinishedChangeText(std::string_view from, std::string_view to, std::size_t count);
+// Why the archives were not renamed after the field was written.
+std::string listingFailedText(ListingFailure failure);
 // Which archives kept their names after Yes, and why.
 std::string keptArchivesText(const ChangeResult& result, std::string_view newSuffix);
 

@@ -29,9 +29,18 @@ ChangeStatus statusOfOpenError(FileError error) {
             return ChangeStatus::TargetReadOnly;
         case FileError::NotAFile:
             return ChangeStatus::TargetNotAFile;
-        default:
-            return ChangeStatus::TargetDenied;
+        case FileError::DiskReadOnly:
+            return ChangeStatus::TargetDiskReadOnly;
+        case FileError::None:
+        case FileError::Denied:
+        case FileError::Exists:
+        case FileError::NoSpace:
+        case FileError::Other:
+        case FileError::BadName:
+        case FileError::LinkUnsupported:
+            break;
     }
+    return ChangeStatus::TargetDenied;
 }
 
 RenameProblem problemOf(FileError error) {
@@ -41,10 +50,29 @@ RenameProblem problemOf(FileError error) {
         case FileError::InUse:
             return RenameProblem::InUse;
         case FileError::Missing:
+        case FileError::NotAFile:
             return RenameProblem::NoLongerAnArchive;
-        default:
-            return RenameProblem::Other;
+        case FileError::NoSpace:
+            return RenameProblem::NoSpace;
+        case FileError::DiskReadOnly:
+            return RenameProblem::DiskReadOnly;
+        case FileError::Denied:
+        case FileError::ReadOnly:
+            return RenameProblem::Denied;
+        case FileError::BadName:
+            return RenameProblem::UnusableName;
+        case FileError::LinkUnsupported:
+            return RenameProblem::LinkNotRenamable;
+        case FileError::None:
+        case FileError::Other:
+            break;
     }
+    return RenameProblem::Other;
+}
+
+ChangeStatus statusOfRecordError(FileError error) {
+    return error == FileError::Exists ? ChangeStatus::RecordInTheWay
+                                      : ChangeStatus::RecordNotWritten;
 }
 
 RestoreStatus restoreStatusOfOpenError(FileError error) {
@@ -78,9 +106,14 @@ std::string SuffixPatcher::pathOf(std::string_view name) const {
     return joinPath(folder_.runDirectory, name);
 }
 
+std::string SuffixPatcher::recordPath() const {
+    return pathOf(ChangeRecordName);
+}
+
 bool SuffixPatcher::isOwnFile(std::string_view name) const {
     return equalsIgnoringAsciiCase(name, targetName_) ||
            equalsIgnoringAsciiCase(name, BackupName) ||
+           equalsIgnoringAsciiCase(name, ChangeRecordName) ||
            equalsIgnoringAsciiCase(name, folder_.programName);
 }
 
@@ -141,90 +174,198 @@ std::string SuffixPatcher::refreshFromTarget() const {
 
 std::vector<std::string> SuffixPatcher::listArchives(const std::string& suffix) const {
     // An empty or unreadable suffix lists nothing, so a change can never reach unrelated files.
-    if (!isValidSuffix(suffix)) {
-        return {};
-    }
+    const auto valid = Suffix::of(suffix);
+    return valid ? findArchives(*valid).value_or(std::vector<std::string>{})
+                 : std::vector<std::string>{};
+}
+
+std::optional<std::vector<std::string>> SuffixPatcher::findArchives(const Suffix& suffix) const {
     std::size_t entries = 0;
     return listFiles(folder_.runDirectory, [&](std::string_view name) {
         // A folder of a hundred thousand entries takes a while to list on a slow disk.
         if (++entries % ListingProgressStep == 0) {
             prompts_.showProgress(0, 0);
         }
-        return carriesSuffix(name, suffix) && !isOwnFile(name);
+        return carriesSuffix(name, suffix.text()) && !isOwnFile(name);
     });
+}
+
+// The archives that carry the change's old suffix and not yet exactly its new one: after a
+// change from pak to PAK, "a.PAK" is done and "b.pak" is not.
+std::optional<std::vector<std::string>> SuffixPatcher::archivesToRename(
+    const SuffixChange& change) const {
+    auto archives = findArchives(change.from);
+    if (archives) {
+        std::erase_if(*archives, [&](const std::string& name) {
+            return renamedArchive(name, change.from.text(), change.to.text()) == name;
+        });
+    }
+    return archives;
+}
+
+std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
+    const ChangeRecord record = readChangeRecord(recordPath());
+    // No record, or one that is not ours and is never trusted.
+    if (!record.change) {
+        return std::nullopt;
+    }
+    const SuffixChange& change = *record.change;
+    const std::string field = refreshFromTarget();
+    // A field that cannot be read now proves nothing: the record stays for the next start.
+    if (field.empty()) {
+        return std::nullopt;
+    }
+    // The player changed the suffix back, or to another one, since.
+    if (field != change.to.text()) {
+        removeChangeRecord(recordPath());
+        return std::nullopt;
+    }
+    const auto archives = archivesToRename(change);
+    // A folder that cannot be listed now keeps the record for the next start.
+    if (!archives) {
+        return std::nullopt;
+    }
+    if (archives->empty()) {
+        removeChangeRecord(recordPath());
+        return std::nullopt;
+    }
+    ChangeResult result;
+    result.status = ChangeStatus::Written;
+    result.oldSuffix = change.from.text();
+    result.suffixText = change.to.text();
+    result.renamesAccepted = prompts_.showPrompt(
+        PromptKind::Question,
+        unfinishedChangeText(change.from.text(), change.to.text(), archives->size()));
+    if (result.renamesAccepted) {
+        renameArchives(change, result);
+        tellOutcome(result, change.to.text());
+    }
+    return result;
 }
 
 ChangeResult SuffixPatcher::applySuffixChange(const std::string& typedSuffix) {
     ChangeResult result;
-    result.status = changeField(typedSuffix, result);
-    if (result.status != ChangeStatus::Written) {
-        prompts_.showPrompt(PromptKind::Warning, changeRefusedText(result.status));
-    } else if (!result.kept.empty()) {
-        prompts_.showPrompt(PromptKind::Warning, keptArchivesText(result, typedSuffix));
+    const WriteOutcome written = writeField(typedSuffix);
+    result.status = written.status;
+    if (written.change) {
+        askAndRename(*written.change, result);
     }
+    tellOutcome(result, typedSuffix);
     result.suffixText = refreshFromTarget();
     return result;
 }
 
+void SuffixPatcher::askAndRename(const SuffixChange& change, ChangeResult& result) {
+    result.oldSuffix = change.from.text();
+    result.renamesAccepted = prompts_.showPrompt(
+        PromptKind::Question, confirmationText(change.to.text(), change.from.text()));
+    if (result.renamesAccepted) {
+        renameArchives(change, result);
+    } else {
+        // Only the field was wanted: nothing is left to finish.
+        removeChangeRecord(recordPath());
+    }
+}
+
+void SuffixPatcher::tellOutcome(const ChangeResult& result, const std::string& newSuffix) {
+    if (result.status != ChangeStatus::Written) {
+        prompts_.showPrompt(PromptKind::Warning, changeRefusedText(result.status));
+    } else if (result.listingFailure) {
+        prompts_.showPrompt(PromptKind::Warning, listingFailedText(*result.listingFailure));
+    } else if (!result.kept.empty()) {
+        prompts_.showPrompt(PromptKind::Warning, keptArchivesText(result, newSuffix));
+    }
+}
+
 // Works from the executable as it is at the click: the old suffix is what its field holds now.
-// The target stays open from the write until the renames are done.
-ChangeStatus SuffixPatcher::changeField(const std::string& newSuffix, ChangeResult& result) {
-    if (!isValidSuffix(newSuffix)) {
-        return ChangeStatus::InvalidSuffix;
+// The change is recorded before the field is written, and the record goes again when the write
+// does not happen.
+SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const std::string& typedSuffix) {
+    const auto newSuffix = Suffix::of(typedSuffix);
+    if (!newSuffix) {
+        return {ChangeStatus::InvalidSuffix};
+    }
+    if (namesProgramFiles(*newSuffix)) {
+        return {ChangeStatus::ProgramSuffix};
     }
     Opened target = openTarget(pathOf(targetName_));
     if (!target.file) {
-        return statusOfOpenError(target.error);
+        return {statusOfOpenError(target.error)};
     }
-    const auto oldSuffix = storedSuffix(target.file->readAt(SuffixOffset, SuffixFieldWidth));
-    if (!oldSuffix) {
-        return ChangeStatus::UnknownBuild;
+    auto fieldSuffix = storedSuffix(target.file->readAt(SuffixOffset, SuffixFieldWidth));
+    if (!fieldSuffix) {
+        return {ChangeStatus::UnknownBuild};
     }
-    switch (writeSuffixField(*target.file, newSuffix)) {
+    SuffixChange change = changeFrom(*Suffix::of(*fieldSuffix), *newSuffix);
+    // A change from a suffix to itself renames nothing and has nothing to remember.
+    const bool recorded = change.from != change.to;
+    if (recorded) {
+        if (const FileError error = writeChangeRecord(recordPath(), change);
+            error != FileError::None) {
+            return {statusOfRecordError(error)};
+        }
+    }
+    switch (writeSuffixField(*target.file, newSuffix->text())) {
         case FieldWrite::Written:
-            break;
+            return {ChangeStatus::Written, std::move(change)};
         case FieldWrite::InvalidSuffix:
-            return ChangeStatus::InvalidSuffix;
         case FieldWrite::UnknownBuild:
-            return ChangeStatus::UnknownBuild;
         case FieldWrite::Failed:
-            return ChangeStatus::WriteFailed;
+            break;
     }
-    result.oldSuffix = *oldSuffix;
-    result.renamesAccepted =
-        prompts_.showPrompt(PromptKind::Question, confirmationText(newSuffix, *oldSuffix));
-    if (result.renamesAccepted) {
-        renameArchives(newSuffix, result);
+    if (recorded) {
+        removeChangeRecord(recordPath());
     }
-    return ChangeStatus::Written;
+    return {ChangeStatus::WriteFailed};
+}
+
+// The field holds fieldSuffix. Writing the same suffix again finishes the change that the record
+// says did not finish, so its old suffix is the one to rename from.
+SuffixChange SuffixPatcher::changeFrom(Suffix fieldSuffix, const Suffix& newSuffix) const {
+    if (fieldSuffix == newSuffix) {
+        const ChangeRecord record = readChangeRecord(recordPath());
+        if (record.change && record.change->to == newSuffix) {
+            return *record.change;
+        }
+    }
+    return {std::move(fieldSuffix), newSuffix};
 }
 
 // Lists the archives afresh, so that what changed in the folder since the window was filled
-// counts, and renames them one by one.
-void SuffixPatcher::renameArchives(const std::string& newSuffix, ChangeResult& result) {
-    const std::vector<std::string> archives = listArchives(result.oldSuffix);
-    for (std::size_t done = 0; done < archives.size(); ++done) {
-        prompts_.showProgress(done, archives.size());
-        const std::string& name = archives[done];
-        if (const auto problem = renameArchive(name, result.oldSuffix, newSuffix)) {
+// counts, and renames them one by one. The record goes once every archive carries the new suffix.
+void SuffixPatcher::renameArchives(const SuffixChange& change, ChangeResult& result) {
+    if (change.from == change.to) {
+        return;
+    }
+    const auto archives = archivesToRename(change);
+    if (!archives) {
+        result.listingFailure = entryKind(folder_.runDirectory) == EntryKind::Directory
+                                    ? ListingFailure::FolderUnreadable
+                                    : ListingFailure::FolderMoved;
+        return;
+    }
+    for (std::size_t done = 0; done < archives->size(); ++done) {
+        prompts_.showProgress(done, archives->size());
+        const std::string& name = (*archives)[done];
+        if (const auto problem = renameArchive(name, change)) {
             result.kept.push_back({name, *problem});
         } else {
             result.renamed.push_back(name);
         }
     }
-    prompts_.showProgress(archives.size(), archives.size());
+    prompts_.showProgress(archives->size(), archives->size());
+    if (result.kept.empty()) {
+        removeChangeRecord(recordPath());
+    }
 }
 
 std::optional<RenameProblem> SuffixPatcher::renameArchive(const std::string& name,
-                                                          const std::string& oldSuffix,
-                                                          const std::string& newSuffix) const {
-    const std::string newName = renamedArchive(name, oldSuffix, newSuffix);
-    // A name that differs only in letter case is left alone, as Windows does.
-    if (equalsIgnoringAsciiCase(name, newName)) {
-        return std::nullopt;
-    }
-    // Checked right before the rename: the entry may have changed since it was listed.
-    if (entryKind(pathOf(name)) != EntryKind::RegularFile) {
+                                                          const SuffixChange& change) const {
+    const std::string newName = renamedArchive(name, change.from.text(), change.to.text());
+    // Checked right before the rename: the entry may have changed since it was listed. A link
+    // is renamed as a link, whatever it points to.
+    const EntryKind kind = entryKind(pathOf(name));
+    if (kind != EntryKind::RegularFile && kind != EntryKind::Link) {
         return RenameProblem::NoLongerAnArchive;
     }
     const FileError error = renameFile(pathOf(name), pathOf(newName));
@@ -282,8 +423,9 @@ RestoreStatus SuffixPatcher::replaceTargetWithBackup(FileError& error) {
 }
 
 // The archives may still carry the suffix the field held before the restore: the question of a
-// change offers to bring them along, and its renames do it. Without such archives a notice says
-// that the restore is done.
+// change offers to bring them along, and its renames do it, recorded as a change is, so that a
+// run cut off meanwhile is finished at the next start. Without such archives a notice says that
+// the restore is done.
 void SuffixPatcher::offerRenamesAfterRestore(const std::optional<std::string>& before,
                                              ChangeResult& renames) {
     const std::optional<std::string> restored = suffixStoredIn(pathOf(targetName_));
@@ -291,16 +433,12 @@ void SuffixPatcher::offerRenamesAfterRestore(const std::optional<std::string>& b
         prompts_.showPrompt(PromptKind::Notice, std::string{RestoreDoneText});
         return;
     }
+    const SuffixChange change{*Suffix::of(*before), *Suffix::of(*restored)};
     renames.status = ChangeStatus::Written;
-    renames.oldSuffix = *before;
-    renames.renamesAccepted =
-        prompts_.showPrompt(PromptKind::Question, confirmationText(*restored, *before));
-    if (renames.renamesAccepted) {
-        renameArchives(*restored, renames);
-    }
-    if (!renames.kept.empty()) {
-        prompts_.showPrompt(PromptKind::Warning, keptArchivesText(renames, *restored));
-    }
+    // Without its record the renames are still offered; only a cut-off run would not be finished.
+    writeChangeRecord(recordPath(), change);
+    askAndRename(change, renames);
+    tellOutcome(renames, *restored);
 }
 
 }  // namespace corvan

@@ -5,11 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "patcher/change_record.hpp"
 #include "patcher/prompts.hpp"
 #include "platform/files.hpp"
 
-// The suffix switcher's behaviour behind the window: the start-up check with the backup offer,
-// the refresh of the suffix box and the suffix change with the renaming of the archives. The
+// The suffix switcher's behaviour behind the window: the start-up check with the backup offer
+// and the offer to finish a change that was cut off, the refresh of the suffix box and the
+// suffix change with the renaming of the archives. The
 // operations take and return values; the player is told through Prompts.
 namespace corvan {
 
@@ -32,21 +34,36 @@ struct StartResult {
 
 enum class ChangeStatus {
     Written,
-    InvalidSuffix,   // the typed text is no valid suffix
-    TargetMissing,   // Corvan.exe is gone
-    TargetInUse,     // held by the running game
-    TargetReadOnly,  // marked read-only
-    TargetDenied,    // no permission to write it
-    TargetNotAFile,  // a directory or a device
-    UnknownBuild,    // too short, or its field holds no suffix
-    WriteFailed,     // the write or the flush failed
+    InvalidSuffix,       // the typed text is no valid suffix
+    TargetMissing,       // Corvan.exe is gone
+    TargetInUse,         // held by the running game
+    TargetReadOnly,      // marked read-only
+    TargetDenied,        // no permission to write it
+    TargetNotAFile,      // a directory or a device
+    UnknownBuild,        // too short, or its field holds no suffix
+    WriteFailed,         // the write or the flush failed
+    ProgramSuffix,       // the suffix of program files such as exe or dll
+    TargetDiskReadOnly,  // the disk or folder cannot be written at all
+    RecordInTheWay,      // an entry that is not our record holds the change record's name
+    RecordNotWritten,    // the change record could not be written
 };
 
 enum class RenameProblem {
     NameTaken,          // an entry of the new name exists
     InUse,              // another program holds the archive
-    NoLongerAnArchive,  // it changed since it was listed: gone, a directory or a link now
+    NoLongerAnArchive,  // it changed since it was listed: gone or a directory now
+    NoSpace,            // the disk is full
+    DiskReadOnly,       // the disk or folder cannot be written at all
+    Denied,             // no permission, or marked read-only
+    UnusableName,       // the system cannot address the name reliably
+    LinkNotRenamable,   // a link this system cannot rename without moving its target
     Other,
+};
+
+// Why the archives could not be listed after the field was written.
+enum class ListingFailure {
+    FolderMoved,       // the game folder is no longer where the tool started
+    FolderUnreadable,  // no permission to read it, or another error
 };
 
 struct KeptArchive {
@@ -64,6 +81,8 @@ struct ChangeResult {
     // The archives' names before the change, in the order they were renamed or kept.
     std::vector<std::string> renamed;
     std::vector<KeptArchive> kept;
+    // Set when the archives could not be listed; nothing was renamed and the record stays.
+    std::optional<ListingFailure> listingFailure;
     // What the suffix box shows afterwards.
     std::string suffixText;
 };
@@ -102,11 +121,18 @@ class SuffixPatcher {
     // Start-up: tells the player and reports the target missing when the game's executable is
     // not there; otherwise offers a backup while none exists and refreshes.
     [[nodiscard]] StartResult checkTargetAndOfferBackup();
+    // Start-up, right after the backup offer: when the change record says that the last change
+    // did not finish (the field holds its new suffix and archives still carry the old one), one
+    // question offers to rename them now. A stale record is removed without a word. Nothing when
+    // no question was asked.
+    std::optional<ChangeResult> offerToFinishChange();
     // The text the suffix box shows: the suffix stored in the executable.
     [[nodiscard]] std::string refreshFromTarget() const;
     // Writes the typed suffix into the executable, asks whether the archives should follow and
     // renames them on Yes, working from the folder as it is at the click; tells the player of
-    // every failure and refreshes.
+    // every failure and refreshes. The change is recorded before the write and the record
+    // removed once it is complete. The suffix the field holds already, while the record says
+    // that a change to it did not finish, offers that change's renames again.
     [[nodiscard]] ChangeResult applySuffixChange(const std::string& typedSuffix);
 
     // True while the folder holds a backup to restore from.
@@ -122,16 +148,27 @@ class SuffixPatcher {
     [[nodiscard]] std::vector<std::string> listArchives(const std::string& suffix) const;
 
   private:
+    // The change the field's write made, or why the field was not written.
+    struct WriteOutcome {
+        ChangeStatus status;
+        std::optional<SuffixChange> change = std::nullopt;
+    };
+
     std::string pathOf(std::string_view name) const;
+    std::string recordPath() const;
     bool isOwnFile(std::string_view name) const;
     void offerBackup(StartResult& result);
-    ChangeStatus changeField(const std::string& newSuffix, ChangeResult& result);
-    void renameArchives(const std::string& newSuffix, ChangeResult& result);
+    WriteOutcome writeField(const std::string& typedSuffix);
+    void askAndRename(const SuffixChange& change, ChangeResult& result);
+    SuffixChange changeFrom(Suffix fieldSuffix, const Suffix& newSuffix) const;
+    std::optional<std::vector<std::string>> findArchives(const Suffix& suffix) const;
+    std::optional<std::vector<std::string>> archivesToRename(const SuffixChange& change) const;
+    void renameArchives(const SuffixChange& change, ChangeResult& result);
     RestoreStatus replaceTargetWithBackup(FileError& error);
     void offerRenamesAfterRestore(const std::optional<std::string>& before, ChangeResult& renames);
     std::optional<RenameProblem> renameArchive(const std::string& name,
-                                               const std::string& oldSuffix,
-                                               const std::string& newSuffix) const;
+                                               const SuffixChange& change) const;
+    void tellOutcome(const ChangeResult& result, const std::string& newSuffix);
 
     GameFolder folder_;
     Prompts& prompts_;

@@ -1,6 +1,9 @@
 #include "patcher/suffix_field.hpp"
 
 #include <algorithm>
+#include <array>
+
+#include "patcher/archive_names.hpp"
 
 namespace corvan {
 
@@ -69,6 +72,18 @@ bool isValidSuffix(std::string_view text) {
 
 bool isSuffixCharacter(char32_t character) {
     return character < 0x80 && isAsciiAlphanumeric(static_cast<char>(character));
+}
+
+std::optional<Suffix> Suffix::of(std::string_view text) {
+    return isValidSuffix(text) ? std::optional{Suffix{text}} : std::nullopt;
+}
+
+bool namesProgramFiles(const Suffix& suffix) {
+    static constexpr std::array<std::string_view, 11> ProgramSuffixes = {
+        "exe", "dll", "sys", "com", "scr", "cpl", "ocx", "drv", "bat", "cmd", "msi"};
+    return std::any_of(ProgramSuffixes.begin(), ProgramSuffixes.end(), [&](std::string_view kind) {
+        return equalsIgnoringAsciiCase(suffix.text(), kind);
+    });
 }
 
 std::string fieldText(std::string_view rawBytes) {

@@ -23,6 +23,25 @@ bool isValidSuffix(std::string_view text);
 // An ASCII letter or digit: a character a suffix can hold. The windows refuse any other as typed.
 bool isSuffixCharacter(char32_t character);
 
+// A text that passed isValidSuffix; holding one is the proof, so no later step checks again.
+class Suffix {
+  public:
+    static std::optional<Suffix> of(std::string_view text);
+
+    const std::string& text() const { return text_; }
+    bool operator==(const Suffix&) const = default;
+
+  private:
+    explicit Suffix(std::string_view text) : text_(text) {}
+
+    std::string text_;
+};
+
+// True for the suffixes of files that Windows runs or loads as code (exe, dll, sys and the
+// like), letter case ignored: renaming archives to one of them would sweep the game's own
+// program files into the next change.
+bool namesProgramFiles(const Suffix& suffix);
+
 // The text held by the raw bytes read from the field: it ends before the first 00 or 1A byte;
 // a byte of 80 or more pairs with the next one, and a pair ending in 00 ends the text. Bytes
 // that are not UTF-8 come out as U+FFFD, so the result is always displayable text.

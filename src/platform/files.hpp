@@ -29,10 +29,14 @@ enum class FileError {
     Exists,    // the new name is already taken
     NoSpace,   // the disk is full
     Other,
+    DiskReadOnly,     // the disk or folder cannot be written at all
+    BadName,          // the system cannot address the name reliably or at all
+    LinkUnsupported,  // a link this system cannot rename without moving what it points to
 };
 
-// What an entry is, seen without following links.
-enum class EntryKind { Missing, RegularFile, Directory, Other };
+// What an entry is, seen without following links. Link is a symbolic link (on Windows a file
+// symbolic link); a junction or any other directory reparse point is a Directory.
+enum class EntryKind { Missing, RegularFile, Link, Directory, Other };
 
 // Full path of the running program, read without a length limit; empty when the system gives none.
 std::string ownExecutablePath();
@@ -47,21 +51,34 @@ std::string fileNameOf(std::string_view path);
 
 // True when an entry of that name exists, a directory or a dangling link included.
 bool fileExists(const std::string& path);
-// Links and (on Windows) reparse points count as Other, whatever they point to.
 EntryKind entryKind(const std::string& path);
-// Renames an entry; never replaces an existing entry of the new name.
+// Renames an entry itself: a link is renamed as a link, never its target. Never replaces an
+// existing entry of the new name, a dangling link included. A name that differs only in letter
+// case from the old one is a rename of the same file and is made.
 FileError renameFile(const std::string& from, const std::string& to);
 // Puts the file `replacement` in the place of `target` in one step and flushes the change, so
 // that at every moment the name holds either the whole old file or the whole new one. A link
 // named `target` is replaced itself, never followed; a directory is never replaced.
 FileError replaceFile(const std::string& replacement, const std::string& target);
 bool removeFile(const std::string& path);
-// Bare names of the regular files in a directory for which `keep` is true (links, directories
-// and devices are never given), hidden and system files too, sorted by their bytes so that two
-// listings of an unchanged directory agree. Only the kept names are held in memory. An
-// unreadable directory gives no names.
-std::vector<std::string> listFiles(const std::string& directory,
-                                   const std::function<bool(std::string_view name)>& keep);
+// Bare names of the entries of a directory that are not directories (regular files and
+// symbolic links, dangling ones too, never followed; on POSIX no devices, FIFOs or sockets) and
+// for which `keep` is true, hidden and system files too, sorted by their bytes so that two
+// listings of an unchanged directory agree. Only the kept names are held in memory. Nothing when
+// the directory cannot be listed.
+std::optional<std::vector<std::string>> listFiles(
+    const std::string& directory, const std::function<bool(std::string_view name)>& keep);
+// A new file holding `bytes`, created exclusively (see File::createNew) and flushed. On failure
+// the file it created is removed again.
+FileError writeNewFile(const std::string& path, std::string_view bytes);
+
+// Steps that change the folder, for tests that cut a run off right after one.
+enum class FileStep { NewFileWritten, Renamed, Removed };
+using FileStepHook = std::function<void(FileStep step, const std::string& path)>;
+// The hook runs right after each such step of writeNewFile, renameFile and removeFile (on
+// POSIX); none is set outside tests.
+void setFileStepHook(FileStepHook hook);
+void fileStepDone(FileStep step, const std::string& path);
 
 struct Opened;
 

@@ -1,5 +1,7 @@
 #include "platform/files.hpp"
 
+#include <utility>
+
 namespace corvan {
 
 std::string joinPath(std::string_view directory, std::string_view name) {
@@ -24,6 +26,46 @@ const std::optional<std::string>& runDirectory() {
         return program.substr(0, separator);
     }();
     return directory;
+}
+
+namespace {
+
+FileStepHook& fileStepHook() {
+    static FileStepHook hook;
+    return hook;
+}
+
+}  // namespace
+
+void setFileStepHook(FileStepHook hook) {
+    fileStepHook() = std::move(hook);
+}
+
+void fileStepDone(FileStep step, const std::string& path) {
+    if (fileStepHook()) {
+        fileStepHook()(step, path);
+    }
+}
+
+FileError writeNewFile(const std::string& path, std::string_view bytes) {
+    FileError error = FileError::None;
+    {
+        Opened created = File::createNew(path);
+        if (!created.file) {
+            return created.error;
+        }
+        error = created.file->writeAt(0, bytes);
+        if (error == FileError::None) {
+            error = created.file->flush();
+        }
+    }
+    if (error != FileError::None) {
+        // Created exclusively above, so it is ours to remove.
+        removeFile(path);
+        return error;
+    }
+    fileStepDone(FileStep::NewFileWritten, path);
+    return FileError::None;
 }
 
 namespace {

@@ -25,7 +25,10 @@ FileError fileErrorOf(int error) {
         case ETXTBSY:
             return FileError::InUse;
         case EROFS:
-            return FileError::ReadOnly;
+            return FileError::DiskReadOnly;
+        case ENAMETOOLONG:
+        case EILSEQ:
+            return FileError::BadName;
         case EACCES:
         case EPERM:
             return FileError::Denied;
@@ -54,14 +57,25 @@ mode_t modeOf(int fd) {
     return fstat(fd, &status) == 0 ? status.st_mode : 0;
 }
 
-bool isRegularEntry(int directoryFd, const dirent& entry) {
+constexpr mode_t WriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+// A regular file or a symbolic link, whatever it points to.
+bool isFileOrLink(int directoryFd, const dirent& entry) {
     if (entry.d_type != DT_UNKNOWN) {
-        return entry.d_type == DT_REG;
+        return entry.d_type == DT_REG || entry.d_type == DT_LNK;
     }
     // Only file systems that do not report the kind cost a stat call; links are not followed.
     struct stat status {};
     return fstatat(directoryFd, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISREG(status.st_mode);
+           (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode));
+}
+
+// True when the path names a regular file that no one may write. Looked at before opening: for
+// anyone but root, opening it for writing fails with the same error as missing permission.
+bool isMarkedReadOnly(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           (status.st_mode & WriteBits) == 0;
 }
 
 // Makes a rename in the directory of `path` durable. Best effort: some file systems do not flush
@@ -104,23 +118,38 @@ EntryKind entryKind(const std::string& path) {
         return EntryKind::Missing;
     }
     return S_ISREG(status.st_mode)   ? EntryKind::RegularFile
+           : S_ISLNK(status.st_mode) ? EntryKind::Link
            : S_ISDIR(status.st_mode) ? EntryKind::Directory
                                      : EntryKind::Other;
 }
 
-FileError renameFile(const std::string& from, const std::string& to) {
-    // rename() replaces an existing new name; MoveFileExW refuses, so ask the kernel not to.
+namespace {
+
+// rename() replaces an existing new name; MoveFileExW refuses, so ask the kernel not to. The
+// entry itself is renamed: a link stays a link with the same target.
+FileError renameWithoutReplacing(const std::string& from, const std::string& to) {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return FileError::None;
     }
     if (errno != EINVAL && errno != ENOSYS) {
         return lastError();
     }
-    // File systems without RENAME_NOREPLACE: link() refuses an existing name as well.
+    // File systems without RENAME_NOREPLACE: link() refuses an existing name as well and, on
+    // Linux, gives a symbolic link a second name without following it.
     if (link(from.c_str(), to.c_str()) != 0) {
         return lastError();
     }
     return unlink(from.c_str()) == 0 ? FileError::None : lastError();
+}
+
+}  // namespace
+
+FileError renameFile(const std::string& from, const std::string& to) {
+    const FileError error = renameWithoutReplacing(from, to);
+    if (error == FileError::None) {
+        fileStepDone(FileStep::Renamed, to);
+    }
+    return error;
 }
 
 FileError replaceFile(const std::string& replacement, const std::string& target) {
@@ -144,27 +173,40 @@ FileError replaceFile(const std::string& replacement, const std::string& target)
 }
 
 bool removeFile(const std::string& path) {
-    return unlink(path.c_str()) == 0;
+    if (unlink(path.c_str()) != 0) {
+        return false;
+    }
+    fileStepDone(FileStep::Removed, path);
+    return true;
 }
 
-std::vector<std::string> listFiles(const std::string& directory,
-                                   const std::function<bool(std::string_view name)>& keep) {
-    std::vector<std::string> names;
+std::optional<std::vector<std::string>> listFiles(
+    const std::string& directory, const std::function<bool(std::string_view name)>& keep) {
     const std::unique_ptr<DIR, int (*)(DIR*)> stream{opendir(directory.c_str()), closedir};
     if (!stream) {
-        return names;
+        return std::nullopt;
     }
+    std::vector<std::string> names;
+    // readdir() gives null at the end and on an error; only errno tells them apart.
+    errno = 0;
     while (const dirent* entry = readdir(stream.get())) {
         // The name test comes first: it is cheap and rejects most entries of a large folder.
-        if (keep(entry->d_name) && isRegularEntry(dirfd(stream.get()), *entry)) {
+        if (keep(entry->d_name) && isFileOrLink(dirfd(stream.get()), *entry)) {
             names.emplace_back(entry->d_name);
         }
+        errno = 0;
+    }
+    if (errno != 0) {
+        return std::nullopt;
     }
     std::sort(names.begin(), names.end());
     return names;
 }
 
 Opened File::openForUpdate(const std::string& path) {
+    if (isMarkedReadOnly(path)) {
+        return {std::nullopt, FileError::ReadOnly};
+    }
     // O_NONBLOCK: a FIFO of that name must not hang the program; it is refused below.
     const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (fd == NoFile) {
@@ -175,7 +217,8 @@ Opened File::openForUpdate(const std::string& path) {
     if (!S_ISREG(mode)) {
         return {std::nullopt, FileError::NotAFile};
     }
-    if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    // Looked at again on the file that was opened: it may have changed since.
+    if ((mode & WriteBits) == 0) {
         return {std::nullopt, FileError::ReadOnly};
     }
     if (file.isOpenElsewhere()) {

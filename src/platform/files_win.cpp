@@ -127,8 +127,8 @@ bool removeFile(const std::string& path) {
     return DeleteFileW(toWidePath(path).c_str()) != FALSE;
 }
 
-std::vector<std::string> listFiles(const std::string& directory,
-                                   const std::function<bool(std::string_view name)>& keep) {
+std::optional<std::vector<std::string>> listFiles(
+    const std::string& directory, const std::function<bool(std::string_view name)>& keep) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW entry{};
     // FindExInfoBasic leaves out the short (8.3) names, which play no part in matching.
@@ -136,7 +136,11 @@ std::vector<std::string> listFiles(const std::string& directory,
         FindFirstFileExW(toWidePath(joinPath(directory, "*")).c_str(), FindExInfoBasic, &entry,
                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (found == INVALID_HANDLE_VALUE) {
-        return names;
+        // "No entries" is an empty listing; anything else means the folder cannot be listed.
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) {
+            return names;
+        }
+        return std::nullopt;
     }
     const std::unique_ptr<void, decltype(&FindClose)> search{found, FindClose};
     do {

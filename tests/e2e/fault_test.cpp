@@ -84,6 +84,8 @@ class FaultTest : public testing::Test {
                 problems.push_back(std::string{own} + " is gone");
             }
         }
+        // The change record is the tool's own; the tests that care look for it themselves.
+        left.erase(std::string{RecordName});
         Census counts;
         for (const Archive& archive : archives_) {
             const std::string pak = archive.nameWith("pak");
@@ -278,6 +280,14 @@ TEST_P(AppHeldArchive, KeepsItsNameIsReportedAndTheOthersAreRenamed) {
         EXPECT_TRUE(progressShown) << "the change showed no progress; the test proves nothing "
                                       "about the caption at the warning";
     }
+
+    // Once it is free, a second click with the same suffix offers the unfinished rename.
+    question = askForChange(tool, mainWindow, "zip", "pak");
+    ASSERT_NE(question, nullptr);
+    answer(question, IDYES);
+    ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
+    EXPECT_EQ(census().zip, count);
+    EXPECT_FALSE(folder_.exists(RecordName));
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, AppHeldArchive,
@@ -292,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(Places, AppHeldArchive,
 using AppLongChange = FaultTest;
 
 // Killed a third of the way through 3,000 renames, the program leaves every archive under one
-// name or the other, intact. Changing to pak and back to zip brings them all to one suffix.
+// name or the other, intact. The next start asks once and Yes brings them all to zip; changing
+// to pak and back to zip still works.
 TEST_F(AppLongChange, KilledMidwayLosesNothingAndChangingBackAndForthRepairs) {
     makeFolderWithArchives(3000);
     {
@@ -313,10 +324,21 @@ TEST_F(AppLongChange, KilledMidwayLosesNothingAndChangingBackAndForthRepairs) {
     EXPECT_GT(killed.pak, 0u) << "every archive was renamed before the kill; the test proves "
                                  "nothing about a change cut short";
     expectTargetHolds(StoredZip);
+    EXPECT_TRUE(folder_.exists(RecordName));
 
     RunningTool tool{toolPath_};
+    HWND startQuestion = waitForMessageBox(tool);
+    ASSERT_NE(startQuestion, nullptr);
+    expectPrompt(startQuestion,
+                 "上次的后缀修改没有做完：Corvan.exe记着的后缀是zip，还有" +
+                     std::to_string(killed.pak) +
+                     "个资源包的后缀是pak。\r\n是否现在把它们修改为zip格式？",
+                 IconKind::Question, true);
+    answer(startQuestion, IDYES);
     HWND mainWindow = waitForSuffixBoxText(tool, "zip");
     ASSERT_NE(mainWindow, nullptr);
+    EXPECT_EQ(census().zip, archives_.size());
+    EXPECT_FALSE(folder_.exists(RecordName));
     const std::pair<std::string, std::string> changes[] = {{"pak", "zip"}, {"zip", "pak"}};
     for (const auto& [to, from] : changes) {
         SCOPED_TRACE("to " + to);

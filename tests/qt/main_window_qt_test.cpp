@@ -18,6 +18,7 @@
 #include "app/version.hpp"
 #include "app/window_layout.hpp"
 #include "holding_process.hpp"
+#include "patcher/change_record.hpp"
 #include "patcher/messages.hpp"
 #include "patcher/suffix_field.hpp"
 #include "temp_folder.hpp"
@@ -251,6 +252,43 @@ TEST_F(QtWindowOnGame, APromptEndsTheBusyStateOfLongWork) {
 
     EXPECT_EQ(titleAtTheBox, WindowTitle);
     EXPECT_FALSE(cursorAtTheBox);
+}
+
+// A mod manager's link among the archives is renamed as a link; its target stays where it is.
+TEST_F(QtWindowOnGame, RenamesALinkedArchiveAsALink) {
+    test::TempFolder mods{"mods"};
+    mods.writeFile("mod.pak", "mod");
+    folder.makeSymlink("mod.pak", mods.pathOf("mod.pak"));
+    start();
+
+    MessageBoxAnswerer answerer{QMessageBox::Yes};
+    clickChange("zip");
+
+    EXPECT_EQ(entryKind(folder.pathOf("mod.zip")), EntryKind::Link);
+    EXPECT_FALSE(folder.exists("mod.pak"));
+    EXPECT_EQ(folder.readFile("mod.zip"), "mod");
+    EXPECT_EQ(mods.entries(), std::vector<std::string>{"mod.pak"});
+}
+
+// A change cut off after the field's write: the start asks once, before the window shows, and
+// Yes brings the archives along.
+TEST_F(QtWindowOnGame, OffersToFinishAnUnfinishedChangeAtStart) {
+    addArchives(3);
+    folder.writeFile("Corvan.exe", test::executableBytes("zip\0"s));
+    const std::string record = folder.pathOf(ChangeRecordName);
+    ASSERT_EQ(writeChangeRecord(record, {*Suffix::of("pak"), *Suffix::of("zip")}), FileError::None);
+
+    MessageBoxAnswerer answerer{QMessageBox::Yes};
+    start();
+
+    EXPECT_EQ(answerer.seen,
+              (std::vector<SeenBox>{{QMessageBox::Question,
+                                     "上次的后缀修改没有做完：Corvan.exe记着的后缀是zip，还有3个资"
+                                     "源包的后缀是pak。\r\n是否现在把它们修改为zip格式？"}}));
+    EXPECT_EQ(window->suffixBoxText(), "zip");
+    EXPECT_EQ(folder.readFile("archive2.zip"), "2");
+    EXPECT_FALSE(folder.exists(ChangeRecordName));
+    EXPECT_TRUE(childOfTheWindow<QPushButton>().window()->isEnabled());
 }
 
 TEST(QtWindowStart, MissingGameGivesOneWarningAndNoWindow) {

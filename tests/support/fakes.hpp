@@ -38,6 +38,9 @@ class ScriptedPrompts : public Prompts {
 
     bool showPrompt(PromptKind kind, const std::string& text) override {
         shown.push_back({kind, text});
+        if (onPrompt) {
+            onPrompt(text);
+        }
         if (kind != PromptKind::Question) {
             return false;
         }
@@ -61,6 +64,8 @@ class ScriptedPrompts : public Prompts {
     std::vector<std::pair<std::size_t, std::size_t>> progress;
     // Runs at every progress step: lets a test change the folder in the middle of a change.
     std::function<void(std::size_t done)> onProgress;
+    // Runs when a prompt comes up, before it is answered.
+    std::function<void(const std::string& text)> onPrompt;
 
   private:
     std::deque<bool> answers_;

@@ -144,6 +144,11 @@ MainWindow::MainWindow(GameFolder folder) : patcher_(std::move(folder), *this) {
 bool MainWindow::runCreatedEvent() {
     const StartResult result = patcher_.checkTargetAndOfferBackup();
     setSuffixBoxText(result.suffixText);
+    if (result.targetFound) {
+        window_.changing = true;
+        patcher_.offerToFinishChange();
+        endChange();
+    }
     return result.targetFound;
 }
 

@@ -152,6 +152,11 @@ void MainWindow::setFont(HFONT font) {
 bool MainWindow::runCreatedEvent() {
     const StartResult result = patcher_.checkTargetAndOfferBackup();
     suffixBox_.setText(result.suffixText);
+    if (result.targetFound) {
+        changing_ = true;
+        patcher_.offerToFinishChange();
+        endChange();
+    }
     return result.targetFound;
 }
 

@@ -1,0 +1,79 @@
+#include "patcher/change_record.hpp"
+
+namespace corvan {
+
+namespace {
+
+constexpr std::string_view Header = "Corvan suffix change\n";
+// Larger than any record of ours; a longer file is not read at all.
+constexpr std::size_t MaxRecordSize = 64;
+
+std::string recordBytes(const SuffixChange& change) {
+    std::string bytes{Header};
+    bytes.append("from ").append(change.from.text()).append("\n");
+    bytes.append("to ").append(change.to.text()).append("\n");
+    return bytes;
+}
+
+// The suffix on a line "<key> <suffix>\n" at the start of text; the text is advanced past it.
+std::optional<Suffix> takeLine(std::string_view& text, std::string_view key) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos || !text.starts_with(key) || text[key.size()] != ' ') {
+        return std::nullopt;
+    }
+    const std::string_view value = text.substr(key.size() + 1, end - key.size() - 1);
+    text.remove_prefix(end + 1);
+    return Suffix::of(value);
+}
+
+std::optional<SuffixChange> parseRecord(std::string_view text) {
+    if (!text.starts_with(Header)) {
+        return std::nullopt;
+    }
+    text.remove_prefix(Header.size());
+    auto from = takeLine(text, "from");
+    auto to = takeLine(text, "to");
+    if (!from || !to || !text.empty()) {
+        return std::nullopt;
+    }
+    return SuffixChange{std::move(*from), std::move(*to)};
+}
+
+}  // namespace
+
+ChangeRecord readChangeRecord(const std::string& path) {
+    switch (entryKind(path)) {
+        case EntryKind::Missing:
+            return {};
+        case EntryKind::RegularFile:
+            break;
+        case EntryKind::Link:
+        case EntryKind::Directory:
+        case EntryKind::Other:
+            return {true, std::nullopt};
+    }
+    const Opened record = File::openForReading(path);
+    if (!record.file || record.file->size().value_or(MaxRecordSize + 1) > MaxRecordSize) {
+        return {true, std::nullopt};
+    }
+    return {true, parseRecord(record.file->readAt(0, MaxRecordSize))};
+}
+
+FileError writeChangeRecord(const std::string& path, const SuffixChange& change) {
+    const ChangeRecord existing = readChangeRecord(path);
+    if (existing.isForeign()) {
+        return FileError::Exists;
+    }
+    if (existing.present) {
+        removeChangeRecord(path);
+    }
+    return writeNewFile(path, recordBytes(change));
+}
+
+void removeChangeRecord(const std::string& path) {
+    if (readChangeRecord(path).change) {
+        removeFile(path);
+    }
+}
+
+}  // namespace corvan

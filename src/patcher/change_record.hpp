@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "patcher/suffix_field.hpp"
+#include "platform/files.hpp"
+
+// The record a suffix change keeps in the game folder from before the field is written until
+// every archive carries the new suffix. A run cut off at any point leaves it behind, so the next
+// start can finish the renames.
+namespace corvan {
+
+inline constexpr std::string_view ChangeRecordName = "Corvan.exe.改名中";
+
+struct SuffixChange {
+    Suffix from;
+    Suffix to;
+};
+
+// What lies under the record's name. Anything but a small regular file in the record's own
+// format is foreign: a link, a directory, an unreadable file, garbage. A foreign entry is never
+// trusted, replaced or removed.
+struct ChangeRecord {
+    bool present = false;
+    std::optional<SuffixChange> change;  // set only for a record of ours
+
+    bool isForeign() const { return present && !change; }
+};
+
+ChangeRecord readChangeRecord(const std::string& path);
+// Writes a new record, created exclusively and flushed, in place of a record of ours. Fails with
+// Exists when a foreign entry holds the name.
+FileError writeChangeRecord(const std::string& path, const SuffixChange& change);
+// Removes the record when it is ours, and only then.
+void removeChangeRecord(const std::string& path);
+
+}  // namespace corvan
