@@ -255,12 +255,20 @@ INSTANTIATE_TEST_SUITE_P(Answers, AppChange,
 struct RefusedCase {
     const char* name;
     const char* text;
+    const char* warning;
 };
+
+constexpr const char* NoSuffixWarning =
+    "后缀必须是1到3个英文字母或数字，例如pak或zip。\r\n没有做任何修改。";
+constexpr const char* ProgramFilesWarning =
+    "不能改成这个后缀：exe、dll等是Windows程序文件的后缀，改名时会把游戏的程序文件一起改掉。\r\n"
+    "没有做任何修改。";
 
 class AppRefusedChange : public AppTest, public testing::WithParamInterface<RefusedCase> {};
 
 // The typing limit holds only for the keyboard; text put in by other means is checked on the
-// click, and the player is told.
+// click, and the player is told. A suffix of program files would sweep the game's own DLLs into
+// the next change, so it is refused however it was put in.
 TEST_P(AppRefusedChange, WritesNothingWarnsAndShowsTheStoredSuffixAgain) {
     RunningTool tool{makeGameFolder(folder_, {.backup = true, .files = {{"data.pak", "d"}}})};
     HWND mainWindow = waitForMainWindow(tool);
@@ -272,8 +280,7 @@ TEST_P(AppRefusedChange, WritesNothingWarnsAndShowsTheStoredSuffixAgain) {
     clickChangeButton(mainWindow);
     HWND warning = waitForMessageBox(tool);
     ASSERT_NE(warning, nullptr);
-    expectPrompt(warning, "后缀必须是1到3个英文字母或数字，例如pak或zip。\r\n没有做任何修改。",
-                 IconKind::Exclamation, false);
+    expectPrompt(warning, GetParam().warning, IconKind::Exclamation, false);
     answer(warning, IDOK);
     ASSERT_NE(waitForSuffixBoxText(tool, "pak"), nullptr);
 
@@ -283,9 +290,12 @@ TEST_P(AppRefusedChange, WritesNothingWarnsAndShowsTheStoredSuffixAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, AppRefusedChange,
-                         testing::Values(RefusedCase{"NotAlphanumeric", "z*p"},
-                                         RefusedCase{"FourLetters", "zipx"},
-                                         RefusedCase{"Empty", ""}),
+                         testing::Values(RefusedCase{"NotAlphanumeric", "z*p", NoSuffixWarning},
+                                         RefusedCase{"FourLetters", "zipx", NoSuffixWarning},
+                                         RefusedCase{"Empty", "", NoSuffixWarning},
+                                         RefusedCase{"ProgramFiles", "dll", ProgramFilesWarning},
+                                         RefusedCase{"ProgramFilesUpperCase", "EXE",
+                                                     ProgramFilesWarning}),
                          [](const auto& info) { return std::string{info.param.name}; });
 
 // ---- the system menu's commands ----
