@@ -28,6 +28,7 @@ using test::TempFolder;
 using test::Yes;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::Optional;
 
 constexpr auto Question = PromptKind::Question;
 constexpr auto Warning = PromptKind::Warning;
@@ -572,7 +573,8 @@ TEST_F(FullDiskTest, BackupFailsLeavesNothingAndIsOfferedAgain) {
                                            ShownPrompt{Warning,
                                                        "备份失败：磁盘空间不足。\r\n"
                                                        "没有生成备份，下次启动时会再次询问。"}));
-    EXPECT_THAT(listFiles(*game, [](std::string_view) { return true; }), ElementsAre("Corvan.exe"));
+    EXPECT_THAT(listFiles(*game, [](std::string_view) { return true; }),
+                Optional(ElementsAre("Corvan.exe")));
     EXPECT_EQ(result.suffixText, "pak");
 
     prompts.script({No});

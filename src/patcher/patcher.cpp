@@ -125,7 +125,7 @@ std::vector<std::string> SuffixPatcher::listArchives(const std::string& suffix) 
             prompts_.showProgress(0, 0);
         }
         return carriesSuffix(name, suffix) && !isOwnFile(name);
-    });
+    }).value_or(std::vector<std::string>{});
 }
 
 ChangeResult SuffixPatcher::applySuffixChange(const std::string& typedSuffix) {

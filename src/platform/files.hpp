@@ -29,10 +29,14 @@ enum class FileError {
     Exists,    // the new name is already taken
     NoSpace,   // the disk is full
     Other,
+    DiskReadOnly,     // the disk or folder cannot be written at all
+    BadName,          // the system cannot address the name reliably or at all
+    LinkUnsupported,  // a link this system cannot rename without moving what it points to
 };
 
-// What an entry is, seen without following links.
-enum class EntryKind { Missing, RegularFile, Directory, Other };
+// What an entry is, seen without following links. Link is a symbolic link (on Windows a file
+// symbolic link); a junction or any other directory reparse point is a Directory.
+enum class EntryKind { Missing, RegularFile, Link, Directory, Other };
 
 // Full path of the running program, read without a length limit.
 std::string ownExecutablePath();
@@ -45,17 +49,19 @@ std::string fileNameOf(std::string_view path);
 
 // True when an entry of that name exists, a directory or a dangling link included.
 bool fileExists(const std::string& path);
-// Links and (on Windows) reparse points count as Other, whatever they point to.
 EntryKind entryKind(const std::string& path);
-// Renames an entry; never replaces an existing entry of the new name.
+// Renames an entry itself: a link is renamed as a link, never its target. Never replaces an
+// existing entry of the new name, a dangling link included. A name that differs only in letter
+// case from the old one is a rename of the same file and is made.
 FileError renameFile(const std::string& from, const std::string& to);
 bool removeFile(const std::string& path);
-// Bare names of the regular files in a directory for which `keep` is true (links, directories
-// and devices are never given), hidden and system files too, sorted by their bytes so that two
-// listings of an unchanged directory agree. Only the kept names are held in memory. An
-// unreadable directory gives no names.
-std::vector<std::string> listFiles(const std::string& directory,
-                                   const std::function<bool(std::string_view name)>& keep);
+// Bare names of the entries of a directory that are not directories (regular files and
+// symbolic links, dangling ones too, never followed; on POSIX no devices, FIFOs or sockets) and
+// for which `keep` is true, hidden and system files too, sorted by their bytes so that two
+// listings of an unchanged directory agree. Only the kept names are held in memory. Nothing when
+// the directory cannot be listed.
+std::optional<std::vector<std::string>> listFiles(
+    const std::string& directory, const std::function<bool(std::string_view name)>& keep);
 
 struct Opened;
 

@@ -115,12 +115,12 @@ bool removeFile(const std::string& path) {
     return unlink(path.c_str()) == 0;
 }
 
-std::vector<std::string> listFiles(const std::string& directory,
-                                   const std::function<bool(std::string_view name)>& keep) {
+std::optional<std::vector<std::string>> listFiles(
+    const std::string& directory, const std::function<bool(std::string_view name)>& keep) {
     std::vector<std::string> names;
     const std::unique_ptr<DIR, int (*)(DIR*)> stream{opendir(directory.c_str()), closedir};
     if (!stream) {
-        return names;
+        return std::nullopt;
     }
     while (const dirent* entry = readdir(stream.get())) {
         // The name test comes first: it is cheap and rejects most entries of a large folder.
