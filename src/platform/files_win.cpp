@@ -112,8 +112,9 @@ bool equalsIgnoringCase(std::wstring_view a, std::wstring_view b) {
                                 static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name a device whatever follows the first dot, unless the
-// path has the extended-length prefix; under Wine even then.
+// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name a device whatever follows the first dot: in a short
+// path on Windows, in every path under Wine. Such names are refused in every path, so that a short
+// path and a long one behave alike.
 bool isDeviceName(std::wstring_view name) {
     std::wstring_view stem = name.substr(0, name.find(L'.'));
     stem = stem.substr(0, stem.find_last_not_of(L' ') + 1);
@@ -135,6 +136,12 @@ bool isDeviceName(std::wstring_view name) {
 bool isAddressableName(std::string_view name) {
     return name.find_first_of("*?<>|\":") == std::string_view::npos &&
            name.find(ReplacementCharacter) == std::string_view::npos && !isDeviceName(toWide(name));
+}
+
+// The last name of a path; a path without a separator (a drive such as "D:") is taken whole.
+bool hasAddressableName(std::string_view path) {
+    return path.find_last_of(PathSeparator) == std::string_view::npos ||
+           isAddressableName(fileNameOf(path));
 }
 
 // Gives each entry of a directory to `visit` until it returns false. False when the directory
@@ -291,7 +298,7 @@ bool fileExists(const std::string& path) {
 }
 
 EntryKind entryKind(const std::string& path) {
-    if (!isAddressableName(fileNameOf(path))) {
+    if (!hasAddressableName(path)) {
         // The listing still tells a file from a folder; the rename then refuses the name.
         const auto attributes = listedAttributes(std::string{directoryOf(path)}, fileNameOf(path));
         return !attributes                                     ? EntryKind::Missing
@@ -331,7 +338,7 @@ EntryKind entryKind(const std::string& path) {
 }
 
 FileError renameFile(const std::string& from, const std::string& to) {
-    if (!isAddressableName(fileNameOf(from)) || !isAddressableName(fileNameOf(to))) {
+    if (!hasAddressableName(from) || !hasAddressableName(to)) {
         return FileError::BadName;
     }
     const UniqueHandle entry = openEntry(from, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE);
