@@ -118,6 +118,14 @@ INSTANTIATE_TEST_SUITE_P(
                       1,
                       {"sound.pak"},
                       {}},
+        UnixEntryCase{"NamesWindowsCannotSpell",
+                      [](const test::TempFolder& game, const test::TempFolder&) {
+                          game.runUnixShell("touch '*.pak' 'a?.pak' 'b\\c.pak' con.pak");
+                      },
+                      "ls -A | od -c",
+                      4,
+                      {"*.pak", "a?.pak", "b\\c.pak", "con.pak"},
+                      {}},
         // Wine shows both names as U+FFFD.pak.
         UnixEntryCase{"NamesNotValidUtf8",
                       [](const test::TempFolder& game, const test::TempFolder&) {
