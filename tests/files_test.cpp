@@ -22,8 +22,11 @@
 namespace corvan {
 namespace {
 
+using test::runsUnderWine;
 using test::TempFolder;
+using testing::Contains;
 using testing::ElementsAre;
+using testing::Not;
 using testing::Optional;
 
 const auto everything = [](std::string_view) { return true; };
@@ -490,6 +493,206 @@ TEST(FileServices, WorkInDeepFoldersWithChineseNames) {
     EXPECT_EQ(renamed.file->readAt(0, 10), "data");
     EXPECT_THAT(listFiles(deep, everything), Optional(ElementsAre("备份", "存档.zip")));
 }
+
+TEST(RenameFile, ChangesOnlyTheLetterCase) {
+    TempFolder folder;
+    folder.writeFile("a.pak", "data");
+
+    EXPECT_EQ(renameFile(folder.pathOf("a.pak"), folder.pathOf("a.PAK")), FileError::None);
+    EXPECT_THAT(folder.entries(), ElementsAre("a.PAK"));
+    EXPECT_EQ(folder.readFile("a.PAK"), "data");
+}
+
+// Entries that already hold the new name, each of which a rename has replaced or quietly
+// skipped somewhere (under Wine: a dangling link, or another name of the archive itself).
+enum class Taker { PlainFile, HardLinkToArchive, LinkToArchive, DanglingLink };
+
+struct TakerCase {
+    const char* name;
+    Taker taker;
+};
+
+class RenameOntoTakenName : public testing::TestWithParam<TakerCase> {
+  protected:
+    void makeTaker(const std::string& name) {
+        switch (GetParam().taker) {
+            case Taker::PlainFile:
+                return folder.writeFile(name, "other");
+            case Taker::HardLinkToArchive:
+                return folder.makeHardLink(name, "sound.pak");
+            case Taker::LinkToArchive:
+                return folder.makeSymlink(name, folder.pathOf("sound.pak"));
+            case Taker::DanglingLink:
+                return folder.makeSymlink(name, folder.pathOf("nothing"));
+        }
+    }
+
+    TempFolder folder;
+};
+
+TEST_P(RenameOntoTakenName, KeepsBothEntriesAsTheyAre) {
+    folder.writeFile("sound.pak", "archive");
+    try {
+        makeTaker("sound.zip");
+    } catch (const std::filesystem::filesystem_error& error) {
+        GTEST_SKIP() << "this system cannot make the entry: " << error.what();
+    }
+    const EntryKind takerKind = entryKind(folder.pathOf("sound.zip"));
+
+    EXPECT_EQ(renameFile(folder.pathOf("sound.pak"), folder.pathOf("sound.zip")),
+              FileError::Exists);
+
+    EXPECT_EQ(folder.readFile("sound.pak"), "archive");
+    EXPECT_TRUE(fileExists(folder.pathOf("sound.zip")));
+    EXPECT_EQ(entryKind(folder.pathOf("sound.zip")), takerKind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Takers, RenameOntoTakenName,
+                         testing::Values(TakerCase{"PlainFile", Taker::PlainFile},
+                                         TakerCase{"HardLinkToArchive", Taker::HardLinkToArchive},
+                                         TakerCase{"LinkToArchive", Taker::LinkToArchive},
+                                         TakerCase{"DanglingLink", Taker::DanglingLink}),
+                         [](const auto& info) { return info.param.name; });
+
+#ifdef _WIN32
+// Device names address the device, with any suffix and whatever the form of the path.
+class RenameToDeviceName : public testing::TestWithParam<const char*> {};
+
+TEST_P(RenameToDeviceName, RefusesTheNameInShortAndLongPaths) {
+    TempFolder folder;
+    folder.writeFile("a.pak", "data");
+
+    for (const std::string& directory : {folder.path(), "\\\\?\\" + folder.path()}) {
+        EXPECT_EQ(renameFile(joinPath(directory, "a.pak"), joinPath(directory, GetParam())),
+                  FileError::BadName)
+            << directory;
+    }
+    EXPECT_THAT(folder.entries(), ElementsAre("a.pak"));
+    EXPECT_EQ(folder.readFile("a.pak"), "data");
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, RenameToDeviceName,
+                         testing::Values("con.pak", "NUL.pak", "aux.zip", "com1.pak", "lpt9.pak",
+                                         "prn", "con .pak", "conin$.pak"));
+
+// A link among the archives: Windows renames the link itself; Wine can only reach what a Unix
+// link points to, so there the link is kept and the rename refused.
+enum class LinkTarget { FileOutside, FileInside, Missing };
+
+struct LinkCase {
+    const char* name;
+    LinkTarget target;
+};
+
+class RenameLink : public testing::TestWithParam<LinkCase> {
+  protected:
+    std::string target() const {
+        switch (GetParam().target) {
+            case LinkTarget::FileOutside:
+                return outside.pathOf("b.pak");
+            case LinkTarget::FileInside:
+                return folder.pathOf("a.pak");
+            case LinkTarget::Missing:
+                return outside.pathOf("gone.pak");
+        }
+        return {};
+    }
+
+    TempFolder folder;
+    TempFolder outside{"mods"};
+};
+
+TEST_P(RenameLink, NeverMovesWhatTheLinkPointsTo) {
+    folder.writeFile("a.pak", "inside");
+    outside.writeFile("b.pak", "outside");
+    try {
+        folder.makeSymlink("link.pak", target());
+    } catch (const std::filesystem::filesystem_error& error) {
+        GTEST_SKIP() << "this system cannot make the link: " << error.what();
+    }
+    EXPECT_EQ(entryKind(folder.pathOf("link.pak")), EntryKind::Link);
+    if (GetParam().target != LinkTarget::Missing) {
+        EXPECT_THAT(listFiles(folder.path(), [](std::string_view) { return true; }),
+                    Optional(Contains("link.pak")));
+    }
+
+    const FileError error = renameFile(folder.pathOf("link.pak"), folder.pathOf("link.zip"));
+
+    if (runsUnderWine()) {
+        EXPECT_EQ(error, FileError::LinkUnsupported);
+        EXPECT_EQ(folder.runUnixShell("readlink link.pak; ls link.zip"),
+                  folder.runUnixShell("readlink link.pak") +
+                      "ls: cannot access 'link.zip': No such file or directory\n");
+    } else {
+        EXPECT_EQ(error, FileError::None);
+        EXPECT_EQ(entryKind(folder.pathOf("link.zip")), EntryKind::Link);
+    }
+    EXPECT_EQ(folder.readFile("a.pak"), "inside");
+    EXPECT_THAT(outside.entries(), ElementsAre("b.pak"));
+    EXPECT_EQ(outside.readFile("b.pak"), "outside");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, RenameLink,
+                         testing::Values(LinkCase{"ToAFileOutside", LinkTarget::FileOutside},
+                                         LinkCase{"ToAFileOfTheFolder", LinkTarget::FileInside},
+                                         LinkCase{"Dangling", LinkTarget::Missing}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(ListFiles, GivesNoLinkToAFolder) {
+    TempFolder folder;
+    folder.makeDirectory("dir.pak");
+    try {
+        folder.makeSymlink("to-dir.pak", folder.pathOf("dir.pak"));
+    } catch (const std::filesystem::filesystem_error& error) {
+        GTEST_SKIP() << "this system cannot make the link: " << error.what();
+    }
+    EXPECT_EQ(entryKind(folder.pathOf("to-dir.pak")), EntryKind::Directory);
+    EXPECT_THAT(listFiles(folder.path(), [](std::string_view) { return true; }),
+                Optional(ElementsAre()));
+}
+
+// Unix names that Wine lists but no Windows call can address reliably: each is kept with its
+// reason, whatever the form of the path, and the folder stays as it was.
+struct UnixNameCase {
+    const char* name;
+    const char* makeCommand;
+};
+
+class UnaddressableUnixName : public testing::TestWithParam<UnixNameCase> {};
+
+TEST_P(UnaddressableUnixName, IsListedButNeverRenamed) {
+    if (!runsUnderWine()) {
+        GTEST_SKIP() << "only Wine shows such names";
+    }
+    TempFolder folder;
+    folder.runUnixShell(GetParam().makeCommand);
+    const std::string before = folder.runUnixShell("ls -A | od -c");
+    const auto names = listFiles(folder.path(), [](std::string_view) { return true; });
+    ASSERT_TRUE(names);
+    ASSERT_THAT(*names, Not(ElementsAre()));
+
+    for (const std::string& name : *names) {
+        const std::string newName = name.substr(0, name.size() - 3) + "zip";
+        for (const std::string& directory : {folder.path(), "\\\\?\\" + folder.path()}) {
+            EXPECT_EQ(entryKind(joinPath(directory, name)), EntryKind::RegularFile) << name;
+            EXPECT_EQ(renameFile(joinPath(directory, name), joinPath(directory, newName)),
+                      FileError::BadName)
+                << name;
+        }
+    }
+    EXPECT_EQ(folder.runUnixShell("ls -A | od -c"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, UnaddressableUnixName,
+    testing::Values(UnixNameCase{"Star", "touch '*.pak'"},
+                    UnixNameCase{"QuestionMark", "touch 'a?.pak'"},
+                    UnixNameCase{"Backslash", "touch 'b\\c.pak'"},
+                    UnixNameCase{"NotUtf8", "printf '\\376.pak\\0\\377.pak\\0' | xargs -0 touch"},
+                    UnixNameCase{"Devices",
+                                 "touch con.pak nul.pak aux.pak com1.pak lpt1.pak prn.pak"}),
+    [](const auto& info) { return info.param.name; });
+#endif
 
 }  // namespace
 }  // namespace corvan

@@ -35,6 +35,7 @@ using test::TempFolder;
 using test::Yes;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::Optional;
 
 constexpr auto Question = PromptKind::Question;
 constexpr auto Warning = PromptKind::Warning;

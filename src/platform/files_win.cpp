@@ -1,8 +1,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/files.hpp"
 #include "platform/unicode.hpp"
@@ -29,8 +31,9 @@ std::string ownExecutablePath() {
 namespace {
 
 constexpr DWORD ShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
-constexpr DWORD NotRegularFile =
-    FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// U+FFFD, which stands for bytes that were not valid in the file system's encoding.
+constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
 
 FileError fileErrorOf(DWORD error) {
     switch (error) {
@@ -42,7 +45,7 @@ FileError fileErrorOf(DWORD error) {
         case ERROR_USER_MAPPED_FILE:
             return FileError::InUse;
         case ERROR_WRITE_PROTECT:
-            return FileError::ReadOnly;
+            return FileError::DiskReadOnly;
         case ERROR_ACCESS_DENIED:
             return FileError::Denied;
         case ERROR_DIRECTORY:
@@ -54,6 +57,10 @@ FileError fileErrorOf(DWORD error) {
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
             return FileError::NoSpace;
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_FILENAME_EXCED_RANGE:
+            return FileError::BadName;
         default:
             return FileError::Other;
     }
@@ -83,28 +90,281 @@ OVERLAPPED at(std::uint64_t offset) {
     return position;
 }
 
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+// Wine runs Windows programs on Unix file systems, whose symbolic links it hides (see below).
+bool runsUnderWine() {
+    static const bool wine =
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+}
+
+std::string_view directoryOf(std::string_view path) {
+    const auto separator = path.find_last_of(PathSeparator);
+    return separator == std::string_view::npos ? std::string_view{} : path.substr(0, separator);
+}
+
+bool equalsIgnoringCase(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name a device whatever follows the first dot: in a short
+// path on Windows, in every path under Wine. Such names are refused in every path, so that a short
+// path and a long one behave alike.
+bool isDeviceName(std::wstring_view name) {
+    std::wstring_view stem = name.substr(0, name.find(L'.'));
+    stem = stem.substr(0, stem.find_last_not_of(L' ') + 1);
+    for (const std::wstring_view device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"}) {
+        if (equalsIgnoringCase(stem, device)) {
+            return true;
+        }
+    }
+    return stem.size() == 4 &&
+           (equalsIgnoringCase(stem.substr(0, 3), L"COM") ||
+            equalsIgnoringCase(stem.substr(0, 3), L"LPT")) &&
+           std::wstring_view{L"123456789\u00B9\u00B2\u00B3"}.find(stem[3]) !=
+               std::wstring_view::npos;
+}
+
+// A name that a listing can show but that no call can address reliably: under Wine, Unix names
+// with characters Windows forbids, and names whose bytes were not valid in the file system's
+// encoding, shown with U+FFFD (two such names look alike); everywhere, a device's name.
+bool isAddressableName(std::string_view name) {
+    return name.find_first_of("*?<>|\":") == std::string_view::npos &&
+           name.find(ReplacementCharacter) == std::string_view::npos && !isDeviceName(toWide(name));
+}
+
+// The last name of a path; a path without a separator (a drive such as "D:") is taken whole.
+bool hasAddressableName(std::string_view path) {
+    return path.find_last_of(PathSeparator) == std::string_view::npos ||
+           isAddressableName(fileNameOf(path));
+}
+
+// Gives each entry of a directory to `visit` until it returns false. False when the directory
+// cannot be listed.
+bool visitListing(const std::string& directory,
+                  const std::function<bool(const WIN32_FIND_DATAW& entry)>& visit) {
+    WIN32_FIND_DATAW entry{};
+    // FindExInfoBasic leaves out the short (8.3) names, which play no part in matching.
+    const HANDLE found =
+        FindFirstFileExW(toWidePath(joinPath(directory, "*")).c_str(), FindExInfoBasic, &entry,
+                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (found == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    }
+    const std::unique_ptr<void, decltype(&FindClose)> search{found, FindClose};
+    while (visit(entry) && FindNextFileW(found, &entry)) {
+    }
+    return true;
+}
+
+// The attributes of the entry named `name` as a listing of `directory` shows them.
+std::optional<DWORD> listedAttributes(const std::string& directory, std::string_view name) {
+    const std::wstring wanted = toWide(name);
+    std::optional<DWORD> attributes;
+    visitListing(directory, [&](const WIN32_FIND_DATAW& entry) {
+        if (wanted == entry.cFileName) {
+            attributes = entry.dwFileAttributes;
+        }
+        return !attributes;
+    });
+    return attributes;
+}
+
+// Under Wine a listed name may hold a backslash, which every call reads as a separator: the
+// path then seems to lead through a folder that is not there. True when a folder further up
+// lists the rest of the path as one name.
+bool isListedWithSeparatorInName(const std::string& path) {
+    for (auto separator = path.find_last_of(PathSeparator);
+         separator != std::string::npos && separator > 0;
+         separator = path.find_last_of(PathSeparator, separator - 1)) {
+        const std::string directory = path.substr(0, separator);
+        const DWORD attributes = attributesOf(directory);
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                   listedAttributes(directory, std::string_view{path}.substr(separator + 1));
+        }
+    }
+    return false;
+}
+
+// The entry itself, not what a link there points to, where the system allows it: Windows opens
+// a symbolic link as a link, Wine always opens the target of a Unix symbolic link.
+UniqueHandle openEntry(const std::string& path, DWORD access) {
+    const HANDLE handle =
+        CreateFileW(toWidePath(path).c_str(), access, ShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return UniqueHandle{handle == INVALID_HANDLE_VALUE ? nullptr : handle};
+}
+
+// The path of the opened file on its volume, as the handle reaches it; empty when unknown.
+std::wstring pathOnVolumeOf(HANDLE handle) {
+    constexpr std::size_t LongestPath = 32767;
+    std::vector<std::byte> buffer(sizeof(FILE_NAME_INFO) + LongestPath * sizeof(wchar_t));
+    auto* const info = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
+    if (!GetFileInformationByHandleEx(handle, FileNameInfo, info,
+                                      static_cast<DWORD>(buffer.size()))) {
+        return {};
+    }
+    return {info->FileName, info->FileNameLength / sizeof(wchar_t)};
+}
+
+// Wine shows a Unix symbolic link as what it points to, to every call: the attributes, the
+// file's identity and the handle all belong to the target, and a rename through that handle
+// moves the target. Only the handle's path gives the link away, as it names the target.
+bool isUnixLinkUnderWine(HANDLE entry, const std::string& path) {
+    if (!runsUnderWine()) {
+        return false;
+    }
+    const UniqueHandle directory = openEntry(std::string{directoryOf(path)}, FILE_READ_ATTRIBUTES);
+    if (!directory) {
+        return true;
+    }
+    std::wstring expected = pathOnVolumeOf(directory.get());
+    if (expected.empty()) {
+        return true;
+    }
+    if (expected.back() != L'\\') {
+        expected += L'\\';
+    }
+    expected += toWide(fileNameOf(path));
+    return pathOnVolumeOf(entry) != expected;
+}
+
+// Under Wine a Unix symbolic link whose target is missing is left out of listings and is missing
+// to GetFileAttributesW and every open; only an exclusive create runs into it. The probe file,
+// if one is made, goes again with its handle.
+bool isTakenUnseenUnderWine(const std::string& path) {
+    if (!runsUnderWine()) {
+        return false;
+    }
+    const HANDLE probe =
+        CreateFileW(toWidePath(path).c_str(), GENERIC_READ | DELETE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        return false;
+    }
+    return lastError() == FileError::Exists;
+}
+
+bool isCaseOnlyRename(const std::string& from, const std::string& to) {
+    return from != to && directoryOf(from) == directoryOf(to) &&
+           equalsIgnoringCase(toWide(fileNameOf(from)), toWide(fileNameOf(to)));
+}
+
+// Wine looks a Windows name up without regard to case, so a new name that differs only in case
+// finds the file itself and the rename quietly does nothing. Its Unix namespace takes the name
+// as it is.
+std::wstring caseExactPathUnderWine(const std::string& from, const std::string& to) {
+    using UnixFileName = char*(CDECL*)(const wchar_t*);
+    const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* const unixFrom = unixFileName ? unixFileName(toWidePath(from).c_str()) : nullptr;
+    if (unixFrom == nullptr) {
+        return toWidePath(to);
+    }
+    std::wstring path = toWide(unixFrom);
+    HeapFree(GetProcessHeap(), 0, unixFrom);
+    path.resize(path.find_last_of(L'/') + 1);
+    path += toWide(fileNameOf(to));
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    return L"\\\\?\\unix" + path;
+}
+
+// Renames what the handle reaches, never replacing an existing entry.
+FileError renameThrough(HANDLE entry, const std::wstring& to) {
+    const std::size_t nameBytes = to.size() * sizeof(wchar_t);
+    std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* const rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::copy(to.begin(), to.end(), rename->FileName);
+    return SetFileInformationByHandle(entry, FileRenameInfo, rename,
+                                      static_cast<DWORD>(buffer.size()))
+               ? FileError::None
+               : lastError();
+}
+
 }  // namespace
 
 bool fileExists(const std::string& path) {
-    return attributesOf(path) != INVALID_FILE_ATTRIBUTES;
+    return attributesOf(path) != INVALID_FILE_ATTRIBUTES || isTakenUnseenUnderWine(path);
 }
 
 EntryKind entryKind(const std::string& path) {
+    if (!hasAddressableName(path)) {
+        // The listing still tells a file from a folder; the rename then refuses the name.
+        const auto attributes = listedAttributes(std::string{directoryOf(path)}, fileNameOf(path));
+        return !attributes                                     ? EntryKind::Missing
+               : (*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Directory
+                                                               : EntryKind::RegularFile;
+    }
     const DWORD attributes = attributesOf(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return EntryKind::Missing;
+        if (GetLastError() == ERROR_PATH_NOT_FOUND && isListedWithSeparatorInName(path)) {
+            return EntryKind::RegularFile;
+        }
+        return isTakenUnseenUnderWine(path) ? EntryKind::Link : EntryKind::Missing;
     }
-    if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    // A junction, or a symbolic link to a folder, is a folder too.
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return EntryKind::Directory;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
         return EntryKind::Other;
     }
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Directory
-                                                        : EntryKind::RegularFile;
+    const UniqueHandle entry = openEntry(path, FILE_READ_ATTRIBUTES);
+    if (!entry) {
+        return EntryKind::Other;
+    }
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!GetFileInformationByHandleEx(entry.get(), FileAttributeTagInfo, &tag, sizeof tag)) {
+        return EntryKind::Other;
+    }
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        // Other reparse points that stand for a name elsewhere are links of kinds not renamed;
+        // the rest (deduplicated or cloud files) hold the file's own data.
+        return tag.ReparseTag == IO_REPARSE_TAG_SYMLINK    ? EntryKind::Link
+               : IsReparseTagNameSurrogate(tag.ReparseTag) ? EntryKind::Other
+                                                           : EntryKind::RegularFile;
+    }
+    return isUnixLinkUnderWine(entry.get(), path) ? EntryKind::Link : EntryKind::RegularFile;
 }
 
 FileError renameFile(const std::string& from, const std::string& to) {
-    // Without MOVEFILE_REPLACE_EXISTING the move fails when the new name exists.
-    return MoveFileExW(toWidePath(from).c_str(), toWidePath(to).c_str(), 0) ? FileError::None
-                                                                            : lastError();
+    if (!hasAddressableName(from) || !hasAddressableName(to)) {
+        return FileError::BadName;
+    }
+    const UniqueHandle entry = openEntry(from, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE);
+    if (!entry) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_PATH_NOT_FOUND && isListedWithSeparatorInName(from)) {
+            return FileError::BadName;
+        }
+        if (error == ERROR_FILE_NOT_FOUND && isTakenUnseenUnderWine(from)) {
+            return FileError::LinkUnsupported;
+        }
+        return fileErrorOf(error);
+    }
+    if (isUnixLinkUnderWine(entry.get(), from)) {
+        return FileError::LinkUnsupported;
+    }
+    if (!isCaseOnlyRename(from, to)) {
+        // Wine's own check of the new name follows links and so misses a dangling one, and a
+        // new name that is a link to this very file makes its rename a silent no-op.
+        if (isTakenUnseenUnderWine(to)) {
+            return FileError::Exists;
+        }
+        return renameThrough(entry.get(), toWidePath(to));
+    }
+    return renameThrough(entry.get(),
+                         runsUnderWine() ? caseExactPathUnderWine(from, to) : toWidePath(to));
 }
 
 FileError replaceFile(const std::string& replacement, const std::string& target) {
@@ -130,27 +390,19 @@ bool removeFile(const std::string& path) {
 std::optional<std::vector<std::string>> listFiles(
     const std::string& directory, const std::function<bool(std::string_view name)>& keep) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAW entry{};
-    // FindExInfoBasic leaves out the short (8.3) names, which play no part in matching.
-    const HANDLE found =
-        FindFirstFileExW(toWidePath(joinPath(directory, "*")).c_str(), FindExInfoBasic, &entry,
-                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (found == INVALID_HANDLE_VALUE) {
-        // "No entries" is an empty listing; anything else means the folder cannot be listed.
-        if (GetLastError() == ERROR_FILE_NOT_FOUND) {
-            return names;
-        }
-        return std::nullopt;
-    }
-    const std::unique_ptr<void, decltype(&FindClose)> search{found, FindClose};
-    do {
-        if ((entry.dwFileAttributes & NotRegularFile) == 0) {
+    const bool listed = visitListing(directory, [&](const WIN32_FIND_DATAW& entry) {
+        // File symbolic links are listed; junctions and links to folders are directories.
+        if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0) {
             std::string name = toUtf8(entry.cFileName);
             if (keep(name)) {
                 names.push_back(std::move(name));
             }
         }
-    } while (FindNextFileW(found, &entry));
+        return true;
+    });
+    if (!listed) {
+        return std::nullopt;
+    }
     std::sort(names.begin(), names.end());
     return names;
 }

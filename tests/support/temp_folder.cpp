@@ -1,9 +1,12 @@
 #include "temp_folder.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
+#include <thread>
 
 #include "patcher/suffix_field.hpp"
 #include "platform/files.hpp"
@@ -32,7 +35,42 @@ std::string uniqueName(std::string_view hint) {
     return "corvan-" + std::string{hint} + "-" + std::to_string(random());
 }
 
+#ifdef _WIN32
+using UnixFileName = char*(CDECL*)(const wchar_t*);
+
+UnixFileName wineUnixFileName() {
+    return reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+}
+
+std::string unixPathOf(const std::string& path) {
+    char* const unixPath = wineUnixFileName()(fsPath(path).c_str());
+    if (unixPath == nullptr) {
+        throw std::runtime_error("no Unix path for " + path);
+    }
+    std::string text{unixPath};
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    return text;
+}
+#endif
+
 }  // namespace
+
+bool runsUnderWine() {
+#ifdef _WIN32
+    return wineUnixFileName() != nullptr;
+#else
+    return false;
+#endif
+}
+
+std::string shellQuoted(std::string_view text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c == '\'' ? std::string{"'\\''"} : std::string{c};
+    }
+    return quoted + "'";
+}
 
 std::string executableBytes(std::string_view field, std::size_t size) {
     std::string bytes(size, '\0');
@@ -58,6 +96,14 @@ TempFolder::TempFolder(std::string_view nameHint)
 
 TempFolder::~TempFolder() {
 #ifdef _WIN32
+    // Windows calls under Wine cannot see or remove everything the Unix side made.
+    if (madeOnUnixSide_) {
+        try {
+            runUnixShell("rm -rf -- " + shellQuoted(unixPathOf(path_)));
+            return;
+        } catch (const std::runtime_error&) {
+        }
+    }
     // The extended-length form lets the C runtime reach below 260 characters.
     const fs::path root = L"\\\\?\\" + fsPath(path_).wstring();
 #else
@@ -110,6 +156,15 @@ void TempFolder::markHidden([[maybe_unused]] std::string_view name) const {
 }
 
 void TempFolder::makeSymlink(std::string_view name, const std::string& target) const {
+#ifdef _WIN32
+    // Wine's CreateSymbolicLinkW reports success and makes nothing; a Unix link is made instead.
+    if (runsUnderWine()) {
+        const bool relative = target.find(PathSeparator) == std::string::npos;
+        runUnixShell("ln -s " + shellQuoted(relative ? target : unixPathOf(target)) + " " +
+                     shellQuoted(name));
+        return;
+    }
+#endif
     fs::create_symlink(fsPath(target), fsPath(pathOf(name)));
 }
 
@@ -120,6 +175,46 @@ void TempFolder::makeHardLink(std::string_view name, std::string_view existing) 
 bool TempFolder::exists(std::string_view name) const {
     return fs::exists(fs::symlink_status(fsPath(pathOf(name))));
 }
+
+#ifdef _WIN32
+std::string TempFolder::runUnixShell(std::string_view command) const {
+    if (!runsUnderWine()) {
+        throw std::runtime_error("a Unix shell is only there under Wine");
+    }
+    // Wine starts a Unix program without a handle to wait on: the output file, renamed into
+    // place at the end, tells that the command is done. The command goes in a script file, so
+    // that no quoting of a command line stands between it and the shell.
+    const std::string output = utf8Of(fs::temp_directory_path() / fsPath(uniqueName("shell")));
+    const std::string unixOutput = unixPathOf(output);
+    std::ofstream{fsPath(output + ".sh"), std::ios::binary}
+        << "cd " << shellQuoted(unixPathOf(path_)) << " && { " << command << "\n} >"
+        << shellQuoted(unixOutput + ".part") << " 2>&1; mv " << shellQuoted(unixOutput + ".part")
+        << " " << shellQuoted(unixOutput) << "\n";
+    madeOnUnixSide_ = true;
+    std::wstring commandLine = L"/bin/sh " + fsPath(unixOutput + ".sh").wstring();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        throw std::runtime_error("cannot start /bin/sh under Wine");
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (int wait = 0; wait < 600 && !fs::exists(fsPath(output)); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::ifstream input{fsPath(output), std::ios::binary};
+    if (!input) {
+        throw std::runtime_error("the Unix shell gave no answer");
+    }
+    std::string text{std::istreambuf_iterator<char>{input}, std::istreambuf_iterator<char>{}};
+    input.close();
+    fs::remove(fsPath(output));
+    fs::remove(fsPath(output + ".sh"));
+    return text;
+}
+#endif
 
 std::vector<std::string> TempFolder::entries() const {
     std::vector<std::string> names;

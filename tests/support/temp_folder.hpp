@@ -17,6 +17,11 @@ std::string executableBytes(std::string_view field, std::size_t size);
 // An executable long enough for the whole field and a tail behind it.
 std::string executableBytes(std::string_view field);
 
+// True when the test runs as a Windows program under Wine.
+bool runsUnderWine();
+// The text quoted for a POSIX shell.
+std::string shellQuoted(std::string_view text);
+
 // A fresh folder with a Chinese name under the system's temporary directory, removed with
 // everything in it when the fixture goes.
 class TempFolder {
@@ -44,9 +49,17 @@ class TempFolder {
     bool exists(std::string_view name) const;
     // Every entry's name, sorted.
     std::vector<std::string> entries() const;
+#ifdef _WIN32
+    // Under Wine: runs a POSIX shell command inside the folder and gives its output, for
+    // entries only the Unix side can make or see (symbolic links, names Windows cannot spell).
+    std::string runUnixShell(std::string_view command) const;
+#endif
 
   private:
     std::string path_;
+#ifdef _WIN32
+    mutable bool madeOnUnixSide_ = false;
+#endif
 };
 
 }  // namespace corvan::test
