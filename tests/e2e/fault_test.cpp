@@ -297,6 +297,56 @@ INSTANTIATE_TEST_SUITE_P(Places, AppHeldArchive,
                                          HeldArchiveCase{"LastOfALongChange", 2999, 3000, true}),
                          [](const auto& info) { return std::string{info.param.name}; });
 
+// ---- a folder that goes away during a change ----
+
+using AppMovedFolder = FaultTest;
+
+// The game folder is moved away while the question is up (under Wine, where a player can move it
+// from the Linux side): 是 finds no archives to rename. The
+// player is told, the change's record stays in the moved folder, and a start there offers to
+// finish the renames.
+TEST_F(AppMovedFolder, IsToldAndTheNextStartFinishesTheChange) {
+    makeFolderWithArchives(3);
+    const std::string moved = folder_.path() + "-moved";
+    {
+        RunningTool tool{toolPath_};
+        HWND mainWindow = waitForSuffixBoxText(tool, "pak");
+        ASSERT_NE(mainWindow, nullptr);
+        HWND question = askForChange(tool, mainWindow, "zip", "pak");
+        ASSERT_NE(question, nullptr);
+        // Moved on the Unix side: Wine keeps the running tool's folder from a Windows rename.
+        folder_.runUnixShell("mv \"$PWD\" \"$PWD-moved\"");
+        ASSERT_EQ(GetFileAttributesW(toWidePath(folder_.path()).c_str()), INVALID_FILE_ATTRIBUTES);
+        answer(question, IDYES);
+        HWND warning = waitForMessageBox(tool);
+        ASSERT_NE(warning, nullptr);
+        expectPrompt(warning,
+                     "后缀已修改，但资源包没有改名：本工具所在的文件夹已被移走或改名。\r\n"
+                     "下次在游戏文件夹里启动本工具时，会询问是否继续改名。",
+                     IconKind::Exclamation, false);
+        answer(warning, IDOK);
+        ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
+        PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+        EXPECT_EQ(tool.waitForExit(), 0u);
+    }
+    ASSERT_TRUE(MoveFileExW(toWidePath(moved).c_str(), toWidePath(folder_.path()).c_str(), 0));
+    expectTargetHolds(StoredZip);
+    EXPECT_TRUE(folder_.exists(std::string{RecordName}));
+    EXPECT_EQ(census().pak, 3u);
+
+    RunningTool again{toolPath_};
+    HWND question = waitForMessageBox(again);
+    ASSERT_NE(question, nullptr);
+    expectPrompt(question,
+                 "上次的后缀修改没有做完：Corvan.exe记着的后缀是zip，还有3个资源包的后缀是pak。\r\n"
+                 "是否现在把它们修改为zip格式？",
+                 IconKind::Question, true);
+    answer(question, IDYES);
+    ASSERT_NE(waitForSuffixBoxText(again, "zip"), nullptr);
+    EXPECT_EQ(census().zip, 3u);
+    EXPECT_FALSE(folder_.exists(std::string{RecordName}));
+}
+
 // ---- long changes ----
 
 using AppLongChange = FaultTest;

@@ -73,6 +73,8 @@ TEST_P(AppUnixEntries, AreKeptToldAndNeverMovedOrReplaced) {
 
     EXPECT_EQ(folder_.runUnixShell(entries.snapshot), before);
     EXPECT_EQ(outside_.entries(), outsideBefore);
+    // Archives were kept, so the change is not complete: its record stays for the next start.
+    EXPECT_TRUE(folder_.exists(RecordName));
     for (const auto& [stem, content] : entries.renamed) {
         EXPECT_EQ(folder_.readFile(stem + ".zip"), content) << stem;
     }
@@ -122,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const test::TempFolder& game, const test::TempFolder&) {
                           game.runUnixShell("touch '*.pak' 'a?.pak' 'b\\c.pak' con.pak");
                       },
-                      "ls -A | od -c",
+                      "ls -A -I Corvan.exe.改名中 | od -c",
                       4,
                       {"*.pak", "a?.pak", "b\\c.pak", "con.pak"},
                       {}},
@@ -131,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const test::TempFolder& game, const test::TempFolder&) {
                           game.runUnixShell("printf '\\376.pak\\0\\377.pak\\0' | xargs -0 touch");
                       },
-                      "ls -A | od -c",
+                      "ls -A -I Corvan.exe.改名中 | od -c",
                       2,
                       {"\xEF\xBF\xBD.pak", "\xEF\xBF\xBD.pak"},
                       {}}),
