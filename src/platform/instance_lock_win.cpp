@@ -35,43 +35,21 @@ std::string folderInstanceName(const std::string& folder) {
 InstanceLock InstanceLock::take(const std::string& folder) {
     std::string name = folderInstanceName(folder);
     if (name.empty()) {
-        return {nullptr, State::Unavailable, {}};
+        return {NoHandle, State::Unavailable, {}};
     }
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, toWide("Local\\" + name).c_str());
     if (mutex == nullptr) {
-        return {nullptr, State::Unavailable, {}};
+        return {NoHandle, State::Unavailable, {}};
     }
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         CloseHandle(mutex);
-        return {nullptr, State::HeldElsewhere, std::move(name)};
+        return {NoHandle, State::HeldElsewhere, std::move(name)};
     }
     return {mutex, State::Held, std::move(name)};
 }
 
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)),
-      state_(other.state_),
-      name_(std::move(other.name_)) {}
-
-InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        handle_ = std::exchange(other.handle_, nullptr);
-        state_ = other.state_;
-        name_ = std::move(other.name_);
-    }
-    return *this;
-}
-
-InstanceLock::~InstanceLock() {
-    release();
-}
-
-void InstanceLock::release() {
-    if (handle_ != nullptr) {
-        CloseHandle(handle_);
-        handle_ = nullptr;
-    }
+void InstanceLock::closeHandle(Handle handle) {
+    CloseHandle(handle);
 }
 
 }  // namespace corvan
