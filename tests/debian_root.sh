@@ -23,8 +23,19 @@ mounts_under_target() {
     findmnt -rn -o TARGET | grep -E "^$target(/|$)" | sort -r || true
 }
 
+# Processes still running inside the root (a lingering wineserver, a virtual display) keep its
+# mounts busy; they are ended first.
+end_processes_in_root() {
+    local process
+    for process in /proc/[0-9]*; do
+        [ "$(readlink "$process/root" 2>/dev/null)" = "$target" ] && kill -9 "${process#/proc/}" 2>/dev/null
+    done
+    return 0
+}
+
 remove_debian_root() {
     local point
+    end_processes_in_root
     for point in $(mounts_under_target); do
         umount "$point" || umount -l "$point" || true
     done
