@@ -28,7 +28,7 @@ mounts_under_target() {
 end_processes_in_root() {
     local process
     for process in /proc/[0-9]*; do
-        [ "$(readlink "$process/root" 2>/dev/null)" = "$target" ] && kill -9 "${process#/proc/}" 2>/dev/null
+        [ "$(readlink "$process/root" 2>/dev/null)" = "$target" ] && { kill -9 "${process#/proc/}" 2>/dev/null || true; }
     done
     return 0
 }
