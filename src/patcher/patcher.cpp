@@ -31,8 +31,9 @@ ChangeStatus statusOfOpenError(FileError error) {
             return ChangeStatus::TargetNotAFile;
         case FileError::DiskReadOnly:
             return ChangeStatus::TargetDiskReadOnly;
-        case FileError::None:
         case FileError::Denied:
+            return ChangeStatus::TargetDenied;
+        case FileError::None:
         case FileError::Exists:
         case FileError::NoSpace:
         case FileError::Other:
@@ -40,7 +41,7 @@ ChangeStatus statusOfOpenError(FileError error) {
         case FileError::LinkUnsupported:
             break;
     }
-    return ChangeStatus::TargetDenied;
+    return ChangeStatus::TargetUnopenable;
 }
 
 RenameProblem problemOf(FileError error) {
@@ -85,9 +86,18 @@ RestoreStatus restoreStatusOfOpenError(FileError error) {
             return RestoreStatus::TargetReadOnly;
         case FileError::NotAFile:
             return RestoreStatus::TargetNotAFile;
-        default:
+        case FileError::Denied:
+        case FileError::DiskReadOnly:
             return RestoreStatus::TargetDenied;
+        case FileError::None:
+        case FileError::Exists:
+        case FileError::NoSpace:
+        case FileError::Other:
+        case FileError::BadName:
+        case FileError::LinkUnsupported:
+            break;
     }
+    return RestoreStatus::TargetUnopenable;
 }
 
 // The suffix the file's field holds, read with read access only; nothing when it holds none.
@@ -245,7 +255,9 @@ std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
 
 ChangeResult SuffixPatcher::applySuffixChange(const std::string& typedSuffix) {
     ChangeResult result;
-    const WriteOutcome written = writeField(typedSuffix);
+    const std::optional<Suffix> newSuffix = Suffix::of(typedSuffix);
+    const WriteOutcome written =
+        newSuffix ? writeField(*newSuffix) : WriteOutcome{ChangeStatus::InvalidSuffix};
     result.status = written.status;
     if (written.change) {
         askAndRename(*written.change, result);
@@ -280,23 +292,19 @@ void SuffixPatcher::tellOutcome(const ChangeResult& result, const std::string& n
 // Works from the executable as it is at the click: the old suffix is what its field holds now.
 // The change is recorded before the field is written, and the record goes again when the write
 // does not happen.
-SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const std::string& typedSuffix) {
-    const auto newSuffix = Suffix::of(typedSuffix);
-    if (!newSuffix) {
-        return {ChangeStatus::InvalidSuffix};
-    }
-    if (namesProgramFiles(*newSuffix)) {
+SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const Suffix& newSuffix) {
+    if (namesProgramFiles(newSuffix)) {
         return {ChangeStatus::ProgramSuffix};
     }
     Opened target = openTarget(pathOf(targetName_));
     if (!target.file) {
         return {statusOfOpenError(target.error)};
     }
-    auto fieldSuffix = storedSuffix(target.file->readAt(SuffixOffset, SuffixFieldWidth));
+    std::optional<Suffix> fieldSuffix = suffixInField(*target.file);
     if (!fieldSuffix) {
         return {ChangeStatus::UnknownBuild};
     }
-    SuffixChange change = changeFrom(*Suffix::of(*fieldSuffix), *newSuffix);
+    SuffixChange change = changeFrom(std::move(*fieldSuffix), newSuffix);
     // A change from a suffix to itself renames nothing and has nothing to remember.
     const bool recorded = change.from != change.to;
     if (recorded) {
@@ -305,13 +313,8 @@ SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const std::string& typedSu
             return {statusOfRecordError(error)};
         }
     }
-    switch (writeSuffixField(*target.file, newSuffix->text())) {
-        case FieldWrite::Written:
-            return {ChangeStatus::Written, std::move(change)};
-        case FieldWrite::InvalidSuffix:
-        case FieldWrite::UnknownBuild:
-        case FieldWrite::Failed:
-            break;
+    if (writeSuffixField(*target.file, newSuffix)) {
+        return {ChangeStatus::Written, std::move(change)};
     }
     if (recorded) {
         removeChangeRecord(recordPath());
@@ -417,9 +420,19 @@ RestoreStatus SuffixPatcher::replaceTargetWithBackup(FileError& error) {
         case FileError::InUse:
             // The game took its executable between the check and the replace.
             return RestoreStatus::TargetInUse;
-        default:
-            return RestoreStatus::CopyFailed;
+        case FileError::Missing:
+        case FileError::ReadOnly:
+        case FileError::Denied:
+        case FileError::Exists:
+        case FileError::NotAFile:
+        case FileError::NoSpace:
+        case FileError::DiskReadOnly:
+        case FileError::Other:
+        case FileError::BadName:
+        case FileError::LinkUnsupported:
+            break;
     }
+    return RestoreStatus::CopyFailed;
 }
 
 // The archives may still carry the suffix the field held before the restore: the question of a

@@ -7,6 +7,7 @@
 
 #include "patcher/change_record.hpp"
 #include "patcher/prompts.hpp"
+#include "patcher/suffix_field.hpp"
 #include "platform/files.hpp"
 
 // The suffix switcher's behaviour behind the window: the start-up check with the backup offer
@@ -46,6 +47,7 @@ enum class ChangeStatus {
     TargetDiskReadOnly,  // the disk or folder cannot be written at all
     RecordInTheWay,      // an entry that is not our record holds the change record's name
     RecordNotWritten,    // the change record could not be written
+    TargetUnopenable,    // the system failed to open it for another reason
 };
 
 enum class RenameProblem {
@@ -96,7 +98,8 @@ enum class RestoreStatus {
     TargetReadOnly,
     TargetDenied,
     TargetNotAFile,
-    CopyFailed,  // the copy could not be made or put in place
+    TargetUnopenable,  // the system failed to open it for another reason
+    CopyFailed,        // the copy could not be made or put in place
 };
 
 struct RestoreResult {
@@ -158,7 +161,7 @@ class SuffixPatcher {
     std::string recordPath() const;
     bool isOwnFile(std::string_view name) const;
     void offerBackup(StartResult& result);
-    WriteOutcome writeField(const std::string& typedSuffix);
+    WriteOutcome writeField(const Suffix& newSuffix);
     void askAndRename(const SuffixChange& change, ChangeResult& result);
     SuffixChange changeFrom(Suffix fieldSuffix, const Suffix& newSuffix) const;
     std::optional<std::vector<std::string>> findArchives(const Suffix& suffix) const;
