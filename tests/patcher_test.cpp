@@ -63,7 +63,7 @@ class PatcherTest : public testing::Test {
 
     TempFolder folder;
     ScriptedPrompts prompts;
-    SuffixPatcher patcher{GameFolder{folder.path(), "CorvanSuffix.exe"}, prompts};
+    SuffixPatcher patcher{FoundTarget{{folder.path(), "CorvanSuffix.exe"}, "Corvan.exe"}, prompts};
 };
 
 // --- Refresh and the archive listing ---------------------------------------------------------
@@ -523,16 +523,16 @@ TEST(KeptArchivesText, GivesEachReasonItsOwnWords) {
 
 // --- Start-up check ----------------------------------------------------------------------------
 
-TEST_F(PatcherTest, MissingTargetShowsOneNoticeAndEndsTheProgram) {
+TEST_F(PatcherTest, MissingTargetIsNotFound) {
     folder.writeFile("a.pak", "a");
 
-    const StartResult result = patcher.checkTargetAndOfferBackup();
-
-    EXPECT_FALSE(result.targetFound);
-    EXPECT_THAT(prompts.shown,
-                ElementsAre(ShownPrompt{Warning, "请将此补丁与Corvan.exe文件放至同一目录！"}));
+    EXPECT_FALSE(findTarget({folder.path(), "CorvanSuffix.exe"}));
     EXPECT_THAT(folder.entries(), ElementsAre("CorvanSuffix.exe", "a.pak"));
-    EXPECT_EQ(result.suffixText, "");
+}
+
+// A game folder without a path is never looked for at the root.
+TEST(FindTarget, NeedsTheFolder) {
+    EXPECT_FALSE(findTarget({"", "CorvanSuffix.exe"}));
 }
 
 // Every casing is found, and the backup and the refresh use the name that was found.
@@ -542,15 +542,18 @@ TEST_P(TargetCasing, IsFoundBackedUpAndRead) {
     writeTarget("pak\0"s, GetParam());
     folder.writeFile("a.pak", "a");
     prompts.script({Yes});
+    const std::optional<FoundTarget> target = findTarget({folder.path(), "CorvanSuffix.exe"});
+    ASSERT_TRUE(target);
+    SuffixPatcher found{*target, prompts};
 
-    const StartResult result = patcher.checkTargetAndOfferBackup();
+    const BackupOutcome result = found.offerBackup();
 
     EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Question, BackupQuestion},
                                            ShownPrompt{PromptKind::Notice, "备份成功！"}));
     EXPECT_EQ(result.backup, BackupResult::Made);
     EXPECT_EQ(folder.readFile(BackupName), folder.readFile(GetParam()));
-    EXPECT_EQ(result.suffixText, "pak");
-    EXPECT_THAT(patcher.listArchives(result.suffixText), ElementsAre("a.pak"));
+    EXPECT_EQ(found.refreshFromTarget(), "pak");
+    EXPECT_THAT(found.listArchives("pak"), ElementsAre("a.pak"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Casings, TargetCasing,
@@ -560,14 +563,14 @@ TEST_F(PatcherTest, BackupDeclinedLeavesNoTraceAndIsOfferedAgain) {
     writeTarget("pak\0"s);
     prompts.script({No});
 
-    const StartResult result = patcher.checkTargetAndOfferBackup();
+    const BackupOutcome result = patcher.offerBackup();
     EXPECT_EQ(result.backup, BackupResult::Declined);
     EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Question, BackupQuestion}));
     EXPECT_THAT(folder.entries(), ElementsAre("Corvan.exe", "CorvanSuffix.exe"));
-    EXPECT_EQ(result.suffixText, "pak");
+    EXPECT_EQ(patcher.refreshFromTarget(), "pak");
 
     prompts.script({No});
-    (void)patcher.checkTargetAndOfferBackup();
+    (void)patcher.offerBackup();
     EXPECT_EQ(prompts.shown.size(), 2u);
 }
 
@@ -578,11 +581,11 @@ TEST_P(ExistingBackup, SilencesTheOffer) {
     const bool isDirectory = GetParam();
     isDirectory ? folder.makeDirectory(BackupName) : folder.writeFile(BackupName, "earlier");
 
-    const StartResult result = patcher.checkTargetAndOfferBackup();
+    const BackupOutcome result = patcher.offerBackup();
 
     EXPECT_EQ(result.backup, BackupResult::AlreadyThere);
     EXPECT_THAT(prompts.shown, IsEmpty());
-    EXPECT_EQ(result.suffixText, "pak");
+    EXPECT_EQ(patcher.refreshFromTarget(), "pak");
     if (!isDirectory) {
         EXPECT_EQ(folder.readFile(BackupName), "earlier");
     }
@@ -595,7 +598,7 @@ TEST_F(PatcherTest, UnreadableTargetGivesNoBackupAndSaysWhy) {
     folder.makeDirectory("Corvan.exe");
     prompts.script({Yes});
 
-    const StartResult result = patcher.checkTargetAndOfferBackup();
+    const BackupOutcome result = patcher.offerBackup();
 
     EXPECT_EQ(result.backup, BackupResult::TargetUnreadable);
     EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Question, BackupQuestion},
@@ -610,7 +613,7 @@ TEST_F(PatcherTest, ALeftoverOfAnInterruptedCopyNeitherSilencesNorSpoilsTheBacku
     folder.writeFile(BackupName + ".partial", "cut");
     prompts.script({Yes});
 
-    const StartResult result = patcher.checkTargetAndOfferBackup();
+    const BackupOutcome result = patcher.offerBackup();
 
     EXPECT_EQ(result.backup, BackupResult::Made);
     EXPECT_EQ(prompts.shown.size(), 2u);
@@ -905,10 +908,10 @@ TEST_P(HeldTarget, BackupIsRefusedAndOfferedAgainAtTheNextStart) {
     ASSERT_TRUE(game.holding());
     prompts.script({Yes});
 
-    const StartResult result = patcher.checkTargetAndOfferBackup();
+    const BackupOutcome result = patcher.offerBackup();
 
     EXPECT_EQ(result.backup, BackupResult::TargetUnreadable);
-    EXPECT_EQ(result.suffixText, "pak");
+    EXPECT_EQ(patcher.refreshFromTarget(), "pak");
     EXPECT_THAT(prompts.shown,
                 ElementsAre(ShownPrompt{Question, BackupQuestion},
                             ShownPrompt{Warning,
@@ -972,9 +975,9 @@ TEST_F(FullDiskTest, BackupFailsLeavesNothingAndIsOfferedAgain) {
     const std::string target = joinPath(*game, "Corvan.exe");
     writeGameFile(target, executableBytes("pak\0"s));
     ScriptedPrompts prompts{Yes};
-    SuffixPatcher patcher{GameFolder{*game, "CorvanSuffix.exe"}, prompts};
+    SuffixPatcher patcher{FoundTarget{{*game, "CorvanSuffix.exe"}, "Corvan.exe"}, prompts};
 
-    const StartResult result = patcher.checkTargetAndOfferBackup();
+    const BackupOutcome result = patcher.offerBackup();
 
     EXPECT_EQ(result.backup, BackupResult::Failed);
     EXPECT_EQ(result.backupError, FileError::NoSpace);
@@ -984,10 +987,10 @@ TEST_F(FullDiskTest, BackupFailsLeavesNothingAndIsOfferedAgain) {
                                                        "没有生成备份，下次启动时会再次询问。"}));
     EXPECT_THAT(listFiles(*game, [](std::string_view) { return true; }),
                 testing::Optional(ElementsAre("Corvan.exe")));
-    EXPECT_EQ(result.suffixText, "pak");
+    EXPECT_EQ(patcher.refreshFromTarget(), "pak");
 
     prompts.script({No});
-    EXPECT_EQ(patcher.checkTargetAndOfferBackup().backup, BackupResult::Declined);
+    EXPECT_EQ(patcher.offerBackup().backup, BackupResult::Declined);
 }
 
 // Room for the executable and its backup, not for a third copy.
@@ -1002,7 +1005,7 @@ TEST_F(FullDiskRestoreTest, RestoreFailsAndLeavesBothFilesWhole) {
     writeGameFile(target, executableBytes("zip\0"s));
     writeGameFile(backup, executableBytes("pak\0"s));
     ScriptedPrompts prompts{Yes};
-    SuffixPatcher patcher{GameFolder{*game, "CorvanSuffix.exe"}, prompts};
+    SuffixPatcher patcher{FoundTarget{{*game, "CorvanSuffix.exe"}, "Corvan.exe"}, prompts};
 
     const RestoreResult result = patcher.restoreFromBackup();
 
@@ -1026,7 +1029,7 @@ TEST_F(FullDiskTest, AReadOnlyDiskIsToldAsNotWritable) {
     }
     ASSERT_EQ(mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
     ScriptedPrompts prompts;
-    SuffixPatcher patcher{GameFolder{*game, "CorvanSuffix.exe"}, prompts};
+    SuffixPatcher patcher{FoundTarget{{*game, "CorvanSuffix.exe"}, "Corvan.exe"}, prompts};
 
     const ChangeResult result = patcher.applySuffixChange("zip");
 
@@ -1059,7 +1062,8 @@ class RecordTest : public ChangeTest {
     }
     std::optional<ChangeResult> start(std::initializer_list<bool> answers) {
         prompts.script(answers);
-        EXPECT_TRUE(patcher.checkTargetAndOfferBackup().targetFound);
+        EXPECT_TRUE(findTarget({folder.path(), "CorvanSuffix.exe"}));
+        (void)patcher.offerBackup();
         return patcher.offerToFinishChange();
     }
 };
@@ -1337,9 +1341,10 @@ TEST_P(CutOffChange, TheNextStartConvergesAndLosesNothing) {
               0);
 
     ScriptedPrompts next;
-    SuffixPatcher restarted{GameFolder{folder.path(), "CorvanSuffix.exe"}, next};
+    SuffixPatcher restarted{FoundTarget{{folder.path(), "CorvanSuffix.exe"}, "Corvan.exe"}, next};
     next.script({Yes});
-    ASSERT_TRUE(restarted.checkTargetAndOfferBackup().targetFound);
+    ASSERT_TRUE(findTarget({folder.path(), "CorvanSuffix.exe"}));
+    (void)restarted.offerBackup();
     (void)restarted.offerToFinishChange();
 
     EXPECT_EQ(next.shown.size(), GetParam().asksAtStart ? 1u : 0u);

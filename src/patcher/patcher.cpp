@@ -109,11 +109,13 @@ std::optional<std::string> suffixStoredIn(const std::string& path) {
 
 }  // namespace
 
-SuffixPatcher::SuffixPatcher(GameFolder folder, Prompts& prompts)
-    : folder_(std::move(folder)), prompts_(prompts), targetName_(TargetNames.front()) {}
+SuffixPatcher::SuffixPatcher(FoundTarget target, Prompts& prompts)
+    : folder_(std::move(target.folder)),
+      targetName_(std::move(target.targetName)),
+      prompts_(prompts) {}
 
 std::string SuffixPatcher::pathOf(std::string_view name) const {
-    return joinPath(folder_.runDirectory, name);
+    return joinPath(folder_.path, name);
 }
 
 std::string SuffixPatcher::recordPath() const {
@@ -127,55 +129,47 @@ bool SuffixPatcher::isOwnFile(std::string_view name) const {
            equalsIgnoringAsciiCase(name, folder_.programName);
 }
 
-std::optional<std::string_view> findTargetName(const std::string& folder) {
+std::optional<FoundTarget> findTarget(GameFolder folder) {
+    // A folder without a path would look for the executable at the root.
+    if (folder.path.empty()) {
+        return std::nullopt;
+    }
     for (const std::string_view name : TargetNames) {
-        if (fileExists(joinPath(folder, name))) {
-            return name;
+        if (fileExists(joinPath(folder.path, name))) {
+            return FoundTarget{std::move(folder), std::string{name}};
         }
     }
     return std::nullopt;
 }
 
-StartResult SuffixPatcher::checkTargetAndOfferBackup() {
-    StartResult result;
-    const auto targetName = findTargetName(folder_.runDirectory);
-    if (!targetName) {
-        prompts_.showPrompt(PromptKind::Warning, std::string{MissingTargetText});
-        return result;
+BackupOutcome SuffixPatcher::offerBackup() {
+    if (backupExists()) {
+        return {BackupResult::AlreadyThere};
     }
-    targetName_ = *targetName;
-    result.targetFound = true;
-    if (!fileExists(pathOf(BackupName))) {
-        offerBackup(result);
-    }
-    result.suffixText = refreshFromTarget();
-    return result;
-}
-
-void SuffixPatcher::offerBackup(StartResult& result) {
     if (!prompts_.showPrompt(PromptKind::Question, std::string{BackupQuestionText})) {
-        result.backup = BackupResult::Declined;
-        return;
+        return {BackupResult::Declined};
     }
-    const Opened target = File::openForReading(pathOf(targetName_));
-    if (!target.file) {
-        result.backup = BackupResult::TargetUnreadable;
-        result.backupError = target.error;
-    } else if (target.file->isOpenElsewhere()) {
-        // The running game holds it: the backup waits until the game has ended, as the change does.
-        result.backup = BackupResult::TargetUnreadable;
-        result.backupError = FileError::InUse;
-    } else {
-        result.backupError = copyFileWhole(*target.file, pathOf(BackupName));
-        result.backup =
-            result.backupError == FileError::None ? BackupResult::Made : BackupResult::Failed;
-    }
-    if (result.backup == BackupResult::Made) {
+    const BackupOutcome outcome = makeBackup();
+    if (outcome.backup == BackupResult::Made) {
         prompts_.showPrompt(PromptKind::Notice, std::string{BackupDoneText});
     } else {
         prompts_.showPrompt(PromptKind::Warning,
-                            backupFailedText(result.backup, result.backupError));
+                            backupFailedText(outcome.backup, outcome.backupError));
     }
+    return outcome;
+}
+
+BackupOutcome SuffixPatcher::makeBackup() const {
+    const Opened target = File::openForReading(pathOf(targetName_));
+    if (!target.file) {
+        return {BackupResult::TargetUnreadable, target.error};
+    }
+    // The running game holds it: the backup waits until the game has ended, as the change does.
+    if (target.file->isOpenElsewhere()) {
+        return {BackupResult::TargetUnreadable, FileError::InUse};
+    }
+    const FileError error = copyFileWhole(*target.file, pathOf(BackupName));
+    return {error == FileError::None ? BackupResult::Made : BackupResult::Failed, error};
 }
 
 std::string SuffixPatcher::refreshFromTarget() const {
@@ -191,7 +185,7 @@ std::vector<std::string> SuffixPatcher::listArchives(const std::string& suffix) 
 
 std::optional<std::vector<std::string>> SuffixPatcher::findArchives(const Suffix& suffix) const {
     std::size_t entries = 0;
-    return listFiles(folder_.runDirectory, [&](std::string_view name) {
+    return listFiles(folder_.path, [&](std::string_view name) {
         // A folder of a hundred thousand entries takes a while to list on a slow disk.
         if (++entries % ListingProgressStep == 0) {
             prompts_.showProgress(0, 0);
@@ -342,7 +336,7 @@ void SuffixPatcher::renameArchives(const SuffixChange& change, ChangeResult& res
     }
     const auto archives = archivesToRename(change);
     if (!archives) {
-        result.listingFailure = entryKind(folder_.runDirectory) == EntryKind::Directory
+        result.listingFailure = entryKind(folder_.path) == EntryKind::Directory
                                     ? ListingFailure::FolderUnreadable
                                     : ListingFailure::FolderMoved;
         return;

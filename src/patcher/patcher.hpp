@@ -10,27 +10,30 @@
 #include "patcher/suffix_field.hpp"
 #include "platform/files.hpp"
 
-// The suffix switcher's behaviour behind the window: the start-up check with the backup offer
-// and the offer to finish a change that was cut off, the refresh of the suffix box and the
-// suffix change with the renaming of the archives. The
+// The suffix switcher's behaviour behind the window, for a game folder where the game's executable
+// has been found: the backup offer and the offer to finish a change that was cut off, the refresh
+// of the suffix box, the suffix change with the renaming of the archives and the restore. The
 // operations take and return values; the player is told through Prompts.
 namespace corvan {
 
-// Where the tool runs: the game's folder and the tool's own file name in it.
+// The game's folder, and the tool's own file name when the tool lies in it (empty otherwise).
 struct GameFolder {
-    std::string runDirectory;
+    std::string path;
     std::string programName;
+};
+
+// A game folder that holds the game's executable, and the name it was found under.
+struct FoundTarget {
+    GameFolder folder;
+    std::string targetName;
 };
 
 enum class BackupResult { AlreadyThere, Declined, Made, TargetUnreadable, Failed };
 
-struct StartResult {
-    // False when the game's executable is missing: the program ends unseen.
-    bool targetFound = false;
+struct BackupOutcome {
     BackupResult backup = BackupResult::AlreadyThere;
+    // Why the executable could not be read or the copy failed.
     FileError backupError = FileError::None;
-    // What the suffix box shows.
-    std::string suffixText;
 };
 
 enum class ChangeStatus {
@@ -113,17 +116,16 @@ struct RestoreResult {
     std::string suffixText;
 };
 
-// The name under which the folder holds the game's executable: "Corvan.exe" or, on file systems
-// that tell case, one of three other casings tried in turn. Nothing when it holds none.
-std::optional<std::string_view> findTargetName(const std::string& folder);
+// The game's executable in the folder: "Corvan.exe" or, on file systems that tell case, one of
+// three other casings tried in turn. Nothing when the folder holds none.
+std::optional<FoundTarget> findTarget(GameFolder folder);
 
 class SuffixPatcher {
   public:
-    SuffixPatcher(GameFolder folder, Prompts& prompts);
+    SuffixPatcher(FoundTarget target, Prompts& prompts);
 
-    // Start-up: tells the player and reports the target missing when the game's executable is
-    // not there; otherwise offers a backup while none exists and refreshes.
-    [[nodiscard]] StartResult checkTargetAndOfferBackup();
+    // Start-up: offers a backup while none exists, and tells the player how it went.
+    BackupOutcome offerBackup();
     // Start-up, right after the backup offer: when the change record says that the last change
     // did not finish (the field holds its new suffix and archives still carry the old one), one
     // question offers to rename them now. A stale record is removed without a word. Nothing when
@@ -160,7 +162,7 @@ class SuffixPatcher {
     std::string pathOf(std::string_view name) const;
     std::string recordPath() const;
     bool isOwnFile(std::string_view name) const;
-    void offerBackup(StartResult& result);
+    BackupOutcome makeBackup() const;
     WriteOutcome writeField(const Suffix& newSuffix);
     void askAndRename(const SuffixChange& change, ChangeResult& result);
     SuffixChange changeFrom(Suffix fieldSuffix, const Suffix& newSuffix) const;
@@ -174,9 +176,9 @@ class SuffixPatcher {
     void tellOutcome(const ChangeResult& result, const std::string& newSuffix);
 
     GameFolder folder_;
-    Prompts& prompts_;
-    // The name under which the executable was found; every later access uses it.
+    // The name under which the executable was found; every access uses it.
     std::string targetName_;
+    Prompts& prompts_;
 };
 
 }  // namespace corvan

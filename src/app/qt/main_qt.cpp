@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     }
     // One tool per game folder, taken before the start-up check: a second start hands over to
     // the first.
-    const corvan::InstanceLock lock = corvan::InstanceLock::take(folder->runDirectory);
+    const corvan::InstanceLock lock = corvan::InstanceLock::take(folder->path);
     if (lock.state() == corvan::InstanceLock::State::HeldElsewhere) {
         corvan::callFirstInstance(lock.name());
         return 0;
