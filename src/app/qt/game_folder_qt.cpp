@@ -5,6 +5,7 @@
 #include <QString>
 #include <string_view>
 
+#include "app/app_texts.hpp"
 #include "app/game_folder.hpp"
 #include "app/qt/message_box_qt.hpp"
 #include "patcher/messages.hpp"
@@ -12,8 +13,6 @@
 namespace corvan {
 
 namespace {
-
-constexpr std::string_view ChooserTitle = "请选择Corvan.exe所在的文件夹";
 
 QString qStringOf(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
@@ -25,7 +24,8 @@ std::optional<GameFolder> findGameFolder(const std::optional<std::string>& argum
     const GameFolderPlaces places = placesOfThisProcess(argument);
     std::optional<std::string> folder = decideGameFolder(places, holdsGame);
     if (!folder) {
-        const QString chosen = QFileDialog::getExistingDirectory(nullptr, qStringOf(ChooserTitle));
+        const QString chosen =
+            QFileDialog::getExistingDirectory(nullptr, qStringOf(FolderChooserTitle));
         if (chosen.isEmpty()) {
             return std::nullopt;
         }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/app_texts.hpp"
 #include "app/qt/message_box_qt.hpp"
 #include "app/window_layout.hpp"
 #include "patcher/suffix_field.hpp"
