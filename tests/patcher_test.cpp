@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <set>
 
 #include "child_process.hpp"
 #include "fakes.hpp"
@@ -253,11 +252,22 @@ TEST_F(ChangeTest, ALetterCaseChangeRenamesAndCountsOnlyWhatItRenamed) {
     EXPECT_THAT(result.kept, IsEmpty());
 }
 
+// What the player is told when the field is not written, by reason.
+const std::string InvalidSuffixWarning =
+    "后缀必须是1到3个英文字母或数字，例如pak或zip。\r\n没有做任何修改。";
+const std::string UnknownBuildWarning =
+    "这个Corvan.exe不是本工具认识的版本，没有做任何修改。\r\n本工具不会修改这个文件。";
+const std::string ProgramSuffixWarning =
+    "不能改成这个后缀：exe、dll等是Windows程序文件的后缀，改名时会把游戏的程序文件一起改掉。"
+    "\r\n没有做任何修改。";
+
 struct RefusedCase {
     const char* name;
     std::string typed;
     std::string field;
     ChangeStatus status;
+    std::string warning;
+    std::string shown;  // what the box shows afterwards
 };
 
 class RefusedChange : public ChangeTest, public testing::WithParamInterface<RefusedCase> {};
@@ -272,34 +282,47 @@ TEST_P(RefusedChange, WarnsOnceAndChangesNothing) {
     const ChangeResult result = changeTo(row.typed, {});
 
     EXPECT_EQ(result.status, row.status);
-    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Warning, changeRefusedText(row.status)}));
+    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Warning, row.warning}));
     EXPECT_EQ(folder.readFile("Corvan.exe"), before);
     EXPECT_EQ(folder.entries(), entries);
-    EXPECT_EQ(result.suffixText, fieldText(row.field.substr(0, SuffixReadLength)));
+    EXPECT_EQ(result.suffixText, row.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedChange,
-    testing::Values(RefusedCase{"Empty", "", "pak\0"s, ChangeStatus::InvalidSuffix},
-                    RefusedCase{"FourLetters", "zipx", "pak\0"s, ChangeStatus::InvalidSuffix},
-                    RefusedCase{"Wildcard", "z*p", "pak\0"s, ChangeStatus::InvalidSuffix},
-                    RefusedCase{"Chinese", "中", "pak\0"s, ChangeStatus::InvalidSuffix},
-                    RefusedCase{"FieldWithoutZeroByte", "zip", "pakX", ChangeStatus::UnknownBuild},
-                    RefusedCase{"LongTextInField", "zip", "abcdefgh", ChangeStatus::UnknownBuild},
-                    RefusedCase{"HighByteInField", "zip", "p\x80\0\0"s, ChangeStatus::UnknownBuild},
-                    RefusedCase{"EmptyField", "zip", "\0\0\0\0"s, ChangeStatus::UnknownBuild},
-                    RefusedCase{"ProgramFilesDll", "dll", "pak\0"s, ChangeStatus::ProgramSuffix},
-                    RefusedCase{"ProgramFilesExe", "EXE", "pak\0"s, ChangeStatus::ProgramSuffix},
-                    RefusedCase{"ProgramFilesBat", "Bat", "pak\0"s, ChangeStatus::ProgramSuffix},
-                    RefusedCase{"ProgramFilesMsi", "msi", "pak\0"s, ChangeStatus::ProgramSuffix},
-                    RefusedCase{"ProgramSuffixAgain", "dll", "dll\0"s,
-                                ChangeStatus::ProgramSuffix}),
+    testing::Values(RefusedCase{"Empty", "", "pak\0"s, ChangeStatus::InvalidSuffix,
+                                InvalidSuffixWarning, "pak"},
+                    RefusedCase{"FourLetters", "zipx", "pak\0"s, ChangeStatus::InvalidSuffix,
+                                InvalidSuffixWarning, "pak"},
+                    RefusedCase{"Wildcard", "z*p", "pak\0"s, ChangeStatus::InvalidSuffix,
+                                InvalidSuffixWarning, "pak"},
+                    RefusedCase{"Chinese", "中", "pak\0"s, ChangeStatus::InvalidSuffix,
+                                InvalidSuffixWarning, "pak"},
+                    RefusedCase{"FieldWithoutZeroByte", "zip", "pakX", ChangeStatus::UnknownBuild,
+                                UnknownBuildWarning, "pak"},
+                    RefusedCase{"LongTextInField", "zip", "abcdefgh", ChangeStatus::UnknownBuild,
+                                UnknownBuildWarning, "abc"},
+                    RefusedCase{"HighByteInField", "zip", "p\x80\0\0"s, ChangeStatus::UnknownBuild,
+                                UnknownBuildWarning, "p"},
+                    RefusedCase{"EmptyField", "zip", "\0\0\0\0"s, ChangeStatus::UnknownBuild,
+                                UnknownBuildWarning, ""},
+                    RefusedCase{"ProgramFilesDll", "dll", "pak\0"s, ChangeStatus::ProgramSuffix,
+                                ProgramSuffixWarning, "pak"},
+                    RefusedCase{"ProgramFilesExe", "EXE", "pak\0"s, ChangeStatus::ProgramSuffix,
+                                ProgramSuffixWarning, "pak"},
+                    RefusedCase{"ProgramFilesBat", "Bat", "pak\0"s, ChangeStatus::ProgramSuffix,
+                                ProgramSuffixWarning, "pak"},
+                    RefusedCase{"ProgramFilesMsi", "msi", "pak\0"s, ChangeStatus::ProgramSuffix,
+                                ProgramSuffixWarning, "pak"},
+                    RefusedCase{"ProgramSuffixAgain", "dll", "dll\0"s, ChangeStatus::ProgramSuffix,
+                                ProgramSuffixWarning, "dll"}),
     [](const auto& info) { return info.param.name; });
 
 struct UnwritableCase {
     const char* name;
     void (*make)(const TempFolder& folder);
     ChangeStatus status;
+    const char* warning;
 };
 
 class UnwritableTarget : public ChangeTest, public testing::WithParamInterface<UnwritableCase> {};
@@ -311,7 +334,7 @@ TEST_P(UnwritableTarget, IsNotWrittenAndThePlayerIsToldWhy) {
     const ChangeResult result = changeTo("zip", {});
 
     EXPECT_EQ(result.status, GetParam().status);
-    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Warning, changeRefusedText(result.status)}));
+    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Warning, GetParam().warning}));
     EXPECT_EQ(folder.entries(), entries);
 }
 
@@ -319,16 +342,21 @@ INSTANTIATE_TEST_SUITE_P(
     Targets, UnwritableTarget,
     testing::Values(UnwritableCase{"ReadOnly",
                                    [](const TempFolder& f) { f.makeReadOnly("Corvan.exe"); },
-                                   ChangeStatus::TargetReadOnly},
+                                   ChangeStatus::TargetReadOnly,
+                                   "Corvan.exe是只读文件，没有做任何修改。\r\n"
+                                   "请在它的属性里取消“只读”，再点“确定修改”。"},
                     UnwritableCase{"Missing",
                                    [](const TempFolder& f) { removeEntry(f, "Corvan.exe"); },
-                                   ChangeStatus::TargetMissing},
+                                   ChangeStatus::TargetMissing,
+                                   "找不到Corvan.exe，没有做任何修改。\r\n"
+                                   "请确认它仍在本工具所在的文件夹里。"},
                     UnwritableCase{"Directory",
                                    [](const TempFolder& f) {
                                        removeEntry(f, "Corvan.exe");
                                        f.makeDirectory("Corvan.exe");
                                    },
-                                   ChangeStatus::TargetNotAFile}),
+                                   ChangeStatus::TargetNotAFile,
+                                   "Corvan.exe不是普通文件（例如是文件夹），没有做任何修改。"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(PatcherTest, TheExeSuffixNeverReachesTheTargetTheBackupOrTheTool) {
@@ -497,29 +525,39 @@ TEST(KeptArchivesText, NamesTheFirstFiveAndCountsAll) {
 }
 
 // Each reason points the player at its own cause.
-TEST(KeptArchivesText, GivesEachReasonItsOwnWords) {
-    const std::vector<RenameProblem> problems = {RenameProblem::NameTaken,
-                                                 RenameProblem::InUse,
-                                                 RenameProblem::NoLongerAnArchive,
-                                                 RenameProblem::NoSpace,
-                                                 RenameProblem::DiskReadOnly,
-                                                 RenameProblem::Denied,
-                                                 RenameProblem::UnusableName,
-                                                 RenameProblem::LinkNotRenamable,
-                                                 RenameProblem::Other};
-    std::set<std::string> texts;
-    for (const RenameProblem problem : problems) {
-        ChangeResult result;
-        result.oldSuffix = "pak";
-        result.kept = {{"a.pak", problem}};
-        texts.insert(keptArchivesText(result, "zip"));
-    }
-    EXPECT_EQ(texts.size(), problems.size());
-    ChangeResult full;
-    full.oldSuffix = "pak";
-    full.kept = {{"a.pak", RenameProblem::NoSpace}};
-    EXPECT_THAT(keptArchivesText(full, "zip"), testing::HasSubstr("a.pak：磁盘已满"));
+struct KeptReasonCase {
+    const char* name;
+    RenameProblem problem;
+    std::string line;  // the archive's line in the warning
+};
+
+class KeptArchiveReason : public testing::TestWithParam<KeptReasonCase> {};
+
+TEST_P(KeptArchiveReason, HasItsOwnWords) {
+    ChangeResult result;
+    result.oldSuffix = "pak";
+    result.kept = {{"a.pak", GetParam().problem}};
+    EXPECT_EQ(keptArchivesText(result, "zip"), "有1个资源包（共1个）没有改成zip：\r\n" +
+                                                   GetParam().line +
+                                                   "\r\n这些文件保留原名，没有文件丢失。");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Problems, KeptArchiveReason,
+    testing::Values(
+        KeptReasonCase{"NameTaken", RenameProblem::NameTaken, "a.pak：已有同名文件（a.zip）"},
+        KeptReasonCase{"InUse", RenameProblem::InUse, "a.pak：正被其他程序占用"},
+        KeptReasonCase{"NoLongerAnArchive", RenameProblem::NoLongerAnArchive,
+                       "a.pak：已被移走或替换"},
+        KeptReasonCase{"NoSpace", RenameProblem::NoSpace, "a.pak：磁盘已满"},
+        KeptReasonCase{"DiskReadOnly", RenameProblem::DiskReadOnly, "a.pak：磁盘或文件夹不能写入"},
+        KeptReasonCase{"Denied", RenameProblem::Denied, "a.pak：没有改名的权限"},
+        KeptReasonCase{"UnusableName", RenameProblem::UnusableName,
+                       "a.pak：系统无法处理这个文件名"},
+        KeptReasonCase{"LinkNotRenamable", RenameProblem::LinkNotRenamable,
+                       "a.pak：是链接，无法只改链接本身的名字"},
+        KeptReasonCase{"Other", RenameProblem::Other, "a.pak：系统拒绝改名"}),
+    [](const auto& info) { return info.param.name; });
 
 // --- Start-up check ----------------------------------------------------------------------------
 
@@ -625,7 +663,9 @@ TEST_F(PatcherTest, ALeftoverOfAnInterruptedCopyNeitherSilencesNorSpoilsTheBacku
 
 // --- Restore from the backup ------------------------------------------------------------------
 
-const std::string RestoreQuestion{RestoreQuestionText};
+const std::string RestoreQuestion =
+    "是否用备份Corvan.exe.备份恢复Corvan.exe？\r\n现在的Corvan."
+    "exe会被备份的内容替换，备份本身保留。";
 
 // A game folder after a change from pak to zip with Yes: Corvan.exe holds zip, the archives carry
 // zip, and the backup, made before the change, holds pak.
@@ -706,9 +746,9 @@ TEST_F(RestoreTest, WithoutArchivesToBringAlongANoticeSaysItIsDone) {
     const RestoreResult result = restore({Yes});
 
     EXPECT_EQ(result.status, RestoreStatus::Restored);
-    EXPECT_THAT(prompts.shown,
-                ElementsAre(ShownPrompt{Question, RestoreQuestion},
-                            ShownPrompt{PromptKind::Notice, std::string{RestoreDoneText}}));
+    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Question, RestoreQuestion},
+                                           ShownPrompt{PromptKind::Notice,
+                                                       "恢复成功！Corvan.exe已和备份完全相同。"}));
     EXPECT_EQ(folder.readFile("Corvan.exe"), backupBytes);
     EXPECT_EQ(result.suffixText, "pak");
 }
@@ -1238,8 +1278,10 @@ TEST_P(HostileRecord, IsNeitherTrustedNorRemoved) {
     const ChangeResult result = changeTo("7z", {});
 
     EXPECT_EQ(result.status, ChangeStatus::RecordInTheWay);
-    EXPECT_THAT(prompts.shown,
-                ElementsAre(ShownPrompt{Warning, changeRefusedText(ChangeStatus::RecordInTheWay)}));
+    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{
+                                   Warning,
+                                   "文件夹里的“Corvan.exe.改名中”不是本工具的记录，为免出错没有"
+                                   "做任何修改。\r\n请查看并移走它，再点“确定修改”。"}));
     EXPECT_EQ(folder.entries(), before);
     EXPECT_EQ(folder.readFile("Corvan.exe"), target);
     EXPECT_EQ(outside.readFile("record"),
@@ -1270,7 +1312,9 @@ TEST_F(RecordTest, AListingThatFailsAfterTheWriteIsToldAndTheRecordStays) {
 
     EXPECT_EQ(result.listingFailure, ListingFailure::FolderMoved);
     EXPECT_EQ(prompts.shown.back(),
-              (ShownPrompt{Warning, listingFailedText(ListingFailure::FolderMoved)}));
+              (ShownPrompt{Warning,
+                           "后缀已修改，但资源包没有改名：本工具所在的文件夹已被移走或改名。\r\n"
+                           "下次在游戏文件夹里启动本工具时，会询问是否继续改名。"}));
     EXPECT_EQ(folder.readFile(RecordName), recordText("pak", "zip"));
     EXPECT_THAT(patcher.listArchives("pak"), ElementsAre("B.PAK", "a.pak", "中文存档.pak"));
 }
@@ -1287,7 +1331,8 @@ TEST_F(RecordTest, AFolderWithoutReadPermissionIsToldAsUnreadable) {
         const ChangeResult result = changeTo("zip", {Yes});
         return result.listingFailure == ListingFailure::FolderUnreadable &&
                        prompts.shown.back().text ==
-                           listingFailedText(ListingFailure::FolderUnreadable)
+                           "后缀已修改，但资源包没有改名：无法读取本工具所在的文件夹（可能没有读取"
+                           "权限）。\r\n下次在游戏文件夹里启动本工具时，会询问是否继续改名。"
                    ? 0
                    : 1;
     });
