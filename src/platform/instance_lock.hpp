@@ -17,8 +17,10 @@ class InstanceLock {
   public:
 #ifdef _WIN32
     using Handle = void*;  // a named mutex
+    static constexpr Handle NoHandle = nullptr;
 #else
     using Handle = int;  // the folder, open, with flock() on it
+    static constexpr Handle NoHandle = -1;
 #endif
 
     enum class State {
@@ -29,11 +31,24 @@ class InstanceLock {
 
     static InstanceLock take(const std::string& folder);
 
-    InstanceLock(InstanceLock&& other) noexcept;
-    InstanceLock& operator=(InstanceLock&& other) noexcept;
+    InstanceLock(InstanceLock&& other) noexcept
+        : handle_(std::exchange(other.handle_, NoHandle)),
+          state_(other.state_),
+          name_(std::move(other.name_)) {}
+    InstanceLock& operator=(InstanceLock&& other) noexcept {
+        if (this != &other) {
+            release();
+            handle_ = std::exchange(other.handle_, NoHandle);
+            state_ = other.state_;
+            name_ = std::move(other.name_);
+        }
+        return *this;
+    }
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
-    ~InstanceLock();
+    ~InstanceLock() {
+        release();
+    }
 
     State state() const {
         return state_;
@@ -47,6 +62,7 @@ class InstanceLock {
   private:
     InstanceLock(Handle handle, State state, std::string name)
         : handle_(handle), state_(state), name_(std::move(name)) {}
+    // Closes the handle, if any, and leaves NoHandle.
     void release();
 
     Handle handle_;

@@ -9,24 +9,18 @@
 
 namespace corvan {
 
-namespace {
-
-constexpr int NoFolder = -1;
-
-}  // namespace
-
 // The lock is flock() on the folder itself, opened for reading: nothing is created anywhere, and
 // the kernel drops the lock when the program ends, however it ends. Two opens of the same folder
 // through any two paths lock the same inode, so they exclude each other.
 InstanceLock InstanceLock::take(const std::string& folder) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd == NoFolder) {
-        return {NoFolder, State::Unavailable, {}};
+    if (fd == NoHandle) {
+        return {NoHandle, State::Unavailable, {}};
     }
     struct stat status {};
     if (fstat(fd, &status) != 0) {
         close(fd);
-        return {NoFolder, State::Unavailable, {}};
+        return {NoHandle, State::Unavailable, {}};
     }
     std::string name = instanceName(status.st_dev, status.st_ino);
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -35,32 +29,13 @@ InstanceLock InstanceLock::take(const std::string& folder) {
     // Some network file systems do not lock folders at all; then the tool runs without.
     const State state = errno == EWOULDBLOCK ? State::HeldElsewhere : State::Unavailable;
     close(fd);
-    return {NoFolder, state, state == State::HeldElsewhere ? std::move(name) : std::string{}};
-}
-
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, NoFolder)),
-      state_(other.state_),
-      name_(std::move(other.name_)) {}
-
-InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        handle_ = std::exchange(other.handle_, NoFolder);
-        state_ = other.state_;
-        name_ = std::move(other.name_);
-    }
-    return *this;
-}
-
-InstanceLock::~InstanceLock() {
-    release();
+    return {NoHandle, state, state == State::HeldElsewhere ? std::move(name) : std::string{}};
 }
 
 void InstanceLock::release() {
-    if (handle_ != NoFolder) {
+    if (handle_ != NoHandle) {
         close(handle_);
-        handle_ = NoFolder;
+        handle_ = NoHandle;
     }
 }
 

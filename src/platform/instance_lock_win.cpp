@@ -48,29 +48,10 @@ InstanceLock InstanceLock::take(const std::string& folder) {
     return {mutex, State::Held, std::move(name)};
 }
 
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)),
-      state_(other.state_),
-      name_(std::move(other.name_)) {}
-
-InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        handle_ = std::exchange(other.handle_, nullptr);
-        state_ = other.state_;
-        name_ = std::move(other.name_);
-    }
-    return *this;
-}
-
-InstanceLock::~InstanceLock() {
-    release();
-}
-
 void InstanceLock::release() {
-    if (handle_ != nullptr) {
+    if (handle_ != NoHandle) {
         CloseHandle(handle_);
-        handle_ = nullptr;
+        handle_ = NoHandle;
     }
 }
 

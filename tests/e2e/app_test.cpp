@@ -19,6 +19,17 @@ using test::executableBytes;
 const std::string AboutText =
     "CorvanSuffix（Corvanpak文件更改器）\r\n版本："s + CORVAN_VERSION_STRING + "\r\n许可证：MIT";
 
+// Checks that the box about the program comes up and closes it with OK; false when no box came.
+bool answerAbout(const RunningTool& tool) {
+    HWND notice = waitForMessageBox(tool);
+    if (notice == nullptr) {
+        return false;
+    }
+    expectPrompt(notice, AboutText, IconKind::Information, false);
+    answer(notice, IDOK);
+    return true;
+}
+
 // Every test starts the real program and works its windows.
 class AppTest : public DesktopTest {
   protected:
@@ -338,10 +349,7 @@ TEST_F(AppSystemMenu, RestoreWithoutABackupDoesNothing) {
     // Posted messages are handled in order: the first box must be the one about the program.
     PostMessageW(mainWindow, WM_SYSCOMMAND, IdRestoreCommand, 0);
     PostMessageW(mainWindow, WM_SYSCOMMAND, IdAboutCommand, 0);
-    HWND notice = waitForMessageBox(tool);
-    ASSERT_NE(notice, nullptr);
-    expectPrompt(notice, AboutText, IconKind::Information, false);
-    answer(notice, IDOK);
+    ASSERT_TRUE(answerAbout(tool));
     ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
     EXPECT_EQ(folder_.entries(), before);
 }
@@ -352,10 +360,7 @@ TEST_F(AppSystemMenu, AboutNamesTheProgramItsVersionAndLicence) {
     ASSERT_NE(mainWindow, nullptr);
 
     PostMessageW(mainWindow, WM_SYSCOMMAND, IdAboutCommand, 0);
-    HWND notice = waitForMessageBox(tool);
-    ASSERT_NE(notice, nullptr);
-    expectPrompt(notice, AboutText, IconKind::Information, false);
-    answer(notice, IDOK);
+    ASSERT_TRUE(answerAbout(tool));
     EXPECT_TRUE(waitForIdleWindow(tool, mainWindow));
 }
 

@@ -146,6 +146,15 @@ bool changeWithYes(const RunningTool& tool, HWND mainWindow, const std::string& 
     return true;
 }
 
+// The start of a change on a folder whose target holds pak: the window comes up without a
+// question, the player changes to zip and answers Yes to the renames. The window, or null when
+// any step did not come.
+HWND startAndChangeToZip(const RunningTool& tool) {
+    HWND mainWindow = waitForSuffixBoxText(tool, "pak");
+    return mainWindow != nullptr && changeWithYes(tool, mainWindow, "zip", "pak") ? mainWindow
+                                                                                  : nullptr;
+}
+
 // Polls every millisecond until the file is there; false after `timeoutMs`.
 bool waitForFile(const std::string& path, DWORD timeoutMs) {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
@@ -245,10 +254,8 @@ TEST_P(AppHeldArchive, KeepsItsNameIsReportedAndTheOthersAreRenamed) {
     HeldFile handle{folder_.pathOf(held.nameWith("pak")), GENERIC_READ, FILE_SHARE_READ};
     ASSERT_TRUE(handle.held());
     RunningTool tool{toolPath_};
-    HWND mainWindow = waitForSuffixBoxText(tool, "pak");
+    HWND mainWindow = startAndChangeToZip(tool);
     ASSERT_NE(mainWindow, nullptr);
-
-    ASSERT_TRUE(changeWithYes(tool, mainWindow, "zip", "pak"));
     bool progressShown = false;
     HWND warning = waitForWindow(
         tool,
@@ -308,9 +315,8 @@ TEST_F(AppLongChange, KilledMidwayLosesNothingAndChangingBackAndForthRepairs) {
     makeFolderWithArchives(3000);
     {
         RunningTool tool{toolPath_};
-        HWND mainWindow = waitForSuffixBoxText(tool, "pak");
+        HWND mainWindow = startAndChangeToZip(tool);
         ASSERT_NE(mainWindow, nullptr);
-        ASSERT_TRUE(changeWithYes(tool, mainWindow, "zip", "pak"));
         ASSERT_TRUE(waitForFile(folder_.pathOf(archives_[1000].nameWith("zip")), LongChangeLimitMs))
             << "the renames did not get that far";
         ASSERT_TRUE(TerminateProcess(tool.process(), 1));
@@ -486,9 +492,8 @@ TEST_F(AppLongChange, ShortChangeKeepsTheTitleInTheCaption) {
 TEST_F(AppLongChange, CloseDuringTheRenamesEndsTheProgramAfterThem) {
     makeFolderWithArchives(3000);
     RunningTool tool{toolPath_};
-    HWND mainWindow = waitForSuffixBoxText(tool, "pak");
+    HWND mainWindow = startAndChangeToZip(tool);
     ASSERT_NE(mainWindow, nullptr);
-    ASSERT_TRUE(changeWithYes(tool, mainWindow, "zip", "pak"));
     ASSERT_TRUE(waitForFile(folder_.pathOf(archives_[300].nameWith("zip")), LongChangeLimitMs))
         << "the renames did not get that far";
     PostMessageW(mainWindow, WM_CLOSE, 0, 0);
