@@ -19,16 +19,22 @@ bool Session::start() {
     patcher_.emplace(std::move(*target), *this);
     patcher_->offerBackup();
     window_.showSuffix(patcher_->refreshFromTarget());
-    runToEnd([this] { patcher_->offerToFinishChange(); });
+    working_ = true;
+    patcher_->offerToFinishChange();
+    finishWork();
     return true;
 }
 
 void Session::change(const std::string& typedSuffix) {
-    runToEnd([&] { window_.showSuffix(patcher_->applySuffixChange(typedSuffix).suffixText); });
+    working_ = true;
+    window_.showSuffix(patcher_->applySuffixChange(typedSuffix).suffixText);
+    finishWork();
 }
 
 void Session::restore() {
-    runToEnd([this] { window_.showSuffix(patcher_->restoreFromBackup().suffixText); });
+    working_ = true;
+    window_.showSuffix(patcher_->restoreFromBackup().suffixText);
+    finishWork();
 }
 
 void Session::showAbout() {
@@ -44,10 +50,7 @@ bool Session::mayClose() {
     return !working_;
 }
 
-template <typename Work>
-void Session::runToEnd(Work work) {
-    working_ = true;
-    work();
+void Session::finishWork() {
     working_ = false;
     leaveBusyState();
     if (closeAsked_) {

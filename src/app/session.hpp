@@ -59,10 +59,9 @@ class Session final : public Prompts {
     void showProgress(std::size_t done, std::size_t total) override;
 
   private:
-    // Runs one piece of work to its end: no command is taken meanwhile, and a close asked for
-    // meanwhile happens afterwards.
-    template <typename Work>
-    void runToEnd(Work work);
+    // Ends a piece of work (a start-up question, a change, a restore), during which no command
+    // was taken: the busy state ends, and a close asked for meanwhile happens now.
+    void finishWork();
     void leaveBusyState();
 
     GameFolder folder_;
