@@ -50,7 +50,8 @@ int usage() {
 
 int measureMemory(std::string_view who, const std::string& folder) {
     SilentPrompts prompts;
-    const corvan::SuffixPatcher patcher{{folder, "CorvanSuffix.exe"}, prompts};
+    const corvan::SuffixPatcher patcher{
+        corvan::FoundTarget{{folder, "CorvanSuffix.exe"}, "Corvan.exe"}, prompts};
     const long before = peakKib();
     const std::size_t listed =
         who == "tool" ? patcher.listArchives("pak").size() : listArchivesBare(folder).size();

@@ -45,7 +45,8 @@ void BM_Listing(benchmark::State& state) {
     const auto entries = static_cast<std::size_t>(state.range(0));
     const std::string folder = listingFolder(entries);
     YesPrompts prompts;
-    const corvan::SuffixPatcher patcher{{folder, "CorvanSuffix.exe"}, prompts};
+    const corvan::SuffixPatcher patcher{
+        corvan::FoundTarget{{folder, "CorvanSuffix.exe"}, "Corvan.exe"}, prompts};
     std::size_t listed = 0;
     for (auto _ : state) {
         const std::vector<std::string> names = patcher.listArchives("pak");
@@ -73,7 +74,8 @@ void BM_Change(benchmark::State& state) {
     const auto archives = static_cast<std::size_t>(state.range(0));
     const std::string folder = changeFolder("tool", archives);
     YesPrompts prompts;
-    corvan::SuffixPatcher patcher{{folder, "CorvanSuffix.exe"}, prompts};
+    corvan::SuffixPatcher patcher{corvan::FoundTarget{{folder, "CorvanSuffix.exe"}, "Corvan.exe"},
+                                  prompts};
     std::string current = patcher.refreshFromTarget();
     for (auto _ : state) {
         const std::string next = current == "pak" ? "zip" : "pak";
@@ -118,7 +120,8 @@ void BM_ChangeFloor(benchmark::State& state) {
 void BM_ChangeWithoutArchives(benchmark::State& state) {
     const std::string folder = changeFolder("none", 0);
     YesPrompts prompts;
-    corvan::SuffixPatcher patcher{{folder, "CorvanSuffix.exe"}, prompts};
+    corvan::SuffixPatcher patcher{corvan::FoundTarget{{folder, "CorvanSuffix.exe"}, "Corvan.exe"},
+                                  prompts};
     std::string current = patcher.refreshFromTarget();
     for (auto _ : state) {
         const std::string next = current == "pak" ? "zip" : "pak";

@@ -82,7 +82,8 @@ void measureListing(const std::string& data, std::size_t entries, int rounds) {
     const std::wstring wideFolder = corvan::toWide(folder);
     const std::size_t expected = listingLayout(entries, 10).archives;
     YesPrompts prompts;
-    const corvan::SuffixPatcher patcher{{folder, "CorvanSuffix.exe"}, prompts};
+    const corvan::SuffixPatcher patcher{
+        corvan::FoundTarget{{folder, "CorvanSuffix.exe"}, "Corvan.exe"}, prompts};
     std::size_t toolCount = 0;
     std::size_t floorCount = 0;
     const auto tool = [&] { toolCount = patcher.listArchives("pak").size(); };
@@ -121,7 +122,8 @@ void measureChange(const std::string& data, std::size_t archives, int rounds) {
     const std::string toolFolder = data + "\\change-tool-" + std::to_string(archives);
     const std::string floorFolder = data + "\\change-floor-" + std::to_string(archives);
     YesPrompts prompts;
-    corvan::SuffixPatcher patcher{{toolFolder, "CorvanSuffix.exe"}, prompts};
+    corvan::SuffixPatcher patcher{
+        corvan::FoundTarget{{toolFolder, "CorvanSuffix.exe"}, "Corvan.exe"}, prompts};
     std::string toolSuffix = patcher.refreshFromTarget();
     const auto tool = [&] {
         const std::string next = toolSuffix == "pak" ? "zip" : "pak";

@@ -119,20 +119,6 @@ struct Target {
 
 Target* target = nullptr;
 
-const char* nameOf(corvan::FieldWrite result) {
-    switch (result) {
-        case corvan::FieldWrite::Written:
-            return "Written";
-        case corvan::FieldWrite::InvalidSuffix:
-            return "InvalidSuffix";
-        case corvan::FieldWrite::UnknownBuild:
-            return "UnknownBuild";
-        case corvan::FieldWrite::Failed:
-            return "Failed";
-    }
-    return "?";
-}
-
 // The first index at which the file differs from what it must hold, if any.
 std::optional<std::size_t> firstDifference(const std::vector<char>& a, const std::vector<char>& b) {
     if (a.size() != b.size()) {
@@ -175,22 +161,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!opened.file) {
         corvan::fuzz::fail("openTarget opens a writable regular file", "opened.file", target->path);
     }
-    const corvan::FieldWrite result = corvan::writeSuffixField(*opened.file, suffix);
+    // The change's steps: a valid suffix, into a field that holds one.
+    const std::optional<corvan::Suffix> valid = corvan::Suffix::of(suffix);
+    const std::optional<corvan::Suffix> inField = corvan::suffixInField(*opened.file);
+    const bool attempted = valid && inField;
+    const bool written = attempted && corvan::writeSuffixField(*opened.file, *valid);
     opened.file.reset();
 
     std::string details = "field " + quoted(field) + ", suffix " + quoted(suffix) +
-                          "\nwriteSuffixField gave " + nameOf(result);
+                          "\nSuffix::of gave " + (valid ? "a suffix" : "nothing") +
+                          ", suffixInField gave " + (inField ? quoted(inField->text()) : "nothing");
 
-    // Written exactly when the suffix is valid and the field held one; a healthy file on a
-    // healthy disk never fails the write or the flush.
-    CORVAN_REQUIRE(result != corvan::FieldWrite::Failed, "a healthy file is written or refused",
+    // A valid suffix and a field that holds one are told as such; a healthy file on a healthy
+    // disk never fails the write or the flush.
+    CORVAN_REQUIRE(valid.has_value() == suffixIsValid, "a suffix is valid iff it is 1 to 3 letters",
                    details);
-    CORVAN_REQUIRE((result == corvan::FieldWrite::Written) == (suffixIsValid && fieldHoldsSuffix),
-                   "written iff the suffix is valid and the field held a suffix", details);
-    CORVAN_REQUIRE((result == corvan::FieldWrite::InvalidSuffix) == !suffixIsValid,
-                   "an invalid suffix is refused as such", details);
+    CORVAN_REQUIRE(inField.has_value() == fieldHoldsSuffix, "a field of another build is told",
+                   details);
+    CORVAN_REQUIRE(written == attempted, "a healthy file is written", details);
 
-    if (result == corvan::FieldWrite::Written) {
+    if (written) {
         // The suffix and one zero byte at the field, nothing else changed.
         std::string written{suffix};
         written += '\0';
@@ -208,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         corvan::fuzz::fail("a write changes only the suffix and its zero byte, a refusal nothing",
                            "firstDifference(actual, target->expected)", details);
     }
-    if (result == corvan::FieldWrite::Written) {
+    if (written) {
         const std::string fieldNow{actual.begin() + static_cast<std::ptrdiff_t>(SuffixOffset),
                                    actual.begin() + static_cast<std::ptrdiff_t>(SuffixOffset + 4)};
         CORVAN_REQUIRE(corvan::storedSuffix(fieldNow) == std::optional<std::string>{suffix},

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <set>
 
 #include "child_process.hpp"
 #include "fakes.hpp"
@@ -64,7 +63,7 @@ class PatcherTest : public testing::Test {
 
     TempFolder folder;
     ScriptedPrompts prompts;
-    SuffixPatcher patcher{GameFolder{folder.path(), "CorvanSuffix.exe"}, prompts};
+    SuffixPatcher patcher{FoundTarget{{folder.path(), "CorvanSuffix.exe"}, "Corvan.exe"}, prompts};
 };
 
 // --- Refresh and the archive listing ---------------------------------------------------------
@@ -254,11 +253,22 @@ TEST_F(ChangeTest, ALetterCaseChangeRenamesAndCountsOnlyWhatItRenamed) {
     EXPECT_THAT(result.kept, IsEmpty());
 }
 
+// What the player is told when the field is not written, by reason.
+const std::string InvalidSuffixWarning =
+    "后缀必须是1到3个英文字母或数字，例如pak或zip。\r\n没有做任何修改。";
+const std::string UnknownBuildWarning =
+    "这个Corvan.exe不是本工具认识的版本，没有做任何修改。\r\n本工具不会修改这个文件。";
+const std::string ProgramSuffixWarning =
+    "不能改成这个后缀：exe、dll等是Windows程序文件的后缀，改名时会把游戏的程序文件一起改掉。"
+    "\r\n没有做任何修改。";
+
 struct RefusedCase {
     const char* name;
     std::string typed;
     std::string field;
     ChangeStatus status;
+    std::string warning;
+    std::string shown;  // what the box shows afterwards
 };
 
 class RefusedChange : public ChangeTest, public testing::WithParamInterface<RefusedCase> {};
@@ -273,34 +283,47 @@ TEST_P(RefusedChange, WarnsOnceAndChangesNothing) {
     const ChangeResult result = changeTo(row.typed, {});
 
     EXPECT_EQ(result.status, row.status);
-    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Warning, changeRefusedText(row.status)}));
+    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Warning, row.warning}));
     EXPECT_EQ(folder.readFile("Corvan.exe"), before);
     EXPECT_EQ(folder.entries(), entries);
-    EXPECT_EQ(result.suffixText, fieldText(row.field.substr(0, SuffixReadLength)));
+    EXPECT_EQ(result.suffixText, row.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedChange,
-    testing::Values(RefusedCase{"Empty", "", "pak\0"s, ChangeStatus::InvalidSuffix},
-                    RefusedCase{"FourLetters", "zipx", "pak\0"s, ChangeStatus::InvalidSuffix},
-                    RefusedCase{"Wildcard", "z*p", "pak\0"s, ChangeStatus::InvalidSuffix},
-                    RefusedCase{"Chinese", "中", "pak\0"s, ChangeStatus::InvalidSuffix},
-                    RefusedCase{"FieldWithoutZeroByte", "zip", "pakX", ChangeStatus::UnknownBuild},
-                    RefusedCase{"LongTextInField", "zip", "abcdefgh", ChangeStatus::UnknownBuild},
-                    RefusedCase{"HighByteInField", "zip", "p\x80\0\0"s, ChangeStatus::UnknownBuild},
-                    RefusedCase{"EmptyField", "zip", "\0\0\0\0"s, ChangeStatus::UnknownBuild},
-                    RefusedCase{"ProgramFilesDll", "dll", "pak\0"s, ChangeStatus::ProgramSuffix},
-                    RefusedCase{"ProgramFilesExe", "EXE", "pak\0"s, ChangeStatus::ProgramSuffix},
-                    RefusedCase{"ProgramFilesBat", "Bat", "pak\0"s, ChangeStatus::ProgramSuffix},
-                    RefusedCase{"ProgramFilesMsi", "msi", "pak\0"s, ChangeStatus::ProgramSuffix},
-                    RefusedCase{"ProgramSuffixAgain", "dll", "dll\0"s,
-                                ChangeStatus::ProgramSuffix}),
+    testing::Values(RefusedCase{"Empty", "", "pak\0"s, ChangeStatus::InvalidSuffix,
+                                InvalidSuffixWarning, "pak"},
+                    RefusedCase{"FourLetters", "zipx", "pak\0"s, ChangeStatus::InvalidSuffix,
+                                InvalidSuffixWarning, "pak"},
+                    RefusedCase{"Wildcard", "z*p", "pak\0"s, ChangeStatus::InvalidSuffix,
+                                InvalidSuffixWarning, "pak"},
+                    RefusedCase{"Chinese", "中", "pak\0"s, ChangeStatus::InvalidSuffix,
+                                InvalidSuffixWarning, "pak"},
+                    RefusedCase{"FieldWithoutZeroByte", "zip", "pakX", ChangeStatus::UnknownBuild,
+                                UnknownBuildWarning, "pak"},
+                    RefusedCase{"LongTextInField", "zip", "abcdefgh", ChangeStatus::UnknownBuild,
+                                UnknownBuildWarning, "abc"},
+                    RefusedCase{"HighByteInField", "zip", "p\x80\0\0"s, ChangeStatus::UnknownBuild,
+                                UnknownBuildWarning, "p"},
+                    RefusedCase{"EmptyField", "zip", "\0\0\0\0"s, ChangeStatus::UnknownBuild,
+                                UnknownBuildWarning, ""},
+                    RefusedCase{"ProgramFilesDll", "dll", "pak\0"s, ChangeStatus::ProgramSuffix,
+                                ProgramSuffixWarning, "pak"},
+                    RefusedCase{"ProgramFilesExe", "EXE", "pak\0"s, ChangeStatus::ProgramSuffix,
+                                ProgramSuffixWarning, "pak"},
+                    RefusedCase{"ProgramFilesBat", "Bat", "pak\0"s, ChangeStatus::ProgramSuffix,
+                                ProgramSuffixWarning, "pak"},
+                    RefusedCase{"ProgramFilesMsi", "msi", "pak\0"s, ChangeStatus::ProgramSuffix,
+                                ProgramSuffixWarning, "pak"},
+                    RefusedCase{"ProgramSuffixAgain", "dll", "dll\0"s, ChangeStatus::ProgramSuffix,
+                                ProgramSuffixWarning, "dll"}),
     [](const auto& info) { return info.param.name; });
 
 struct UnwritableCase {
     const char* name;
     void (*make)(const TempFolder& folder);
     ChangeStatus status;
+    const char* warning;
 };
 
 class UnwritableTarget : public ChangeTest, public testing::WithParamInterface<UnwritableCase> {};
@@ -312,7 +335,7 @@ TEST_P(UnwritableTarget, IsNotWrittenAndThePlayerIsToldWhy) {
     const ChangeResult result = changeTo("zip", {});
 
     EXPECT_EQ(result.status, GetParam().status);
-    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Warning, changeRefusedText(result.status)}));
+    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Warning, GetParam().warning}));
     EXPECT_EQ(folder.entries(), entries);
 }
 
@@ -320,16 +343,21 @@ INSTANTIATE_TEST_SUITE_P(
     Targets, UnwritableTarget,
     testing::Values(UnwritableCase{"ReadOnly",
                                    [](const TempFolder& f) { f.makeReadOnly("Corvan.exe"); },
-                                   ChangeStatus::TargetReadOnly},
+                                   ChangeStatus::TargetReadOnly,
+                                   "Corvan.exe是只读文件，没有做任何修改。\r\n"
+                                   "请在它的属性里取消“只读”，再点“确定修改”。"},
                     UnwritableCase{"Missing",
                                    [](const TempFolder& f) { removeEntry(f, "Corvan.exe"); },
-                                   ChangeStatus::TargetMissing},
+                                   ChangeStatus::TargetMissing,
+                                   "找不到Corvan.exe，没有做任何修改。\r\n"
+                                   "请确认它仍在本工具所在的文件夹里。"},
                     UnwritableCase{"Directory",
                                    [](const TempFolder& f) {
                                        removeEntry(f, "Corvan.exe");
                                        f.makeDirectory("Corvan.exe");
                                    },
-                                   ChangeStatus::TargetNotAFile}),
+                                   ChangeStatus::TargetNotAFile,
+                                   "Corvan.exe不是普通文件（例如是文件夹），没有做任何修改。"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(PatcherTest, TheExeSuffixNeverReachesTheTargetTheBackupOrTheTool) {
@@ -498,42 +526,52 @@ TEST(KeptArchivesText, NamesTheFirstFiveAndCountsAll) {
 }
 
 // Each reason points the player at its own cause.
-TEST(KeptArchivesText, GivesEachReasonItsOwnWords) {
-    const std::vector<RenameProblem> problems = {RenameProblem::NameTaken,
-                                                 RenameProblem::InUse,
-                                                 RenameProblem::NoLongerAnArchive,
-                                                 RenameProblem::NoSpace,
-                                                 RenameProblem::DiskReadOnly,
-                                                 RenameProblem::Denied,
-                                                 RenameProblem::UnusableName,
-                                                 RenameProblem::LinkNotRenamable,
-                                                 RenameProblem::Other};
-    std::set<std::string> texts;
-    for (const RenameProblem problem : problems) {
-        ChangeResult result;
-        result.oldSuffix = "pak";
-        result.kept = {{"a.pak", problem}};
-        texts.insert(keptArchivesText(result, "zip"));
-    }
-    EXPECT_EQ(texts.size(), problems.size());
-    ChangeResult full;
-    full.oldSuffix = "pak";
-    full.kept = {{"a.pak", RenameProblem::NoSpace}};
-    EXPECT_THAT(keptArchivesText(full, "zip"), testing::HasSubstr("a.pak：磁盘已满"));
+struct KeptReasonCase {
+    const char* name;
+    RenameProblem problem;
+    std::string line;  // the archive's line in the warning
+};
+
+class KeptArchiveReason : public testing::TestWithParam<KeptReasonCase> {};
+
+TEST_P(KeptArchiveReason, HasItsOwnWords) {
+    ChangeResult result;
+    result.oldSuffix = "pak";
+    result.kept = {{"a.pak", GetParam().problem}};
+    EXPECT_EQ(keptArchivesText(result, "zip"), "有1个资源包（共1个）没有改成zip：\r\n" +
+                                                   GetParam().line +
+                                                   "\r\n这些文件保留原名，没有文件丢失。");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Problems, KeptArchiveReason,
+    testing::Values(
+        KeptReasonCase{"NameTaken", RenameProblem::NameTaken, "a.pak：已有同名文件（a.zip）"},
+        KeptReasonCase{"InUse", RenameProblem::InUse, "a.pak：正被其他程序占用"},
+        KeptReasonCase{"NoLongerAnArchive", RenameProblem::NoLongerAnArchive,
+                       "a.pak：已被移走或替换"},
+        KeptReasonCase{"NoSpace", RenameProblem::NoSpace, "a.pak：磁盘已满"},
+        KeptReasonCase{"DiskReadOnly", RenameProblem::DiskReadOnly, "a.pak：磁盘或文件夹不能写入"},
+        KeptReasonCase{"Denied", RenameProblem::Denied, "a.pak：没有改名的权限"},
+        KeptReasonCase{"UnusableName", RenameProblem::UnusableName,
+                       "a.pak：系统无法处理这个文件名"},
+        KeptReasonCase{"LinkNotRenamable", RenameProblem::LinkNotRenamable,
+                       "a.pak：是链接，无法只改链接本身的名字"},
+        KeptReasonCase{"Other", RenameProblem::Other, "a.pak：系统拒绝改名"}),
+    [](const auto& info) { return info.param.name; });
 
 // --- Start-up check ----------------------------------------------------------------------------
 
-TEST_F(PatcherTest, MissingTargetShowsOneNoticeAndEndsTheProgram) {
+TEST_F(PatcherTest, MissingTargetIsNotFound) {
     folder.writeFile("a.pak", "a");
 
-    const StartResult result = patcher.checkTargetAndOfferBackup();
-
-    EXPECT_FALSE(result.targetFound);
-    EXPECT_THAT(prompts.shown,
-                ElementsAre(ShownPrompt{Warning, "请将此补丁与Corvan.exe文件放至同一目录！"}));
+    EXPECT_FALSE(findTarget({folder.path(), "CorvanSuffix.exe"}));
     EXPECT_THAT(folder.entries(), ElementsAre("CorvanSuffix.exe", "a.pak"));
-    EXPECT_EQ(result.suffixText, "");
+}
+
+// A game folder without a path is never looked for at the root.
+TEST(FindTarget, NeedsTheFolder) {
+    EXPECT_FALSE(findTarget({"", "CorvanSuffix.exe"}));
 }
 
 // Every casing is found, and the backup and the refresh use the name that was found.
@@ -543,15 +581,18 @@ TEST_P(TargetCasing, IsFoundBackedUpAndRead) {
     writeTarget("pak\0"s, GetParam());
     folder.writeFile("a.pak", "a");
     prompts.script({Yes});
+    const std::optional<FoundTarget> target = findTarget({folder.path(), "CorvanSuffix.exe"});
+    ASSERT_TRUE(target);
+    SuffixPatcher found{*target, prompts};
 
-    const StartResult result = patcher.checkTargetAndOfferBackup();
+    const BackupOutcome result = found.offerBackup();
 
     EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Question, BackupQuestion},
                                            ShownPrompt{PromptKind::Notice, "备份成功！"}));
     EXPECT_EQ(result.backup, BackupResult::Made);
     EXPECT_EQ(folder.readFile(BackupName), folder.readFile(GetParam()));
-    EXPECT_EQ(result.suffixText, "pak");
-    EXPECT_THAT(patcher.listArchives(result.suffixText), ElementsAre("a.pak"));
+    EXPECT_EQ(found.refreshFromTarget(), "pak");
+    EXPECT_THAT(found.listArchives("pak"), ElementsAre("a.pak"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Casings, TargetCasing,
@@ -561,14 +602,14 @@ TEST_F(PatcherTest, BackupDeclinedLeavesNoTraceAndIsOfferedAgain) {
     writeTarget("pak\0"s);
     prompts.script({No});
 
-    const StartResult result = patcher.checkTargetAndOfferBackup();
+    const BackupOutcome result = patcher.offerBackup();
     EXPECT_EQ(result.backup, BackupResult::Declined);
     EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Question, BackupQuestion}));
     EXPECT_THAT(folder.entries(), ElementsAre("Corvan.exe", "CorvanSuffix.exe"));
-    EXPECT_EQ(result.suffixText, "pak");
+    EXPECT_EQ(patcher.refreshFromTarget(), "pak");
 
     prompts.script({No});
-    (void)patcher.checkTargetAndOfferBackup();
+    (void)patcher.offerBackup();
     EXPECT_EQ(prompts.shown.size(), 2u);
 }
 
@@ -579,11 +620,11 @@ TEST_P(ExistingBackup, SilencesTheOffer) {
     const bool isDirectory = GetParam();
     isDirectory ? folder.makeDirectory(BackupName) : folder.writeFile(BackupName, "earlier");
 
-    const StartResult result = patcher.checkTargetAndOfferBackup();
+    const BackupOutcome result = patcher.offerBackup();
 
     EXPECT_EQ(result.backup, BackupResult::AlreadyThere);
     EXPECT_THAT(prompts.shown, IsEmpty());
-    EXPECT_EQ(result.suffixText, "pak");
+    EXPECT_EQ(patcher.refreshFromTarget(), "pak");
     if (!isDirectory) {
         EXPECT_EQ(folder.readFile(BackupName), "earlier");
     }
@@ -596,7 +637,7 @@ TEST_F(PatcherTest, UnreadableTargetGivesNoBackupAndSaysWhy) {
     folder.makeDirectory("Corvan.exe");
     prompts.script({Yes});
 
-    const StartResult result = patcher.checkTargetAndOfferBackup();
+    const BackupOutcome result = patcher.offerBackup();
 
     EXPECT_EQ(result.backup, BackupResult::TargetUnreadable);
     EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Question, BackupQuestion},
@@ -611,7 +652,7 @@ TEST_F(PatcherTest, ALeftoverOfAnInterruptedCopyNeitherSilencesNorSpoilsTheBacku
     folder.writeFile(BackupName + ".partial", "cut");
     prompts.script({Yes});
 
-    const StartResult result = patcher.checkTargetAndOfferBackup();
+    const BackupOutcome result = patcher.offerBackup();
 
     EXPECT_EQ(result.backup, BackupResult::Made);
     EXPECT_EQ(prompts.shown.size(), 2u);
@@ -623,7 +664,9 @@ TEST_F(PatcherTest, ALeftoverOfAnInterruptedCopyNeitherSilencesNorSpoilsTheBacku
 
 // --- Restore from the backup ------------------------------------------------------------------
 
-const std::string RestoreQuestion{RestoreQuestionText};
+const std::string RestoreQuestion =
+    "是否用备份Corvan.exe.备份恢复Corvan.exe？\r\n现在的Corvan."
+    "exe会被备份的内容替换，备份本身保留。";
 
 // A game folder after a change from pak to zip with Yes: Corvan.exe holds zip, the archives carry
 // zip, and the backup, made before the change, holds pak.
@@ -704,9 +747,9 @@ TEST_F(RestoreTest, WithoutArchivesToBringAlongANoticeSaysItIsDone) {
     const RestoreResult result = restore({Yes});
 
     EXPECT_EQ(result.status, RestoreStatus::Restored);
-    EXPECT_THAT(prompts.shown,
-                ElementsAre(ShownPrompt{Question, RestoreQuestion},
-                            ShownPrompt{PromptKind::Notice, std::string{RestoreDoneText}}));
+    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Question, RestoreQuestion},
+                                           ShownPrompt{PromptKind::Notice,
+                                                       "恢复成功！Corvan.exe已和备份完全相同。"}));
     EXPECT_EQ(folder.readFile("Corvan.exe"), backupBytes);
     EXPECT_EQ(result.suffixText, "pak");
 }
@@ -906,10 +949,10 @@ TEST_P(HeldTarget, BackupIsRefusedAndOfferedAgainAtTheNextStart) {
     ASSERT_TRUE(game.holding());
     prompts.script({Yes});
 
-    const StartResult result = patcher.checkTargetAndOfferBackup();
+    const BackupOutcome result = patcher.offerBackup();
 
     EXPECT_EQ(result.backup, BackupResult::TargetUnreadable);
-    EXPECT_EQ(result.suffixText, "pak");
+    EXPECT_EQ(patcher.refreshFromTarget(), "pak");
     EXPECT_THAT(prompts.shown,
                 ElementsAre(ShownPrompt{Question, BackupQuestion},
                             ShownPrompt{Warning,
@@ -973,9 +1016,9 @@ TEST_F(FullDiskTest, BackupFailsLeavesNothingAndIsOfferedAgain) {
     const std::string target = joinPath(*game, "Corvan.exe");
     writeGameFile(target, executableBytes("pak\0"s));
     ScriptedPrompts prompts{Yes};
-    SuffixPatcher patcher{GameFolder{*game, "CorvanSuffix.exe"}, prompts};
+    SuffixPatcher patcher{FoundTarget{{*game, "CorvanSuffix.exe"}, "Corvan.exe"}, prompts};
 
-    const StartResult result = patcher.checkTargetAndOfferBackup();
+    const BackupOutcome result = patcher.offerBackup();
 
     EXPECT_EQ(result.backup, BackupResult::Failed);
     EXPECT_EQ(result.backupError, FileError::NoSpace);
@@ -985,10 +1028,10 @@ TEST_F(FullDiskTest, BackupFailsLeavesNothingAndIsOfferedAgain) {
                                                        "没有生成备份，下次启动时会再次询问。"}));
     EXPECT_THAT(listFiles(*game, [](std::string_view) { return true; }),
                 testing::Optional(ElementsAre("Corvan.exe")));
-    EXPECT_EQ(result.suffixText, "pak");
+    EXPECT_EQ(patcher.refreshFromTarget(), "pak");
 
     prompts.script({No});
-    EXPECT_EQ(patcher.checkTargetAndOfferBackup().backup, BackupResult::Declined);
+    EXPECT_EQ(patcher.offerBackup().backup, BackupResult::Declined);
 }
 
 // Room for the executable and its backup, not for a third copy.
@@ -1003,7 +1046,7 @@ TEST_F(FullDiskRestoreTest, RestoreFailsAndLeavesBothFilesWhole) {
     writeGameFile(target, executableBytes("zip\0"s));
     writeGameFile(backup, executableBytes("pak\0"s));
     ScriptedPrompts prompts{Yes};
-    SuffixPatcher patcher{GameFolder{*game, "CorvanSuffix.exe"}, prompts};
+    SuffixPatcher patcher{FoundTarget{{*game, "CorvanSuffix.exe"}, "Corvan.exe"}, prompts};
 
     const RestoreResult result = patcher.restoreFromBackup();
 
@@ -1027,7 +1070,7 @@ TEST_F(FullDiskTest, AReadOnlyDiskIsToldAsNotWritable) {
     }
     ASSERT_EQ(mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
     ScriptedPrompts prompts;
-    SuffixPatcher patcher{GameFolder{*game, "CorvanSuffix.exe"}, prompts};
+    SuffixPatcher patcher{FoundTarget{{*game, "CorvanSuffix.exe"}, "Corvan.exe"}, prompts};
 
     const ChangeResult result = patcher.applySuffixChange("zip");
 
@@ -1060,7 +1103,8 @@ class RecordTest : public ChangeTest {
     }
     std::optional<ChangeResult> start(std::initializer_list<bool> answers) {
         prompts.script(answers);
-        EXPECT_TRUE(patcher.checkTargetAndOfferBackup().targetFound);
+        EXPECT_TRUE(findTarget({folder.path(), "CorvanSuffix.exe"}));
+        (void)patcher.offerBackup();
         return patcher.offerToFinishChange();
     }
 };
@@ -1235,8 +1279,10 @@ TEST_P(HostileRecord, IsNeitherTrustedNorRemoved) {
     const ChangeResult result = changeTo("7z", {});
 
     EXPECT_EQ(result.status, ChangeStatus::RecordInTheWay);
-    EXPECT_THAT(prompts.shown,
-                ElementsAre(ShownPrompt{Warning, changeRefusedText(ChangeStatus::RecordInTheWay)}));
+    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{
+                                   Warning,
+                                   "文件夹里的“Corvan.exe.改名中”不是本工具的记录，为免出错没有"
+                                   "做任何修改。\r\n请查看并移走它，再点“确定修改”。"}));
     EXPECT_EQ(folder.entries(), before);
     EXPECT_EQ(folder.readFile("Corvan.exe"), target);
     EXPECT_EQ(outside.readFile("record"),
@@ -1267,7 +1313,9 @@ TEST_F(RecordTest, AListingThatFailsAfterTheWriteIsToldAndTheRecordStays) {
 
     EXPECT_EQ(result.listingFailure, ListingFailure::FolderMoved);
     EXPECT_EQ(prompts.shown.back(),
-              (ShownPrompt{Warning, listingFailedText(ListingFailure::FolderMoved)}));
+              (ShownPrompt{Warning,
+                           "后缀已修改，但资源包没有改名：本工具所在的文件夹已被移走或改名。\r\n"
+                           "下次在游戏文件夹里启动本工具时，会询问是否继续改名。"}));
     EXPECT_EQ(folder.readFile(RecordName), recordText("pak", "zip"));
     EXPECT_THAT(patcher.listArchives("pak"), ElementsAre("B.PAK", "a.pak", "中文存档.pak"));
 }
@@ -1284,7 +1332,8 @@ TEST_F(RecordTest, AFolderWithoutReadPermissionIsToldAsUnreadable) {
         const ChangeResult result = changeTo("zip", {Yes});
         return result.listingFailure == ListingFailure::FolderUnreadable &&
                        prompts.shown.back().text ==
-                           listingFailedText(ListingFailure::FolderUnreadable)
+                           "后缀已修改，但资源包没有改名：无法读取本工具所在的文件夹（可能没有读取"
+                           "权限）。\r\n下次在游戏文件夹里启动本工具时，会询问是否继续改名。"
                    ? 0
                    : 1;
     });
@@ -1338,9 +1387,10 @@ TEST_P(CutOffChange, TheNextStartConvergesAndLosesNothing) {
               0);
 
     ScriptedPrompts next;
-    SuffixPatcher restarted{GameFolder{folder.path(), "CorvanSuffix.exe"}, next};
+    SuffixPatcher restarted{FoundTarget{{folder.path(), "CorvanSuffix.exe"}, "Corvan.exe"}, next};
     next.script({Yes});
-    ASSERT_TRUE(restarted.checkTargetAndOfferBackup().targetFound);
+    ASSERT_TRUE(findTarget({folder.path(), "CorvanSuffix.exe"}));
+    (void)restarted.offerBackup();
     (void)restarted.offerToFinishChange();
 
     EXPECT_EQ(next.shown.size(), GetParam().asksAtStart ? 1u : 0u);

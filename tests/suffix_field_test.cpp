@@ -16,21 +16,22 @@ using namespace std::string_literals;
 using test::executableBytes;
 using test::TempFolder;
 
-// Opens the folder's Corvan.exe, writes `suffix` into its field and closes it again; no value
-// when the file cannot be opened.
-std::optional<FieldWrite> writeIntoTarget(const TempFolder& folder, std::string_view suffix) {
+// Opens the folder's Corvan.exe, writes `suffix` into its field and closes it again; false when
+// the file cannot be opened or the write fails.
+bool writeIntoTarget(const TempFolder& folder, const Suffix& suffix) {
     Opened target = openTarget(folder.pathOf("Corvan.exe"));
-    if (!target.file) {
-        return std::nullopt;
-    }
-    return writeSuffixField(*target.file, suffix);
+    return target.file && writeSuffixField(*target.file, suffix);
 }
 
-// Expects writing `suffix` into the folder's Corvan.exe to be refused for `reason`, and the file
-// to stay byte for byte as it was.
-void expectWriteRefused(const TempFolder& folder, std::string_view suffix, FieldWrite reason) {
+// Expects the folder's Corvan.exe to be of another build, whose field a change never writes:
+// opened for the change, its field holds no suffix, and the file stays byte for byte as it was.
+void expectUnknownBuild(const TempFolder& folder) {
     const std::string before = folder.readFile("Corvan.exe");
-    EXPECT_EQ(writeIntoTarget(folder, suffix), reason);
+    {
+        Opened target = openTarget(folder.pathOf("Corvan.exe"));
+        ASSERT_TRUE(target.file);
+        EXPECT_EQ(suffixInField(*target.file), std::nullopt);
+    }
     EXPECT_EQ(folder.readFile("Corvan.exe"), before);
 }
 
@@ -104,10 +105,9 @@ TEST_P(InvalidSuffix, IsRefused) {
     EXPECT_FALSE(isValidSuffix(GetParam()));
 }
 
+// The field is written only with a Suffix, and no Suffix holds such a text.
 TEST_P(InvalidSuffix, IsNeverWritten) {
-    TempFolder folder;
-    folder.writeFile("Corvan.exe", executableBytes("pak\0"s));
-    expectWriteRefused(folder, GetParam(), FieldWrite::InvalidSuffix);
+    EXPECT_EQ(Suffix::of(GetParam()), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, InvalidSuffix, testing::ValuesIn(InvalidSuffixes));
@@ -152,7 +152,7 @@ class ForeignField : public testing::TestWithParam<StoredCase> {};
 TEST_P(ForeignField, IsNeverOverwritten) {
     TempFolder folder;
     folder.writeFile("Corvan.exe", executableBytes(GetParam().field));
-    expectWriteRefused(folder, "zip", FieldWrite::UnknownBuild);
+    expectUnknownBuild(folder);
 }
 
 std::vector<StoredCase> foreignFields() {
@@ -179,7 +179,7 @@ TEST_P(WriteSuffixField, ChangesOnlyTheFieldAndReadsBack) {
     TempFolder folder;
     const std::string original = executableBytes(row.storedField);
     folder.writeFile("Corvan.exe", original);
-    EXPECT_EQ(writeIntoTarget(folder, row.suffix), FieldWrite::Written);
+    EXPECT_TRUE(writeIntoTarget(folder, *Suffix::of(row.suffix)));
 
     std::string expected = original;
     expected.replace(SuffixOffset, SuffixFieldWidth, row.fieldAfter);
@@ -217,7 +217,7 @@ TEST_P(ShortTarget, ReadsWhatExistsAndIsNeverLengthened) {
     folder.writeFile("Corvan.exe", executableBytes("pak\0"s, GetParam().size));
 
     EXPECT_EQ(readSuffixField(folder.pathOf("Corvan.exe")), GetParam().text);
-    expectWriteRefused(folder, "zip", FieldWrite::UnknownBuild);
+    expectUnknownBuild(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,19 +1,8 @@
 #pragma once
 
-#include <array>
-#include <string_view>
-
-// What the main window shows and where, the same for every front end and for the yardstick
-// windows of the start-up measurements. Sizes are at 96 DPI.
+// Where the main window shows what (its texts are in app_texts.hpp), the same for every front end
+// and for the yardstick windows of the start-up measurements. Sizes are at 96 DPI.
 namespace corvan {
-
-inline constexpr std::string_view WindowTitle = "Corvanpak文件更改器";
-inline constexpr std::string_view ChangeButtonText = "确定修改";
-inline constexpr std::string_view SuffixLabelText = "改后后缀：";
-inline constexpr std::array<std::string_view, 2> SuffixItems = {"pak", "zip"};
-// The window's two further commands: the system menu's on Windows, the context menu's on Linux.
-inline constexpr std::string_view RestoreCommandText = "从备份恢复Corvan.exe…";
-inline constexpr std::string_view AboutCommandText = "关于…";
 
 struct WindowExtent {
     int width;

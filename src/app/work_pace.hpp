@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "app/app_texts.hpp"
+
 // How a window keeps up with long work, the same for every front end: from the first step on it
 // takes no input, it handles its messages at least every MessageInterval, and once the work has
 // taken longer than ProgressDelay it shows the progress in its caption.
@@ -12,12 +14,6 @@ namespace corvan {
 
 inline constexpr std::chrono::milliseconds MessageInterval{50};
 inline constexpr std::chrono::milliseconds ProgressDelay{500};
-
-// The caption during long work; a total of 0 means the archives are still being looked for.
-inline std::string progressCaption(std::size_t done, std::size_t total) {
-    return total == 0 ? std::string{"正在查找资源包"}
-                      : "正在改名 " + std::to_string(done) + "/" + std::to_string(total);
-}
 
 class WorkPace {
   public:

@@ -56,9 +56,9 @@ std::string_view problemText(RenameProblem problem) {
         case RenameProblem::LinkNotRenamable:
             return "是链接，无法只改链接本身的名字";
         case RenameProblem::Other:
-            break;
+            return "系统拒绝改名";
     }
-    return "系统拒绝改名";
+    return {};
 }
 
 }  // namespace
@@ -109,6 +109,8 @@ std::string changeRefusedText(ChangeStatus status) {
         case ChangeStatus::RecordNotWritten:
             return "无法在游戏文件夹里记下这次修改，没有做任何修改。\r\n请确认这个文件夹可以写入"
                    "，磁盘没有满。";
+        case ChangeStatus::TargetUnopenable:
+            return "打开Corvan.exe时系统报告了错误，没有做任何修改。\r\n请稍后再点“确定修改”。";
         case ChangeStatus::Written:
             break;
     }
@@ -123,9 +125,19 @@ std::string restoreRefusedText(RestoreStatus status, FileError error) {
                     return "找不到Corvan.exe.备份，没有恢复。";
                 case FileError::InUse:
                     return "Corvan.exe.备份正被其他程序占用，无法读取，没有恢复。";
-                default:
-                    return "无法读取Corvan.exe.备份，没有恢复。";
+                case FileError::None:
+                case FileError::ReadOnly:
+                case FileError::Denied:
+                case FileError::Exists:
+                case FileError::NotAFile:
+                case FileError::NoSpace:
+                case FileError::DiskReadOnly:
+                case FileError::Other:
+                case FileError::BadName:
+                case FileError::LinkUnsupported:
+                    break;
             }
+            return "无法读取Corvan.exe.备份，没有恢复。";
         case RestoreStatus::TargetMissing:
             return "找不到Corvan.exe，没有恢复。\r\n请确认它仍在本工具所在的文件夹里。";
         case RestoreStatus::TargetInUse:
@@ -136,6 +148,8 @@ std::string restoreRefusedText(RestoreStatus status, FileError error) {
             return "没有修改Corvan.exe的权限，没有恢复。\r\n请检查它的权限，再从备份恢复。";
         case RestoreStatus::TargetNotAFile:
             return "Corvan.exe不是普通文件（例如是文件夹），没有恢复。";
+        case RestoreStatus::TargetUnopenable:
+            return "打开Corvan.exe时系统报告了错误，没有恢复。\r\n请稍后再从备份恢复。";
         case RestoreStatus::CopyFailed:
             return "恢复失败：" + std::string{backupFailureReason(BackupResult::Failed, error)} +
                    "\r\nCorvan.exe和备份都没有改变。";

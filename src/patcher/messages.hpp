@@ -5,8 +5,10 @@
 
 #include "patcher/patcher.hpp"
 
-// What the prompts say, in the player's language.
+// What the prompts say, in the player's language, and the title of their boxes.
 namespace corvan {
+
+inline constexpr std::string_view PromptTitle = "Tarrowby提示！";
 
 inline constexpr std::string_view MissingTargetText = "请将此补丁与Corvan.exe文件放至同一目录！";
 inline constexpr std::string_view BackupQuestionText = "本文件将修改Corvan.exe文件，是否备份？";

@@ -31,8 +31,9 @@ ChangeStatus statusOfOpenError(FileError error) {
             return ChangeStatus::TargetNotAFile;
         case FileError::DiskReadOnly:
             return ChangeStatus::TargetDiskReadOnly;
-        case FileError::None:
         case FileError::Denied:
+            return ChangeStatus::TargetDenied;
+        case FileError::None:
         case FileError::Exists:
         case FileError::NoSpace:
         case FileError::Other:
@@ -40,7 +41,7 @@ ChangeStatus statusOfOpenError(FileError error) {
         case FileError::LinkUnsupported:
             break;
     }
-    return ChangeStatus::TargetDenied;
+    return ChangeStatus::TargetUnopenable;
 }
 
 RenameProblem problemOf(FileError error) {
@@ -85,9 +86,18 @@ RestoreStatus restoreStatusOfOpenError(FileError error) {
             return RestoreStatus::TargetReadOnly;
         case FileError::NotAFile:
             return RestoreStatus::TargetNotAFile;
-        default:
+        case FileError::Denied:
+        case FileError::DiskReadOnly:
             return RestoreStatus::TargetDenied;
+        case FileError::None:
+        case FileError::Exists:
+        case FileError::NoSpace:
+        case FileError::Other:
+        case FileError::BadName:
+        case FileError::LinkUnsupported:
+            break;
     }
+    return RestoreStatus::TargetUnopenable;
 }
 
 // The suffix the file's field holds, read with read access only; nothing when it holds none.
@@ -99,11 +109,13 @@ std::optional<std::string> suffixStoredIn(const std::string& path) {
 
 }  // namespace
 
-SuffixPatcher::SuffixPatcher(GameFolder folder, Prompts& prompts)
-    : folder_(std::move(folder)), prompts_(prompts), targetName_(TargetNames.front()) {}
+SuffixPatcher::SuffixPatcher(FoundTarget target, Prompts& prompts)
+    : folder_(std::move(target.folder)),
+      targetName_(std::move(target.targetName)),
+      prompts_(prompts) {}
 
 std::string SuffixPatcher::pathOf(std::string_view name) const {
-    return joinPath(folder_.runDirectory, name);
+    return joinPath(folder_.path, name);
 }
 
 std::string SuffixPatcher::recordPath() const {
@@ -117,55 +129,47 @@ bool SuffixPatcher::isOwnFile(std::string_view name) const {
            equalsIgnoringAsciiCase(name, folder_.programName);
 }
 
-std::optional<std::string_view> findTargetName(const std::string& folder) {
+std::optional<FoundTarget> findTarget(GameFolder folder) {
+    // A folder without a path would look for the executable at the root.
+    if (folder.path.empty()) {
+        return std::nullopt;
+    }
     for (const std::string_view name : TargetNames) {
-        if (fileExists(joinPath(folder, name))) {
-            return name;
+        if (fileExists(joinPath(folder.path, name))) {
+            return FoundTarget{std::move(folder), std::string{name}};
         }
     }
     return std::nullopt;
 }
 
-StartResult SuffixPatcher::checkTargetAndOfferBackup() {
-    StartResult result;
-    const auto targetName = findTargetName(folder_.runDirectory);
-    if (!targetName) {
-        prompts_.showPrompt(PromptKind::Warning, std::string{MissingTargetText});
-        return result;
+BackupOutcome SuffixPatcher::offerBackup() {
+    if (backupExists()) {
+        return {BackupResult::AlreadyThere};
     }
-    targetName_ = *targetName;
-    result.targetFound = true;
-    if (!fileExists(pathOf(BackupName))) {
-        offerBackup(result);
-    }
-    result.suffixText = refreshFromTarget();
-    return result;
-}
-
-void SuffixPatcher::offerBackup(StartResult& result) {
     if (!prompts_.showPrompt(PromptKind::Question, std::string{BackupQuestionText})) {
-        result.backup = BackupResult::Declined;
-        return;
+        return {BackupResult::Declined};
     }
-    const Opened target = File::openForReading(pathOf(targetName_));
-    if (!target.file) {
-        result.backup = BackupResult::TargetUnreadable;
-        result.backupError = target.error;
-    } else if (target.file->isOpenElsewhere()) {
-        // The running game holds it: the backup waits until the game has ended, as the change does.
-        result.backup = BackupResult::TargetUnreadable;
-        result.backupError = FileError::InUse;
-    } else {
-        result.backupError = copyFileWhole(*target.file, pathOf(BackupName));
-        result.backup =
-            result.backupError == FileError::None ? BackupResult::Made : BackupResult::Failed;
-    }
-    if (result.backup == BackupResult::Made) {
+    const BackupOutcome outcome = makeBackup();
+    if (outcome.backup == BackupResult::Made) {
         prompts_.showPrompt(PromptKind::Notice, std::string{BackupDoneText});
     } else {
         prompts_.showPrompt(PromptKind::Warning,
-                            backupFailedText(result.backup, result.backupError));
+                            backupFailedText(outcome.backup, outcome.backupError));
     }
+    return outcome;
+}
+
+BackupOutcome SuffixPatcher::makeBackup() const {
+    const Opened target = File::openForReading(pathOf(targetName_));
+    if (!target.file) {
+        return {BackupResult::TargetUnreadable, target.error};
+    }
+    // The running game holds it: the backup waits until the game has ended, as the change does.
+    if (target.file->isOpenElsewhere()) {
+        return {BackupResult::TargetUnreadable, FileError::InUse};
+    }
+    const FileError error = copyFileWhole(*target.file, pathOf(BackupName));
+    return {error == FileError::None ? BackupResult::Made : BackupResult::Failed, error};
 }
 
 std::string SuffixPatcher::refreshFromTarget() const {
@@ -181,7 +185,7 @@ std::vector<std::string> SuffixPatcher::listArchives(const std::string& suffix) 
 
 std::optional<std::vector<std::string>> SuffixPatcher::findArchives(const Suffix& suffix) const {
     std::size_t entries = 0;
-    return listFiles(folder_.runDirectory, [&](std::string_view name) {
+    return listFiles(folder_.path, [&](std::string_view name) {
         // A folder of a hundred thousand entries takes a while to list on a slow disk.
         if (++entries % ListingProgressStep == 0) {
             prompts_.showProgress(0, 0);
@@ -245,7 +249,9 @@ std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
 
 ChangeResult SuffixPatcher::applySuffixChange(const std::string& typedSuffix) {
     ChangeResult result;
-    const WriteOutcome written = writeField(typedSuffix);
+    const std::optional<Suffix> newSuffix = Suffix::of(typedSuffix);
+    const WriteOutcome written =
+        newSuffix ? writeField(*newSuffix) : WriteOutcome{ChangeStatus::InvalidSuffix};
     result.status = written.status;
     if (written.change) {
         askAndRename(*written.change, result);
@@ -280,23 +286,19 @@ void SuffixPatcher::tellOutcome(const ChangeResult& result, const std::string& n
 // Works from the executable as it is at the click: the old suffix is what its field holds now.
 // The change is recorded before the field is written, and the record goes again when the write
 // does not happen.
-SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const std::string& typedSuffix) {
-    const auto newSuffix = Suffix::of(typedSuffix);
-    if (!newSuffix) {
-        return {ChangeStatus::InvalidSuffix};
-    }
-    if (namesProgramFiles(*newSuffix)) {
+SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const Suffix& newSuffix) {
+    if (namesProgramFiles(newSuffix)) {
         return {ChangeStatus::ProgramSuffix};
     }
     Opened target = openTarget(pathOf(targetName_));
     if (!target.file) {
         return {statusOfOpenError(target.error)};
     }
-    auto fieldSuffix = storedSuffix(target.file->readAt(SuffixOffset, SuffixFieldWidth));
+    std::optional<Suffix> fieldSuffix = suffixInField(*target.file);
     if (!fieldSuffix) {
         return {ChangeStatus::UnknownBuild};
     }
-    SuffixChange change = changeFrom(*Suffix::of(*fieldSuffix), *newSuffix);
+    SuffixChange change = changeFrom(std::move(*fieldSuffix), newSuffix);
     // A change from a suffix to itself renames nothing and has nothing to remember.
     const bool recorded = change.from != change.to;
     if (recorded) {
@@ -305,13 +307,8 @@ SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const std::string& typedSu
             return {statusOfRecordError(error)};
         }
     }
-    switch (writeSuffixField(*target.file, newSuffix->text())) {
-        case FieldWrite::Written:
-            return {ChangeStatus::Written, std::move(change)};
-        case FieldWrite::InvalidSuffix:
-        case FieldWrite::UnknownBuild:
-        case FieldWrite::Failed:
-            break;
+    if (writeSuffixField(*target.file, newSuffix)) {
+        return {ChangeStatus::Written, std::move(change)};
     }
     if (recorded) {
         removeChangeRecord(recordPath());
@@ -339,7 +336,7 @@ void SuffixPatcher::renameArchives(const SuffixChange& change, ChangeResult& res
     }
     const auto archives = archivesToRename(change);
     if (!archives) {
-        result.listingFailure = entryKind(folder_.runDirectory) == EntryKind::Directory
+        result.listingFailure = entryKind(folder_.path) == EntryKind::Directory
                                     ? ListingFailure::FolderUnreadable
                                     : ListingFailure::FolderMoved;
         return;
@@ -417,9 +414,19 @@ RestoreStatus SuffixPatcher::replaceTargetWithBackup(FileError& error) {
         case FileError::InUse:
             // The game took its executable between the check and the replace.
             return RestoreStatus::TargetInUse;
-        default:
-            return RestoreStatus::CopyFailed;
+        case FileError::Missing:
+        case FileError::ReadOnly:
+        case FileError::Denied:
+        case FileError::Exists:
+        case FileError::NotAFile:
+        case FileError::NoSpace:
+        case FileError::DiskReadOnly:
+        case FileError::Other:
+        case FileError::BadName:
+        case FileError::LinkUnsupported:
+            break;
     }
+    return RestoreStatus::CopyFailed;
 }
 
 // The archives may still carry the suffix the field held before the restore: the question of a

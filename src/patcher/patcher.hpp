@@ -7,29 +7,33 @@
 
 #include "patcher/change_record.hpp"
 #include "patcher/prompts.hpp"
+#include "patcher/suffix_field.hpp"
 #include "platform/files.hpp"
 
-// The suffix switcher's behaviour behind the window: the start-up check with the backup offer
-// and the offer to finish a change that was cut off, the refresh of the suffix box and the
-// suffix change with the renaming of the archives. The
+// The suffix switcher's behaviour behind the window, for a game folder where the game's executable
+// has been found: the backup offer and the offer to finish a change that was cut off, the refresh
+// of the suffix box, the suffix change with the renaming of the archives and the restore. The
 // operations take and return values; the player is told through Prompts.
 namespace corvan {
 
-// Where the tool runs: the game's folder and the tool's own file name in it.
+// The game's folder, and the tool's own file name when the tool lies in it (empty otherwise).
 struct GameFolder {
-    std::string runDirectory;
+    std::string path;
     std::string programName;
+};
+
+// A game folder that holds the game's executable, and the name it was found under.
+struct FoundTarget {
+    GameFolder folder;
+    std::string targetName;
 };
 
 enum class BackupResult { AlreadyThere, Declined, Made, TargetUnreadable, Failed };
 
-struct StartResult {
-    // False when the game's executable is missing: the program ends unseen.
-    bool targetFound = false;
+struct BackupOutcome {
     BackupResult backup = BackupResult::AlreadyThere;
+    // Why the executable could not be read or the copy failed.
     FileError backupError = FileError::None;
-    // What the suffix box shows.
-    std::string suffixText;
 };
 
 enum class ChangeStatus {
@@ -46,6 +50,7 @@ enum class ChangeStatus {
     TargetDiskReadOnly,  // the disk or folder cannot be written at all
     RecordInTheWay,      // an entry that is not our record holds the change record's name
     RecordNotWritten,    // the change record could not be written
+    TargetUnopenable,    // the system failed to open it for another reason
 };
 
 enum class RenameProblem {
@@ -96,7 +101,8 @@ enum class RestoreStatus {
     TargetReadOnly,
     TargetDenied,
     TargetNotAFile,
-    CopyFailed,  // the copy could not be made or put in place
+    TargetUnopenable,  // the system failed to open it for another reason
+    CopyFailed,        // the copy could not be made or put in place
 };
 
 struct RestoreResult {
@@ -110,17 +116,16 @@ struct RestoreResult {
     std::string suffixText;
 };
 
-// The name under which the folder holds the game's executable: "Corvan.exe" or, on file systems
-// that tell case, one of three other casings tried in turn. Nothing when it holds none.
-std::optional<std::string_view> findTargetName(const std::string& folder);
+// The game's executable in the folder: "Corvan.exe" or, on file systems that tell case, one of
+// three other casings tried in turn. Nothing when the folder holds none.
+std::optional<FoundTarget> findTarget(GameFolder folder);
 
 class SuffixPatcher {
   public:
-    SuffixPatcher(GameFolder folder, Prompts& prompts);
+    SuffixPatcher(FoundTarget target, Prompts& prompts);
 
-    // Start-up: tells the player and reports the target missing when the game's executable is
-    // not there; otherwise offers a backup while none exists and refreshes.
-    [[nodiscard]] StartResult checkTargetAndOfferBackup();
+    // Start-up: offers a backup while none exists, and tells the player how it went.
+    BackupOutcome offerBackup();
     // Start-up, right after the backup offer: when the change record says that the last change
     // did not finish (the field holds its new suffix and archives still carry the old one), one
     // question offers to rename them now. A stale record is removed without a word. Nothing when
@@ -157,8 +162,8 @@ class SuffixPatcher {
     std::string pathOf(std::string_view name) const;
     std::string recordPath() const;
     bool isOwnFile(std::string_view name) const;
-    void offerBackup(StartResult& result);
-    WriteOutcome writeField(const std::string& typedSuffix);
+    BackupOutcome makeBackup() const;
+    WriteOutcome writeField(const Suffix& newSuffix);
     void askAndRename(const SuffixChange& change, ChangeResult& result);
     SuffixChange changeFrom(Suffix fieldSuffix, const Suffix& newSuffix) const;
     std::optional<std::vector<std::string>> findArchives(const Suffix& suffix) const;
@@ -171,9 +176,9 @@ class SuffixPatcher {
     void tellOutcome(const ChangeResult& result, const std::string& newSuffix);
 
     GameFolder folder_;
-    Prompts& prompts_;
-    // The name under which the executable was found; every later access uses it.
+    // The name under which the executable was found; every access uses it.
     std::string targetName_;
+    Prompts& prompts_;
 };
 
 }  // namespace corvan

@@ -2,13 +2,10 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 // How the patcher speaks to the player: modal prompts of three kinds, and the progress of long
 // work. Each front end shows them in its own message boxes.
 namespace corvan {
-
-inline constexpr std::string_view PromptTitle = "Tarrowby提示！";
 
 enum class PromptKind {
     Notice,    // information icon, OK
@@ -19,8 +16,8 @@ enum class PromptKind {
 class Prompts {
   public:
     virtual ~Prompts() = default;
-    // Shows a modal prompt titled PromptTitle and waits for the player. True only when a
-    // question is answered Yes; a box that fails to come up counts as No.
+    // Shows a modal prompt titled PromptTitle (messages.hpp) and waits for the player. True only
+    // when a question is answered Yes; a box that fails to come up counts as No.
     virtual bool showPrompt(PromptKind kind, const std::string& text) = 0;
     // Long work has done `done` of `total` steps; a total of 0 while the steps are still being
     // counted. Called often; the front end keeps its window answering and shows the progress once

@@ -112,19 +112,16 @@ std::string readSuffixField(const std::string& targetPath) {
                        : std::string{};
 }
 
-FieldWrite writeSuffixField(File& target, std::string_view suffix) {
-    if (!isValidSuffix(suffix)) {
-        return FieldWrite::InvalidSuffix;
-    }
-    if (!storedSuffix(target.readAt(SuffixOffset, SuffixFieldWidth))) {
-        return FieldWrite::UnknownBuild;
-    }
-    std::string field{suffix};
+std::optional<Suffix> suffixInField(File& target) {
+    const auto stored = storedSuffix(target.readAt(SuffixOffset, SuffixFieldWidth));
+    return stored ? Suffix::of(*stored) : std::nullopt;
+}
+
+bool writeSuffixField(File& target, const Suffix& suffix) {
+    std::string field = suffix.text();
     field += '\0';
     return target.writeAt(SuffixOffset, field) == FileError::None &&
-                   target.flush() == FileError::None
-               ? FieldWrite::Written
-               : FieldWrite::Failed;
+           target.flush() == FileError::None;
 }
 
 }  // namespace corvan

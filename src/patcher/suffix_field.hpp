@@ -59,16 +59,14 @@ Opened openTarget(const std::string& targetPath);
 // one held by the running game still shows it; empty when it cannot be read or holds no text.
 std::string readSuffixField(const std::string& targetPath);
 
-enum class FieldWrite {
-    Written,
-    InvalidSuffix,  // the text is no valid suffix
-    UnknownBuild,   // the file is too short, or its field holds no suffix
-    Failed,         // the write or the flush failed
-};
+// The suffix the open target's field holds: the change's old suffix. Nothing for an executable
+// of another build (too short, or its field holds no suffix), which is never to be written.
+std::optional<Suffix> suffixInField(File& target);
 
-// Writes the suffix and one zero byte at SuffixOffset of the open target and flushes it. Writes
-// nothing unless the suffix is valid and the field holds a suffix already, so an executable of
-// another build is never changed. Never changes the file's length.
-FieldWrite writeSuffixField(File& target, std::string_view suffix);
+// Writes the suffix and one zero byte at SuffixOffset of the open target and flushes it; false
+// when the write or the flush failed. The caller has found a suffix in the field with
+// suffixInField, so an executable of another build is never changed. Never changes the file's
+// length.
+bool writeSuffixField(File& target, const Suffix& suffix);
 
 }  // namespace corvan

@@ -62,12 +62,8 @@ class InstanceLock {
   private:
     InstanceLock(Handle handle, State state, std::string name)
         : handle_(handle), state_(state), name_(std::move(name)) {}
-    void release() {
-        if (handle_ != NoHandle) {
-            closeHandle(std::exchange(handle_, NoHandle));
-        }
-    }
-    static void closeHandle(Handle handle);
+    // Closes the handle, if any, and leaves NoHandle.
+    void release();
 
     Handle handle_;
     State state_;

@@ -32,8 +32,11 @@ InstanceLock InstanceLock::take(const std::string& folder) {
     return {NoHandle, state, state == State::HeldElsewhere ? std::move(name) : std::string{}};
 }
 
-void InstanceLock::closeHandle(Handle handle) {
-    close(handle);
+void InstanceLock::release() {
+    if (handle_ != NoHandle) {
+        close(handle_);
+        handle_ = NoHandle;
+    }
 }
 
 }  // namespace corvan

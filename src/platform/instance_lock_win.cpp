@@ -35,21 +35,24 @@ std::string folderInstanceName(const std::string& folder) {
 InstanceLock InstanceLock::take(const std::string& folder) {
     std::string name = folderInstanceName(folder);
     if (name.empty()) {
-        return {NoHandle, State::Unavailable, {}};
+        return {nullptr, State::Unavailable, {}};
     }
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, toWide("Local\\" + name).c_str());
     if (mutex == nullptr) {
-        return {NoHandle, State::Unavailable, {}};
+        return {nullptr, State::Unavailable, {}};
     }
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         CloseHandle(mutex);
-        return {NoHandle, State::HeldElsewhere, std::move(name)};
+        return {nullptr, State::HeldElsewhere, std::move(name)};
     }
     return {mutex, State::Held, std::move(name)};
 }
 
-void InstanceLock::closeHandle(Handle handle) {
-    CloseHandle(handle);
+void InstanceLock::release() {
+    if (handle_ != NoHandle) {
+        CloseHandle(handle_);
+        handle_ = NoHandle;
+    }
 }
 
 }  // namespace corvan

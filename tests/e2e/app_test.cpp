@@ -7,24 +7,32 @@
 #include "app/version.hpp"
 #include "app/win/control_ids.hpp"
 #include "driver.hpp"
-#include "patcher/messages.hpp"
 #include "patcher/suffix_field.hpp"
 #include "platform/unicode.hpp"
 
 namespace corvan::e2e {
 namespace {
 
+using namespace std::string_literals;
 using test::executableBytes;
 
-// Every test starts the real program and works its windows, which needs a display.
-class AppTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        detachStandardErrorFromDesktop();
-        const std::string problem = displayProblem();
-        ASSERT_TRUE(problem.empty()) << problem;
-    }
+const std::string AboutText =
+    "CorvanSuffix（Corvanpak文件更改器）\r\n版本："s + CORVAN_VERSION_STRING + "\r\n许可证：MIT";
 
+// Checks that the box about the program comes up and closes it with OK; false when no box came.
+bool answerAbout(const RunningTool& tool) {
+    HWND notice = waitForMessageBox(tool);
+    if (notice == nullptr) {
+        return false;
+    }
+    expectPrompt(notice, AboutText, IconKind::Information, false);
+    answer(notice, IDOK);
+    return true;
+}
+
+// Every test starts the real program and works its windows.
+class AppTest : public DesktopTest {
+  protected:
     std::vector<std::string> sorted(std::vector<std::string> names) {
         std::sort(names.begin(), names.end());
         return names;
@@ -315,7 +323,10 @@ TEST_F(AppSystemMenu, RestoreAsksRestoresAndBringsTheArchivesAlong) {
     PostMessageW(mainWindow, WM_SYSCOMMAND, IdRestoreCommand, 0);
     HWND question = waitForMessageBox(tool);
     ASSERT_NE(question, nullptr);
-    expectPrompt(question, std::string{RestoreQuestionText}, IconKind::Question, true);
+    expectPrompt(question,
+                 "是否用备份Corvan.exe.备份恢复Corvan.exe？\r\n"
+                 "现在的Corvan.exe会被备份的内容替换，备份本身保留。",
+                 IconKind::Question, true);
     answer(question, IDYES);
     HWND renames = waitForMessageBox(tool);
     ASSERT_NE(renames, nullptr);
@@ -348,10 +359,7 @@ TEST_F(AppSystemMenu, RestoreWithoutABackupDoesNothing) {
     // Posted messages are handled in order: the first box must be the one about the program.
     PostMessageW(mainWindow, WM_SYSCOMMAND, IdRestoreCommand, 0);
     PostMessageW(mainWindow, WM_SYSCOMMAND, IdAboutCommand, 0);
-    HWND notice = waitForMessageBox(tool);
-    ASSERT_NE(notice, nullptr);
-    expectPrompt(notice, aboutText(CORVAN_VERSION_STRING), IconKind::Information, false);
-    answer(notice, IDOK);
+    ASSERT_TRUE(answerAbout(tool));
     ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
     EXPECT_EQ(folder_.entries(), before);
 }
@@ -362,10 +370,7 @@ TEST_F(AppSystemMenu, AboutNamesTheProgramItsVersionAndLicence) {
     ASSERT_NE(mainWindow, nullptr);
 
     PostMessageW(mainWindow, WM_SYSCOMMAND, IdAboutCommand, 0);
-    HWND notice = waitForMessageBox(tool);
-    ASSERT_NE(notice, nullptr);
-    expectPrompt(notice, aboutText(CORVAN_VERSION_STRING), IconKind::Information, false);
-    answer(notice, IDOK);
+    ASSERT_TRUE(answerAbout(tool));
     EXPECT_TRUE(waitForIdleWindow(tool, mainWindow));
 }
 

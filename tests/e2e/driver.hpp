@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,6 +37,17 @@ std::string displayProblem();
 // desktop process outlives the test by the Wine server's linger time (a minute), which made
 // each test that started it last that minute longer. Harmless on Windows.
 void detachStandardErrorFromDesktop();
+
+// The base of every end-to-end test: the real program's windows need a display, and Wine's
+// desktop process must not hold the test's output.
+class DesktopTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        detachStandardErrorFromDesktop();
+        const std::string problem = displayProblem();
+        ASSERT_TRUE(problem.empty()) << problem;
+    }
+};
 
 // The freshly built programs, as Windows paths.
 std::string toolBuildPath();

@@ -49,14 +49,8 @@ struct Census {
     std::size_t zip = 0;
 };
 
-class FaultTest : public testing::Test {
+class FaultTest : public DesktopTest {
   protected:
-    void SetUp() override {
-        detachStandardErrorFromDesktop();
-        const std::string problem = displayProblem();
-        ASSERT_TRUE(problem.empty()) << problem;
-    }
-
     // A game folder with a backup, so that no question comes at the start, and `count` archives
     // ending in ".pak".
     void makeFolderWithArchives(std::size_t count) {
@@ -140,6 +134,27 @@ HWND askForChange(const RunningTool& tool, HWND mainWindow, const std::string& n
     return question;
 }
 
+// The change as the player makes it: type, click, answer Yes to the renames; false when the
+// question did not come.
+bool changeWithYes(const RunningTool& tool, HWND mainWindow, const std::string& newSuffix,
+                   const std::string& oldSuffix) {
+    HWND question = askForChange(tool, mainWindow, newSuffix, oldSuffix);
+    if (question == nullptr) {
+        return false;
+    }
+    answer(question, IDYES);
+    return true;
+}
+
+// The start of a change on a folder whose target holds pak: the window comes up without a
+// question, the player changes to zip and answers Yes to the renames. The window, or null when
+// any step did not come.
+HWND startAndChangeToZip(const RunningTool& tool) {
+    HWND mainWindow = waitForSuffixBoxText(tool, "pak");
+    return mainWindow != nullptr && changeWithYes(tool, mainWindow, "zip", "pak") ? mainWindow
+                                                                                  : nullptr;
+}
+
 // Polls every millisecond until the file is there; false after `timeoutMs`.
 bool waitForFile(const std::string& path, DWORD timeoutMs) {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
@@ -187,9 +202,7 @@ TEST_P(AppBlockedTarget, IsReadRefusedWithItsReasonAndChangedOnceFree) {
     EXPECT_EQ(census().pak, 3u);
 
     release();
-    HWND question = askForChange(tool, mainWindow, "zip", "pak");
-    ASSERT_NE(question, nullptr);
-    answer(question, IDYES);
+    ASSERT_TRUE(changeWithYes(tool, mainWindow, "zip", "pak"));
     ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
     EXPECT_EQ(textOf(suffixBoxOf(mainWindow)), "zip");
     expectTargetHolds(StoredZip);
@@ -241,12 +254,8 @@ TEST_P(AppHeldArchive, KeepsItsNameIsReportedAndTheOthersAreRenamed) {
     HeldFile handle{folder_.pathOf(held.nameWith("pak")), GENERIC_READ, FILE_SHARE_READ};
     ASSERT_TRUE(handle.held());
     RunningTool tool{toolPath_};
-    HWND mainWindow = waitForSuffixBoxText(tool, "pak");
+    HWND mainWindow = startAndChangeToZip(tool);
     ASSERT_NE(mainWindow, nullptr);
-
-    HWND question = askForChange(tool, mainWindow, "zip", "pak");
-    ASSERT_NE(question, nullptr);
-    answer(question, IDYES);
     bool progressShown = false;
     HWND warning = waitForWindow(
         tool,
@@ -282,9 +291,7 @@ TEST_P(AppHeldArchive, KeepsItsNameIsReportedAndTheOthersAreRenamed) {
     }
 
     // Once it is free, a second click with the same suffix offers the unfinished rename.
-    question = askForChange(tool, mainWindow, "zip", "pak");
-    ASSERT_NE(question, nullptr);
-    answer(question, IDYES);
+    ASSERT_TRUE(changeWithYes(tool, mainWindow, "zip", "pak"));
     ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
     EXPECT_EQ(census().zip, count);
     EXPECT_FALSE(folder_.exists(RecordName));
@@ -358,11 +365,8 @@ TEST_F(AppLongChange, KilledMidwayLosesNothingAndChangingBackAndForthRepairs) {
     makeFolderWithArchives(3000);
     {
         RunningTool tool{toolPath_};
-        HWND mainWindow = waitForSuffixBoxText(tool, "pak");
+        HWND mainWindow = startAndChangeToZip(tool);
         ASSERT_NE(mainWindow, nullptr);
-        HWND question = askForChange(tool, mainWindow, "zip", "pak");
-        ASSERT_NE(question, nullptr);
-        answer(question, IDYES);
         ASSERT_TRUE(waitForFile(folder_.pathOf(archives_[1000].nameWith("zip")), LongChangeLimitMs))
             << "the renames did not get that far";
         ASSERT_TRUE(TerminateProcess(tool.process(), 1));
@@ -393,9 +397,7 @@ TEST_F(AppLongChange, KilledMidwayLosesNothingAndChangingBackAndForthRepairs) {
     for (const auto& [to, from] : changes) {
         SCOPED_TRACE("to " + to);
         const Stopwatch watch;
-        HWND question = askForChange(tool, mainWindow, to, from);
-        ASSERT_NE(question, nullptr);
-        answer(question, IDYES);
+        ASSERT_TRUE(changeWithYes(tool, mainWindow, to, from));
         ASSERT_TRUE(waitForIdleWindow(tool, mainWindow, LongChangeLimitMs));
         report("change_to_" + to + "_ms", watch.ms());
         EXPECT_EQ(textOf(suffixBoxOf(mainWindow)), to);
@@ -540,11 +542,8 @@ TEST_F(AppLongChange, ShortChangeKeepsTheTitleInTheCaption) {
 TEST_F(AppLongChange, CloseDuringTheRenamesEndsTheProgramAfterThem) {
     makeFolderWithArchives(3000);
     RunningTool tool{toolPath_};
-    HWND mainWindow = waitForSuffixBoxText(tool, "pak");
+    HWND mainWindow = startAndChangeToZip(tool);
     ASSERT_NE(mainWindow, nullptr);
-    HWND question = askForChange(tool, mainWindow, "zip", "pak");
-    ASSERT_NE(question, nullptr);
-    answer(question, IDYES);
     ASSERT_TRUE(waitForFile(folder_.pathOf(archives_[300].nameWith("zip")), LongChangeLimitMs))
         << "the renames did not get that far";
     PostMessageW(mainWindow, WM_CLOSE, 0, 0);

@@ -38,14 +38,8 @@ std::string throughDriveZ(const std::string& path) {
     return spelled;
 }
 
-class AppSecondStart : public testing::Test {
+class AppSecondStart : public DesktopTest {
   protected:
-    void SetUp() override {
-        detachStandardErrorFromDesktop();
-        const std::string problem = displayProblem();
-        ASSERT_TRUE(problem.empty()) << problem;
-    }
-
     // Starts a tool on another folder and puts its window in front, so that the first tool's
     // window has to be brought there.
     void putAnotherToolInFront() {

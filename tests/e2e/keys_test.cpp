@@ -13,12 +13,13 @@ namespace {
 
 using test::executableBytes;
 
-class AppKeys : public testing::Test {
+class AppKeys : public DesktopTest {
   protected:
     void SetUp() override {
-        detachStandardErrorFromDesktop();
-        const std::string problem = displayProblem();
-        ASSERT_TRUE(problem.empty()) << problem;
+        DesktopTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         tool_.emplace(makeGameFolder(folder_, {.backup = true}));
         window_ = waitForSuffixBoxText(*tool_, "pak");
         ASSERT_NE(window_, nullptr);

@@ -39,10 +39,9 @@ double median(std::vector<double> values) {
 // median of 15 starts still moves by 15 to 20 % from run to run, and loading Common Controls 6
 // alone costs Wine some 25 ms that the bare window does not pay, so the test fails only beyond
 // 75 %, which a real slowdown of start-up crosses, and prints both figures for the record.
-TEST(AppStartTime, StaysCloseToABareWindow) {
-    detachStandardErrorFromDesktop();
-    const std::string problem = displayProblem();
-    ASSERT_TRUE(problem.empty()) << problem;
+using AppStartTime = DesktopTest;
+
+TEST_F(AppStartTime, StaysCloseToABareWindow) {
     test::TempFolder toolFolder;
     const std::string toolPath = makeGameFolder(toolFolder, {.backup = true});
     test::TempFolder bareFolder{"bare"};

@@ -98,7 +98,7 @@ class MessageBoxAnswerer {
         if (onBox) {
             onBox();
         }
-        EXPECT_EQ(box->windowTitle().toStdString(), PromptTitle);
+        EXPECT_EQ(box->windowTitle().toStdString(), "Tarrowby提示！");
         QStringList texts;
         for (QAbstractButton* button : box->buttons()) {
             texts.append(button->text());
@@ -204,11 +204,13 @@ TEST_F(QtWindowOnGame, RestoreFromTheContextMenuBringsTheArchivesAlong) {
     start();
 
     MessageBoxAnswerer answerer{QMessageBox::Yes, QMessageBox::Yes};
-    commandOfTheWindow(RestoreCommandText).trigger();
+    commandOfTheWindow("从备份恢复Corvan.exe…").trigger();
 
     EXPECT_EQ(answerer.seen,
               (std::vector<SeenBox>{
-                  {QMessageBox::Question, std::string{RestoreQuestionText}},
+                  {QMessageBox::Question,
+                   "是否用备份Corvan.exe.备份恢复Corvan.exe？\r\n"
+                   "现在的Corvan.exe会被备份的内容替换，备份本身保留。"},
                   {QMessageBox::Question,
                    "修改成功！文件后缀已修改为：zip\r\n是否把pak文件修改为zip格式？"}}));
     EXPECT_EQ(folder.readFile("Corvan.exe"), test::executableBytes("zip\0"s));
@@ -220,10 +222,12 @@ TEST_F(QtWindowOnGame, AboutNamesTheProgramItsVersionAndLicence) {
     start();
 
     MessageBoxAnswerer answerer{QMessageBox::Ok};
-    commandOfTheWindow(AboutCommandText).trigger();
+    commandOfTheWindow("关于…").trigger();
 
     EXPECT_EQ(answerer.seen,
-              (std::vector<SeenBox>{{QMessageBox::Information, aboutText(CORVAN_VERSION_STRING)}}));
+              (std::vector<SeenBox>{
+                  {QMessageBox::Information, "CorvanSuffix（Corvanpak文件更改器）\r\n版本："s +
+                                                 CORVAN_VERSION_STRING + "\r\n许可证：MIT"}}));
     EXPECT_NE(answerer.seen.at(0).text.find(CORVAN_VERSION_STRING), std::string::npos);
     EXPECT_NE(answerer.seen.at(0).text.find("MIT"), std::string::npos);
 }
@@ -236,7 +240,7 @@ TEST_F(QtWindowOnGame, APromptEndsTheBusyStateOfLongWork) {
     window->showProgress(0, 10);
     QTest::qWait(static_cast<int>(ProgressDelay.count()) + 100);
     window->showProgress(1, 10);
-    ASSERT_EQ(frame->windowTitle().toStdString(), progressCaption(1, 10));
+    ASSERT_EQ(frame->windowTitle().toStdString(), "正在改名 1/10");
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     ASSERT_FALSE(frame->isEnabled());
 
@@ -250,7 +254,7 @@ TEST_F(QtWindowOnGame, APromptEndsTheBusyStateOfLongWork) {
     };
     window->showPrompt(PromptKind::Warning, "kept");
 
-    EXPECT_EQ(titleAtTheBox, WindowTitle);
+    EXPECT_EQ(titleAtTheBox, "Corvanpak文件更改器");
     EXPECT_FALSE(cursorAtTheBox);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/app_texts.hpp"
 #include "app/qt/game_folder_qt.hpp"
 #include "app/qt/instance_channel_qt.hpp"
 #include "app/qt/main_window_qt.hpp"
@@ -13,26 +14,9 @@
 
 namespace {
 
-constexpr const char* HelpText =
-    "用法：corvan-suffix [游戏文件夹]\n"
-    "Usage: corvan-suffix [GAME-FOLDER]\n"
-    "\n"
-    "显示并切换 Corvan.exe 记着的资源包后缀（pak 或 zip），并把游戏文件夹里的资源包改成新后缀。\n"
-    "Shows and switches the archive suffix stored in Corvan.exe (pak or zip) and renames the\n"
-    "game's archives to match.\n"
-    "\n"
-    "游戏文件夹：参数给出的文件夹（给出的是文件，例如 Corvan.exe 时，是它所在的文件夹）；\n"
-    "否则是本程序所在的文件夹或当前文件夹（其中有 Corvan.exe 时）；都没有时弹出文件夹选择框。\n"
-    "The game folder is the folder given (or the folder of the file given, such as Corvan.exe);\n"
-    "else the program's own folder, then the current folder, when Corvan.exe is there; else the\n"
-    "one the player picks in a folder chooser.\n"
-    "\n"
-    "  -h, --help     显示本帮助 / show this help\n"
-    "      --version  显示版本 / show the version\n";
-
 int usageError(std::string_view problem) {
     std::fprintf(stderr, "corvan-suffix: %.*s\n%s", static_cast<int>(problem.size()),
-                 problem.data(), HelpText);
+                 problem.data(), corvan::HelpText);
     return 2;
 }
 
@@ -47,7 +31,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (argument == "--help" || argument == "-h") {
-            std::fputs(HelpText, stdout);
+            std::fputs(corvan::HelpText, stdout);
             return 0;
         }
     }
@@ -77,7 +61,7 @@ int main(int argc, char** argv) {
     }
     // One tool per game folder, taken before the start-up check: a second start hands over to
     // the first.
-    const corvan::InstanceLock lock = corvan::InstanceLock::take(folder->runDirectory);
+    const corvan::InstanceLock lock = corvan::InstanceLock::take(folder->path);
     if (lock.state() == corvan::InstanceLock::State::HeldElsewhere) {
         corvan::callFirstInstance(lock.name());
         return 0;

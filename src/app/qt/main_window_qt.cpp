@@ -12,10 +12,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/app_texts.hpp"
 #include "app/qt/message_box_qt.hpp"
-#include "app/version.hpp"
 #include "app/window_layout.hpp"
-#include "patcher/messages.hpp"
 #include "patcher/suffix_field.hpp"
 
 namespace corvan {
@@ -89,15 +88,15 @@ void addDialogKeys(QWidget& window, QPushButton& button) {
 }  // namespace
 
 void ChangeAwareFrame::closeEvent(QCloseEvent* event) {
-    if (changing) {
-        closeAsked = true;
+    if (mayClose && !mayClose()) {
         event->ignore();
         return;
     }
     QWidget::closeEvent(event);
 }
 
-MainWindow::MainWindow(GameFolder folder) : patcher_(std::move(folder), *this) {
+MainWindow::MainWindow(GameFolder folder) : session_(std::move(folder), *this) {
+    window_.mayClose = [this] { return session_.mayClose(); };
     window_.setWindowTitle(qStringOf(WindowTitle));
     window_.setWindowIcon(QIcon{":/corvan.ico"});
     // A caption with the close button only, as the Windows window has.
@@ -122,7 +121,7 @@ MainWindow::MainWindow(GameFolder folder) : patcher_(std::move(folder), *this) {
     suffixBox_.setFocus();
     addDialogKeys(window_, changeButton_);
     QObject::connect(&changeButton_, &QPushButton::clicked, [this] {
-        if (!window_.changing) {
+        if (!session_.working()) {
             runSuffixChange();
         }
     });
@@ -130,26 +129,18 @@ MainWindow::MainWindow(GameFolder folder) : patcher_(std::move(folder), *this) {
     aboutAction_.setText(qStringOf(AboutCommandText));
     QObject::connect(&restoreAction_, &QAction::triggered, [this] {
         // The menu offers it only while a backup exists.
-        if (!window_.changing && patcher_.backupExists()) {
-            runRestore();
+        if (!session_.working() && session_.backupExists()) {
+            session_.restore();
         }
     });
-    QObject::connect(&aboutAction_, &QAction::triggered,
-                     [this] { showPrompt(PromptKind::Notice, aboutText(CORVAN_VERSION_STRING)); });
+    QObject::connect(&aboutAction_, &QAction::triggered, [this] { session_.showAbout(); });
     window_.setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(&window_, &QWidget::customContextMenuRequested,
                      [this](const QPoint& place) { showContextMenu(place); });
 }
 
 bool MainWindow::runCreatedEvent() {
-    const StartResult result = patcher_.checkTargetAndOfferBackup();
-    setSuffixBoxText(result.suffixText);
-    if (result.targetFound) {
-        window_.changing = true;
-        patcher_.offerToFinishChange();
-        endChange();
-    }
-    return result.targetFound;
+    return session_.start();
 }
 
 void MainWindow::show() {
@@ -170,70 +161,59 @@ void MainWindow::setSuffixBoxText(const std::string& text) {
 }
 
 bool MainWindow::showPrompt(PromptKind kind, const std::string& text) {
-    // The player answers with the normal cursor and the title in the caption.
-    leaveBusyState();
-    // The prompts of the start-up come before the window is shown, and have no owner.
-    return showMessageBox(kind, text, window_.isVisible() ? &window_ : nullptr);
+    return session_.showPrompt(kind, text);
+}
+
+void MainWindow::showProgress(std::size_t done, std::size_t total) {
+    session_.showProgress(done, total);
+}
+
+void MainWindow::showSuffix(const std::string& text) {
+    setSuffixBoxText(text);
+}
+
+bool MainWindow::showMessageBox(PromptKind kind, const std::string& text) {
+    return corvan::showMessageBox(kind, text, window_.isVisible() ? &window_ : nullptr);
+}
+
+void MainWindow::close() {
+    window_.close();
 }
 
 void MainWindow::runSuffixChange() {
     // Disabling the window for long work moves the focus away; afterwards it comes back.
     QWidget* const focus = window_.focusWidget();
-    window_.changing = true;
-    const ChangeResult result = patcher_.applySuffixChange(suffixBoxText());
-    setSuffixBoxText(result.suffixText);
-    endChange();
+    session_.change(suffixBoxText());
     if (focus != nullptr) {
         focus->setFocus();
     }
 }
 
 void MainWindow::showContextMenu(const QPoint& place) {
-    restoreAction_.setEnabled(patcher_.backupExists());
+    restoreAction_.setEnabled(session_.backupExists());
     QMenu menu;
     menu.addAction(&restoreAction_);
     menu.addAction(&aboutAction_);
     menu.exec(window_.mapToGlobal(place));
 }
 
-void MainWindow::runRestore() {
-    window_.changing = true;
-    const RestoreResult result = patcher_.restoreFromBackup();
-    setSuffixBoxText(result.suffixText);
-    endChange();
-}
-
-void MainWindow::endChange() {
-    window_.changing = false;
-    leaveBusyState();
-    if (window_.closeAsked) {
-        window_.close();
-    }
+void MainWindow::enterBusyState() {
+    window_.setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 void MainWindow::leaveBusyState() {
-    if (!pace_.working()) {
-        return;
-    }
     QApplication::restoreOverrideCursor();
-    pace_.finish();
     window_.setWindowTitle(qStringOf(WindowTitle));
     window_.setEnabled(true);
 }
 
-void MainWindow::showProgress(std::size_t done, std::size_t total) {
-    const WorkPace::Turn turn = pace_.step(done, total);
-    // From the first step of the work on, no input reaches the window; it still handles events.
-    if (turn.first) {
-        window_.setEnabled(false);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    if (turn.caption) {
-        window_.setWindowTitle(qStringOf(*turn.caption));
-    }
-    if (turn.handleMessages) {
-        QCoreApplication::processEvents();
-    }
+void MainWindow::showCaption(const std::string& caption) {
+    window_.setWindowTitle(qStringOf(caption));
+}
+
+void MainWindow::handlePendingEvents() {
+    QCoreApplication::processEvents();
 }
 
 }  // namespace corvan

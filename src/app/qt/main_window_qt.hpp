@@ -5,26 +5,26 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
+#include <functional>
 
-#include "app/work_pace.hpp"
-#include "patcher/patcher.hpp"
+#include "app/session.hpp"
 
 namespace corvan {
 
-// The top-level widget. While a change runs it does not close; it remembers that the player
-// asked, so that the window closes once the change has finished.
+// The top-level widget. It closes only when `mayClose` allows it: while a change runs, the
+// session remembers that the player asked, and closes the window once the change has finished.
 class ChangeAwareFrame : public QWidget {
   public:
-    bool changing = false;
-    bool closeAsked = false;
+    std::function<bool()> mayClose;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
 };
 
 // The tool's one window on Linux: the label, the suffix box and the change button at the places
-// the Windows window has them, at a fixed size. It shows the patcher's prompts and progress.
-class MainWindow final : public Prompts {
+// the Windows window has them, at a fixed size. It hands its events to the session and shows the
+// session's prompts and busy state.
+class MainWindow final : public SessionWindow {
   public:
     explicit MainWindow(GameFolder folder);
 
@@ -37,18 +37,23 @@ class MainWindow final : public Prompts {
     std::string suffixBoxText() const;
     void setSuffixBoxText(const std::string& text);
 
-    bool showPrompt(PromptKind kind, const std::string& text) override;
-    // Keeps the window answering and shows the progress in its title, at the pace of WorkPace.
-    void showProgress(std::size_t done, std::size_t total) override;
+    // The session's prompts and progress, as the patcher gives them.
+    bool showPrompt(PromptKind kind, const std::string& text);
+    void showProgress(std::size_t done, std::size_t total);
+
+    void showSuffix(const std::string& text) override;
+    bool showMessageBox(PromptKind kind, const std::string& text) override;
+    void enterBusyState() override;
+    // The normal cursor, the title and input are back.
+    void leaveBusyState() override;
+    void showCaption(const std::string& caption) override;
+    void handlePendingEvents() override;
+    void close() override;
 
   private:
     void runSuffixChange();
     // The context menu with the restore and about commands; restore only while a backup exists.
     void showContextMenu(const QPoint& place);
-    void runRestore();
-    void endChange();
-    // Ends the busy state of long work: the normal cursor, the title and input are back.
-    void leaveBusyState();
 
     ChangeAwareFrame window_;
     QPushButton changeButton_{&window_};
@@ -57,10 +62,7 @@ class MainWindow final : public Prompts {
     QAction restoreAction_{&window_};
     QAction aboutAction_{&window_};
 
-    // The pace of a change's long work (listing and renaming).
-    WorkPace pace_;
-
-    SuffixPatcher patcher_;
+    Session session_;
 };
 
 }  // namespace corvan

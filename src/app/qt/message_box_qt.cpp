@@ -7,6 +7,8 @@
 #include <QTranslator>
 #include <array>
 
+#include "patcher/messages.hpp"
+
 namespace corvan {
 
 namespace {

@@ -6,10 +6,8 @@
 #include <array>
 #include <utility>
 
-#include "app/version.hpp"
 #include "app/win/message_box_win.hpp"
 #include "app/win/window_layout_win.hpp"
-#include "patcher/messages.hpp"
 #include "patcher/suffix_field.hpp"
 #include "platform/unicode.hpp"
 
@@ -58,7 +56,7 @@ ATOM registerWindowClass(HINSTANCE instance, WNDPROC procedure) {
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, GameFolder folder)
-    : instance_(instance), patcher_(std::move(folder), *this) {}
+    : instance_(instance), session_(std::move(folder), *this) {}
 
 MainWindow::~MainWindow() {
     destroy();
@@ -150,14 +148,7 @@ void MainWindow::setFont(HFONT font) {
 }
 
 bool MainWindow::runCreatedEvent() {
-    const StartResult result = patcher_.checkTargetAndOfferBackup();
-    suffixBox_.setText(result.suffixText);
-    if (result.targetFound) {
-        changing_ = true;
-        patcher_.offerToFinishChange();
-        endChange();
-    }
-    return result.targetFound;
+    return session_.start();
 }
 
 void MainWindow::show() const {
@@ -173,11 +164,16 @@ void MainWindow::destroy() {
     }
 }
 
-bool MainWindow::showPrompt(PromptKind kind, const std::string& text) {
-    // The player answers with the normal cursor and the title in the caption.
-    leaveBusyState();
-    // The prompts of the start-up come before the window is shown, and have no owner.
-    return showMessageBox(kind, text, IsWindowVisible(window_) ? window_ : nullptr);
+void MainWindow::showSuffix(const std::string& text) {
+    suffixBox_.setText(text);
+}
+
+bool MainWindow::showMessageBox(PromptKind kind, const std::string& text) {
+    return corvan::showMessageBox(kind, text, IsWindowVisible(window_) ? window_ : nullptr);
+}
+
+void MainWindow::close() {
+    destroy();
 }
 
 void MainWindow::onActivate(bool active) {
@@ -191,13 +187,6 @@ void MainWindow::onActivate(bool active) {
     }
 }
 
-void MainWindow::runSuffixChange() {
-    changing_ = true;
-    const ChangeResult result = patcher_.applySuffixChange(suffixBox_.text());
-    suffixBox_.setText(result.suffixText);
-    endChange();
-}
-
 void MainWindow::extendSystemMenu() {
     const HMENU menu = GetSystemMenu(window_, FALSE);
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
@@ -209,61 +198,38 @@ bool MainWindow::runSystemCommand(int command) {
     switch (command) {
         case IdRestoreCommand:
             // The menu offers it only while a backup exists; a posted command is held to that too.
-            if (!changing_ && patcher_.backupExists()) {
-                runRestore();
+            if (!session_.working() && session_.backupExists()) {
+                session_.restore();
             }
             return true;
         case IdAboutCommand:
-            if (!changing_) {
-                showPrompt(PromptKind::Notice, aboutText(CORVAN_VERSION_STRING));
+            if (!session_.working()) {
+                session_.showAbout();
             }
             return true;
     }
     return false;
 }
 
-void MainWindow::runRestore() {
-    changing_ = true;
-    const RestoreResult result = patcher_.restoreFromBackup();
-    suffixBox_.setText(result.suffixText);
-    endChange();
-}
-
-void MainWindow::endChange() {
-    changing_ = false;
-    leaveBusyState();
-    if (closeAsked_) {
-        destroy();
-    }
+void MainWindow::enterBusyState() {
+    busy_ = true;
+    EnableWindow(window_, FALSE);
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
 }
 
 void MainWindow::leaveBusyState() {
-    if (!pace_.working()) {
-        return;
-    }
-    pace_.finish();
+    busy_ = false;
     Control{window_}.setText(std::string{WindowTitle});
     EnableWindow(window_, TRUE);
     // The wait cursor goes now, not only when the mouse next moves.
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
 }
 
-void MainWindow::showProgress(std::size_t done, std::size_t total) {
-    const WorkPace::Turn turn = pace_.step(done, total);
-    // From the first step of the work on, no input reaches the window; it still answers messages.
-    if (turn.first) {
-        EnableWindow(window_, FALSE);
-        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    }
-    if (turn.caption) {
-        Control{window_}.setText(*turn.caption);
-    }
-    if (turn.handleMessages) {
-        handlePendingMessages();
-    }
+void MainWindow::showCaption(const std::string& caption) {
+    Control{window_}.setText(caption);
 }
 
-void MainWindow::handlePendingMessages() {
+void MainWindow::handlePendingEvents() {
     MSG message{};
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
@@ -292,8 +258,8 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
             if (LOWORD(wParam) == IdChangeButton && HIWORD(wParam) == BN_CLICKED) {
-                if (!changing_) {
-                    runSuffixChange();
+                if (!session_.working()) {
+                    session_.change(suffixBox_.text());
                 }
                 return 0;
             }
@@ -319,18 +285,17 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             // The system menu opens: restore is offered only while a backup exists.
             if (HIWORD(lParam) != FALSE) {
                 EnableMenuItem(reinterpret_cast<HMENU>(wParam), IdRestoreCommand,
-                               MF_BYCOMMAND | (patcher_.backupExists() ? MF_ENABLED : MF_GRAYED));
+                               MF_BYCOMMAND | (session_.backupExists() ? MF_ENABLED : MF_GRAYED));
             }
             break;
         case WM_CLOSE:
             // A change is never cut short: the window closes once it has finished.
-            if (changing_) {
-                closeAsked_ = true;
+            if (!session_.mayClose()) {
                 return 0;
             }
             break;
         case WM_SETCURSOR:
-            if (pace_.working()) {
+            if (busy_) {
                 SetCursor(LoadCursorW(nullptr, IDC_WAIT));
                 return TRUE;
             }

@@ -4,16 +4,15 @@
 
 #include <string>
 
+#include "app/session.hpp"
 #include "app/win/controls_win.hpp"
-#include "app/work_pace.hpp"
-#include "patcher/patcher.hpp"
 
 namespace corvan {
 
 // The tool's one window: a label, the suffix box and the change button, at a fixed size. It hands
-// its two events, created and clicked, to the patcher, and shows the patcher's prompts and
-// progress.
-class MainWindow final : public Prompts {
+// its events, created, clicked and its two commands, to the session, and shows the session's
+// prompts and busy state.
+class MainWindow final : public SessionWindow {
   public:
     MainWindow(HINSTANCE instance, GameFolder folder);
     ~MainWindow() override;
@@ -28,9 +27,14 @@ class MainWindow final : public Prompts {
     void destroy();
     HWND handle() const { return window_; }
 
-    bool showPrompt(PromptKind kind, const std::string& text) override;
-    // Keeps the window answering and shows the progress in its caption, at the pace of WorkPace.
-    void showProgress(std::size_t done, std::size_t total) override;
+    void showSuffix(const std::string& text) override;
+    bool showMessageBox(PromptKind kind, const std::string& text) override;
+    void enterBusyState() override;
+    // The arrow cursor, the title and input are back.
+    void leaveBusyState() override;
+    void showCaption(const std::string& caption) override;
+    void handlePendingEvents() override;
+    void close() override;
 
   private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -50,19 +54,10 @@ class MainWindow final : public Prompts {
     static HFONT fontFor(UINT dpi);
     // Gives the window and its controls the font, and frees the one made for an earlier scale.
     void setFont(HFONT font);
-    // The click: runs the change to its end; a close asked for meanwhile happens afterwards.
-    void runSuffixChange();
     // Adds the restore and about commands to the system menu.
     void extendSystemMenu();
     // Runs one of the commands added to the system menu; false for the system's own commands.
     bool runSystemCommand(int command);
-    // The restore command: runs like a change, to its end.
-    void runRestore();
-    // After a change or a restore: the window takes input again, and closes when that was asked.
-    void endChange();
-    // Ends the busy state of long work: the arrow cursor, the title and input are back.
-    void leaveBusyState();
-    void handlePendingMessages();
 
     HINSTANCE instance_;
     HWND window_ = nullptr;
@@ -72,14 +67,10 @@ class MainWindow final : public Prompts {
     // A font made for a screen of another scale than the system's; null while the stock font
     // serves.
     HFONT scaledFont_ = nullptr;
+    // True from the first step of long work until its end: the wait cursor shows.
+    bool busy_ = false;
 
-    // While a change runs: the pace of its long work (listing and renaming), and whether the
-    // player asked to close meanwhile.
-    bool changing_ = false;
-    WorkPace pace_;
-    bool closeAsked_ = false;
-
-    SuffixPatcher patcher_;
+    Session session_;
 };
 
 }  // namespace corvan

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "patcher/messages.hpp"
 #include "platform/unicode.hpp"
 
 namespace corvan {

@@ -5,6 +5,7 @@
 #include <array>
 #include <string_view>
 
+#include "app/app_texts.hpp"
 #include "app/win/control_ids.hpp"
 #include "app/window_layout.hpp"
 

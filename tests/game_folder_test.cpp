@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "app/qt/game_folder_qt.hpp"
+#include "app/game_folder.hpp"
 #include "temp_folder.hpp"
 
 namespace corvan {

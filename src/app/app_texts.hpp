@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// What the front ends show the player besides the prompts (those are in patcher/messages.hpp):
+// the window's texts, its commands, the caption during long work, the Linux program's folder
+// chooser and its help.
+namespace corvan {
+
+inline constexpr std::string_view WindowTitle = "Corvanpak文件更改器";
+inline constexpr std::string_view ChangeButtonText = "确定修改";
+inline constexpr std::string_view SuffixLabelText = "改后后缀：";
+inline constexpr std::array<std::string_view, 2> SuffixItems = {"pak", "zip"};
+// The window's two further commands: the system menu's on Windows, the context menu's on Linux.
+inline constexpr std::string_view RestoreCommandText = "从备份恢复Corvan.exe…";
+inline constexpr std::string_view AboutCommandText = "关于…";
+
+// The caption during long work; a total of 0 means the archives are still being looked for.
+inline std::string progressCaption(std::size_t done, std::size_t total) {
+    return total == 0 ? std::string{"正在查找资源包"}
+                      : "正在改名 " + std::to_string(done) + "/" + std::to_string(total);
+}
+
+// The Linux program's folder chooser, when no place holds the game.
+inline constexpr std::string_view FolderChooserTitle = "请选择Corvan.exe所在的文件夹";
+
+// The Linux program's --help.
+inline constexpr const char* HelpText =
+    "用法：corvan-suffix [游戏文件夹]\n"
+    "Usage: corvan-suffix [GAME-FOLDER]\n"
+    "\n"
+    "显示并切换 Corvan.exe 记着的资源包后缀（pak 或 zip），并把游戏文件夹里的资源包改成新后缀。\n"
+    "Shows and switches the archive suffix stored in Corvan.exe (pak or zip) and renames the\n"
+    "game's archives to match.\n"
+    "\n"
+    "游戏文件夹：参数给出的文件夹（给出的是文件，例如 Corvan.exe 时，是它所在的文件夹）；\n"
+    "否则是本程序所在的文件夹或当前文件夹（其中有 Corvan.exe 时）；都没有时弹出文件夹选择框。\n"
+    "The game folder is the folder given (or the folder of the file given, such as Corvan.exe);\n"
+    "else the program's own folder, then the current folder, when Corvan.exe is there; else the\n"
+    "one the player picks in a folder chooser.\n"
+    "\n"
+    "  -h, --help     显示本帮助 / show this help\n"
+    "      --version  显示版本 / show the version\n";
+
+}  // namespace corvan

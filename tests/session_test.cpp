@@ -1,0 +1,104 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/session.hpp"
+#include "fakes.hpp"
+#include "temp_folder.hpp"
+
+namespace corvan {
+namespace {
+
+using namespace std::string_literals;
+using test::No;
+using test::ScriptedPrompts;
+using test::ShownPrompt;
+using test::TempFolder;
+using test::Yes;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+// A window that records what the session asks of it and answers its boxes from a script.
+class RecordingWindow final : public SessionWindow {
+  public:
+    void showSuffix(const std::string& text) override { suffixes.push_back(text); }
+    bool showMessageBox(PromptKind kind, const std::string& text) override {
+        return boxes.showPrompt(kind, text);
+    }
+    void enterBusyState() override {}
+    void leaveBusyState() override {}
+    void showCaption(const std::string&) override {}
+    void handlePendingEvents() override {}
+    void close() override { closed = true; }
+
+    ScriptedPrompts boxes;
+    std::vector<std::string> suffixes;
+    bool closed = false;
+};
+
+class SessionTest : public testing::Test {
+  protected:
+    TempFolder folder;
+    RecordingWindow window;
+    Session session{{folder.path(), "CorvanSuffix.exe"}, window};
+};
+
+TEST_F(SessionTest, MissingGameShowsOneNoticeAndEndsTheProgram) {
+    folder.writeFile("a.pak", "a");
+
+    EXPECT_FALSE(session.start());
+
+    EXPECT_THAT(
+        window.boxes.shown,
+        ElementsAre(ShownPrompt{PromptKind::Warning, "请将此补丁与Corvan.exe文件放至同一目录！"}));
+    EXPECT_THAT(window.suffixes, IsEmpty());
+    EXPECT_THAT(folder.entries(), ElementsAre("a.pak"));
+}
+
+// Find, offer the backup, show the suffix, offer to finish the change that was cut off.
+TEST_F(SessionTest, StartsWithTheBackupOfferThenTheSuffixThenTheUnfinishedChange) {
+    folder.writeFile("corvan.exe", test::executableBytes("zip\0"s));
+    folder.writeFile("a.pak", "a");
+    folder.writeFile("Corvan.exe.改名中", "Corvan suffix change\nfrom pak\nto zip\n");
+    window.boxes.script({No, Yes});
+
+    ASSERT_TRUE(session.start());
+
+    EXPECT_EQ(window.boxes.shown.at(0),
+              (ShownPrompt{PromptKind::Question, "本文件将修改Corvan.exe文件，是否备份？"}));
+    EXPECT_EQ(window.boxes.shown.at(1).text,
+              "上次的后缀修改没有做完：Corvan.exe记着的后缀是zip，还有1个资源包的后缀是pak。\r\n"
+              "是否现在把它们修改为zip格式？");
+    EXPECT_THAT(window.suffixes, ElementsAre("zip"));
+    EXPECT_EQ(folder.readFile("a.zip"), "a");
+    EXPECT_FALSE(session.working());
+}
+
+TEST_F(SessionTest, ACloseAskedDuringAChangeHappensAfterIt) {
+    folder.writeFile("Corvan.exe", test::executableBytes("pak\0"s));
+    folder.writeFile("Corvan.exe.备份", "backup");
+    ASSERT_TRUE(session.start());
+    bool closedAtTheQuestion = true;
+    window.boxes.onPrompt = [&](const std::string&) {
+        EXPECT_TRUE(session.working());
+        EXPECT_FALSE(session.mayClose());
+        closedAtTheQuestion = window.closed;
+    };
+    window.boxes.script({No});
+
+    session.change("zip");
+
+    EXPECT_FALSE(closedAtTheQuestion);
+    EXPECT_TRUE(window.closed);
+    EXPECT_THAT(window.suffixes, ElementsAre("pak", "zip"));
+}
+
+TEST_F(SessionTest, ACloseWithoutWorkHappensAtOnce) {
+    EXPECT_TRUE(session.mayClose());
+    EXPECT_FALSE(window.closed);
+}
+
+}  // namespace
+}  // namespace corvan
