@@ -14,15 +14,13 @@ namespace {
 
 using testing::HasSubstr;
 
-class UnixEntriesTest : public testing::Test {
+class UnixEntriesTest : public DesktopTest {
   protected:
     void SetUp() override {
         if (!test::runsUnderWine()) {
             GTEST_SKIP() << "only Wine shows Unix links and names";
         }
-        detachStandardErrorFromDesktop();
-        const std::string problem = displayProblem();
-        ASSERT_TRUE(problem.empty()) << problem;
+        DesktopTest::SetUp();
     }
 
     test::TempFolder folder_;
