@@ -740,6 +740,22 @@ INSTANTIATE_TEST_SUITE_P(
                            "zip"}),
     [](const auto& info) { return info.param.name; });
 
+// The renames after a restore are a change like any other: recorded while the question is up, so
+// that a run cut off there is finished at the next start.
+TEST_F(RestoreTest, TheRenamesAreRecordedWhileTheQuestionIsUp) {
+    std::string recordAtTheQuestion;
+    prompts.onPrompt = [&](const std::string& text) {
+        if (text.starts_with("修改成功")) {
+            recordAtTheQuestion = folder.readFile(ChangeRecordName);
+        }
+    };
+
+    (void)restore({Yes, Yes});
+
+    EXPECT_EQ(recordAtTheQuestion, "Corvan suffix change\nfrom zip\nto pak\n");
+    EXPECT_FALSE(folder.exists(ChangeRecordName));
+}
+
 TEST_F(RestoreTest, WithoutArchivesToBringAlongANoticeSaysItIsDone) {
     removeEntry(folder, "a.zip");
     removeEntry(folder, "中文存档.zip");
