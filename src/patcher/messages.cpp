@@ -120,10 +120,24 @@ std::string changeRefusedText(ChangeStatus status) {
 std::string restoreRefusedText(RestoreStatus status, FileError error) {
     switch (status) {
         case RestoreStatus::BackupUnreadable:
-            return error == FileError::Missing ? "找不到Corvan.exe.备份，没有恢复。"
-                   : error == FileError::InUse
-                       ? "Corvan.exe.备份正被其他程序占用，无法读取，没有恢复。"
-                       : "无法读取Corvan.exe.备份，没有恢复。";
+            switch (error) {
+                case FileError::Missing:
+                    return "找不到Corvan.exe.备份，没有恢复。";
+                case FileError::InUse:
+                    return "Corvan.exe.备份正被其他程序占用，无法读取，没有恢复。";
+                case FileError::None:
+                case FileError::ReadOnly:
+                case FileError::Denied:
+                case FileError::Exists:
+                case FileError::NotAFile:
+                case FileError::NoSpace:
+                case FileError::DiskReadOnly:
+                case FileError::Other:
+                case FileError::BadName:
+                case FileError::LinkUnsupported:
+                    break;
+            }
+            return "无法读取Corvan.exe.备份，没有恢复。";
         case RestoreStatus::TargetMissing:
             return "找不到Corvan.exe，没有恢复。\r\n请确认它仍在本工具所在的文件夹里。";
         case RestoreStatus::TargetInUse:

@@ -408,11 +408,25 @@ RestoreStatus SuffixPatcher::replaceTargetWithBackup(FileError& error) {
         return RestoreStatus::BackupUnreadable;
     }
     error = replaceFileWhole(*backup.file, targetPath);
-    if (error == FileError::None) {
-        return RestoreStatus::Restored;
+    switch (error) {
+        case FileError::None:
+            return RestoreStatus::Restored;
+        case FileError::InUse:
+            // The game took its executable between the check and the replace.
+            return RestoreStatus::TargetInUse;
+        case FileError::Missing:
+        case FileError::ReadOnly:
+        case FileError::Denied:
+        case FileError::Exists:
+        case FileError::NotAFile:
+        case FileError::NoSpace:
+        case FileError::DiskReadOnly:
+        case FileError::Other:
+        case FileError::BadName:
+        case FileError::LinkUnsupported:
+            break;
     }
-    // InUse: the game took its executable between the check and the replace.
-    return error == FileError::InUse ? RestoreStatus::TargetInUse : RestoreStatus::CopyFailed;
+    return RestoreStatus::CopyFailed;
 }
 
 // The archives may still carry the suffix the field held before the restore: the question of a
