@@ -360,6 +360,39 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Corvan.exe不是普通文件（例如是文件夹），没有做任何修改。"}),
     [](const auto& info) { return info.param.name; });
 
+// A denied write names the remedy of the player's system: on Windows, where the tool runs with
+// the user's own rights, starting it as administrator (a game under Program Files); on Linux the
+// file's permissions.
+struct DeniedWriteCase {
+    const char* name;
+    WriteRightsRemedy remedy;
+    const char* changeWarning;
+    const char* restoreWarning;
+};
+
+class DeniedWrite : public testing::TestWithParam<DeniedWriteCase> {};
+
+TEST_P(DeniedWrite, NamesTheRemedyOfThePlayersSystem) {
+    EXPECT_EQ(changeRefusedText(ChangeStatus::TargetDenied, GetParam().remedy),
+              GetParam().changeWarning);
+    EXPECT_EQ(restoreRefusedText(RestoreStatus::TargetDenied, FileError::Denied, GetParam().remedy),
+              GetParam().restoreWarning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, DeniedWrite,
+    testing::Values(
+        DeniedWriteCase{"Windows", WriteRightsRemedy::RunAsAdministrator,
+                        "没有修改Corvan.exe的权限，没有做任何修改。\r\n"
+                        "请关闭本工具，右键点击它，选择“以管理员身份运行”，再点“确定修改”。",
+                        "没有修改Corvan.exe的权限，没有恢复。\r\n"
+                        "请关闭本工具，右键点击它，选择“以管理员身份运行”，再从备份恢复。"},
+        DeniedWriteCase{"Linux", WriteRightsRemedy::CheckPermissions,
+                        "没有修改Corvan.exe的权限，没有做任何修改。\r\n"
+                        "请检查它的权限，再点“确定修改”。",
+                        "没有修改Corvan.exe的权限，没有恢复。\r\n请检查它的权限，再从备份恢复。"}),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(PatcherTest, TheExeSuffixNeverReachesTheTargetTheBackupOrTheTool) {
     writeTarget("exe\0"s);
     folder.writeFile(BackupName, "backup");
