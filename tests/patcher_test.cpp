@@ -350,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    [](const TempFolder& f) { removeEntry(f, "Corvan.exe"); },
                                    ChangeStatus::TargetMissing,
                                    "找不到Corvan.exe，没有做任何修改。\r\n"
-                                   "请确认它仍在本工具所在的文件夹里。"},
+                                   "请确认它仍在游戏文件夹里。"},
                     UnwritableCase{"Directory",
                                    [](const TempFolder& f) {
                                        removeEntry(f, "Corvan.exe");
@@ -868,7 +868,7 @@ const RefusedRestoreCase RefusedRestoreCases[] = {
                            return nullptr;
                        },
                        RestoreStatus::TargetMissing,
-                       "找不到Corvan.exe，没有恢复。\r\n请确认它仍在本工具所在的文件夹里。"},
+                       "找不到Corvan.exe，没有恢复。\r\n请确认它仍在游戏文件夹里。"},
     RefusedRestoreCase{
         "TargetIsADirectory", [](const TempFolder& f) { return swapForDirectory(f, "Corvan.exe"); },
         RestoreStatus::TargetNotAFile, "Corvan.exe不是普通文件（例如是文件夹），没有恢复。"},
@@ -1363,7 +1363,7 @@ TEST_F(RecordTest, AListingThatFailsAfterTheWriteIsToldAndTheRecordStays) {
     EXPECT_EQ(result.listingFailure, ListingFailure::FolderMoved);
     EXPECT_EQ(prompts.shown.back(),
               (ShownPrompt{Warning,
-                           "后缀已修改，但资源包没有改名：本工具所在的文件夹已被移走或改名。\r\n"
+                           "后缀已修改，但资源包没有改名：游戏文件夹已被移走或改名。\r\n"
                            "下次在游戏文件夹里启动本工具时，会询问是否继续改名。"}));
     EXPECT_EQ(folder.readFile(RecordName), recordText("pak", "zip"));
     EXPECT_THAT(patcher.listArchives("pak"), ElementsAre("B.PAK", "a.pak", "中文存档.pak"));
@@ -1381,8 +1381,8 @@ TEST_F(RecordTest, AFolderWithoutReadPermissionIsToldAsUnreadable) {
         const ChangeResult result = changeTo("zip", {Yes});
         return result.listingFailure == ListingFailure::FolderUnreadable &&
                        prompts.shown.back().text ==
-                           "后缀已修改，但资源包没有改名：无法读取本工具所在的文件夹（可能没有读取"
-                           "权限）。\r\n下次在游戏文件夹里启动本工具时，会询问是否继续改名。"
+                           "后缀已修改，但资源包没有改名：无法读取游戏文件夹（可能没有读取权限）。"
+                           "\r\n下次在游戏文件夹里启动本工具时，会询问是否继续改名。"
                    ? 0
                    : 1;
     });

@@ -93,7 +93,7 @@ std::string changeRefusedText(ChangeStatus status, WriteRightsRemedy remedy) {
         case ChangeStatus::InvalidSuffix:
             return "后缀必须是1到3个英文字母或数字，例如pak或zip。\r\n没有做任何修改。";
         case ChangeStatus::TargetMissing:
-            return "找不到Corvan.exe，没有做任何修改。\r\n请确认它仍在本工具所在的文件夹里。";
+            return "找不到Corvan.exe，没有做任何修改。\r\n请确认它仍在游戏文件夹里。";
         case ChangeStatus::TargetInUse:
             return "Corvan.exe正被占用，可能游戏正在运行。\r\n请先关闭游戏，再点“确定修改”。";
         case ChangeStatus::TargetReadOnly:
@@ -151,7 +151,7 @@ std::string restoreRefusedText(RestoreStatus status, FileError error, WriteRight
             }
             return "无法读取Corvan.exe.备份，没有恢复。";
         case RestoreStatus::TargetMissing:
-            return "找不到Corvan.exe，没有恢复。\r\n请确认它仍在本工具所在的文件夹里。";
+            return "找不到Corvan.exe，没有恢复。\r\n请确认它仍在游戏文件夹里。";
         case RestoreStatus::TargetInUse:
             return "Corvan.exe正被占用，可能游戏正在运行。\r\n请先关闭游戏，再从备份恢复。";
         case RestoreStatus::TargetReadOnly:
@@ -190,10 +190,10 @@ std::string listingFailedText(ListingFailure failure) {
     std::string text = "后缀已修改，但资源包没有改名：";
     switch (failure) {
         case ListingFailure::FolderMoved:
-            text += "本工具所在的文件夹已被移走或改名。";
+            text += "游戏文件夹已被移走或改名。";
             break;
         case ListingFailure::FolderUnreadable:
-            text += "无法读取本工具所在的文件夹（可能没有读取权限）。";
+            text += "无法读取游戏文件夹（可能没有读取权限）。";
             break;
     }
     text += "\r\n下次在游戏文件夹里启动本工具时，会询问是否继续改名。";
