@@ -5,7 +5,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/packaging.cmake)
 
 if(BUILD_TESTING)
   # The documents name no version but project()'s; tools/release.sh checks the packed 说明.txt.
-  if(NOT CMAKE_CROSSCOMPILING)
+  if(NOT WIN32)
     file(GLOB design_documents ${PROJECT_SOURCE_DIR}/docs/*.md)
     add_test(NAME DocumentsNameOnlyTheProjectVersion
       COMMAND ${PROJECT_SOURCE_DIR}/tests/check_document_versions.sh ${PROJECT_VERSION}
