@@ -1,7 +1,7 @@
 # Writes the players' section of README.md as a plain text file for Notepad: UTF-8 with a byte order
 # mark, CRLF line ends, no Markdown marks; a table row becomes its first cell followed by
 # the others, each on its own line and labelled with its column's header.
-# Usage: cmake -DREADME=README.md -DOUTPUT=说明.txt -DVERSION=1.1.0 -P player-readme.cmake
+# Usage: cmake -DREADME=README.md -DOUTPUT=说明.txt -DVERSION=<version> -P player-readme.cmake
 file(STRINGS ${README} lines ENCODING UTF-8)
 set(text "Corvanpak文件更改器 · CorvanSuffix ${VERSION}\r\n")
 set(inside FALSE)

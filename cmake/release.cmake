@@ -4,6 +4,15 @@ include(${CMAKE_CURRENT_LIST_DIR}/reproducible.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/packaging.cmake)
 
 if(BUILD_TESTING)
+  # The documents name no version but project()'s; tools/release.sh checks the packed 说明.txt.
+  if(NOT WIN32)
+    file(GLOB design_documents ${PROJECT_SOURCE_DIR}/docs/*.md)
+    add_test(NAME DocumentsNameOnlyTheProjectVersion
+      COMMAND ${PROJECT_SOURCE_DIR}/tests/check_document_versions.sh ${PROJECT_VERSION}
+              ${PROJECT_SOURCE_DIR}/README.md ${design_documents}
+              ${PROJECT_SOURCE_DIR}/packaging/linux/corvan-suffix.1.in
+              ${PROJECT_SOURCE_DIR}/packaging/linux/corvan-suffix.desktop)
+  endif()
   # The version of project() reaches what players see of each program.
   if(TARGET corvan-suffix)
     add_test(NAME VersionOption COMMAND corvan-suffix --version)

@@ -350,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    [](const TempFolder& f) { removeEntry(f, "Corvan.exe"); },
                                    ChangeStatus::TargetMissing,
                                    "找不到Corvan.exe，没有做任何修改。\r\n"
-                                   "请确认它仍在本工具所在的文件夹里。"},
+                                   "请确认它仍在游戏文件夹里。"},
                     UnwritableCase{"Directory",
                                    [](const TempFolder& f) {
                                        removeEntry(f, "Corvan.exe");
@@ -358,6 +358,39 @@ INSTANTIATE_TEST_SUITE_P(
                                    },
                                    ChangeStatus::TargetNotAFile,
                                    "Corvan.exe不是普通文件（例如是文件夹），没有做任何修改。"}),
+    [](const auto& info) { return info.param.name; });
+
+// A denied write names the remedy of the player's system: on Windows, where the tool runs with
+// the user's own rights, starting it as administrator (a game under Program Files); on Linux the
+// file's permissions.
+struct DeniedWriteCase {
+    const char* name;
+    WriteRightsRemedy remedy;
+    const char* changeWarning;
+    const char* restoreWarning;
+};
+
+class DeniedWrite : public testing::TestWithParam<DeniedWriteCase> {};
+
+TEST_P(DeniedWrite, NamesTheRemedyOfThePlayersSystem) {
+    EXPECT_EQ(changeRefusedText(ChangeStatus::TargetDenied, GetParam().remedy),
+              GetParam().changeWarning);
+    EXPECT_EQ(restoreRefusedText(RestoreStatus::TargetDenied, FileError::Denied, GetParam().remedy),
+              GetParam().restoreWarning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, DeniedWrite,
+    testing::Values(
+        DeniedWriteCase{"Windows", WriteRightsRemedy::RunAsAdministrator,
+                        "没有修改Corvan.exe的权限，没有做任何修改。\r\n"
+                        "请关闭本工具，右键点击它，选择“以管理员身份运行”，再点“确定修改”。",
+                        "没有修改Corvan.exe的权限，没有恢复。\r\n"
+                        "请关闭本工具，右键点击它，选择“以管理员身份运行”，再从备份恢复。"},
+        DeniedWriteCase{"Linux", WriteRightsRemedy::CheckPermissions,
+                        "没有修改Corvan.exe的权限，没有做任何修改。\r\n"
+                        "请检查它的权限，再点“确定修改”。",
+                        "没有修改Corvan.exe的权限，没有恢复。\r\n请检查它的权限，再从备份恢复。"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(PatcherTest, TheExeSuffixNeverReachesTheTargetTheBackupOrTheTool) {
@@ -835,7 +868,7 @@ const RefusedRestoreCase RefusedRestoreCases[] = {
                            return nullptr;
                        },
                        RestoreStatus::TargetMissing,
-                       "找不到Corvan.exe，没有恢复。\r\n请确认它仍在本工具所在的文件夹里。"},
+                       "找不到Corvan.exe，没有恢复。\r\n请确认它仍在游戏文件夹里。"},
     RefusedRestoreCase{
         "TargetIsADirectory", [](const TempFolder& f) { return swapForDirectory(f, "Corvan.exe"); },
         RestoreStatus::TargetNotAFile, "Corvan.exe不是普通文件（例如是文件夹），没有恢复。"},
@@ -1330,7 +1363,7 @@ TEST_F(RecordTest, AListingThatFailsAfterTheWriteIsToldAndTheRecordStays) {
     EXPECT_EQ(result.listingFailure, ListingFailure::FolderMoved);
     EXPECT_EQ(prompts.shown.back(),
               (ShownPrompt{Warning,
-                           "后缀已修改，但资源包没有改名：本工具所在的文件夹已被移走或改名。\r\n"
+                           "后缀已修改，但资源包没有改名：游戏文件夹已被移走或改名。\r\n"
                            "下次在游戏文件夹里启动本工具时，会询问是否继续改名。"}));
     EXPECT_EQ(folder.readFile(RecordName), recordText("pak", "zip"));
     EXPECT_THAT(patcher.listArchives("pak"), ElementsAre("B.PAK", "a.pak", "中文存档.pak"));
@@ -1348,8 +1381,8 @@ TEST_F(RecordTest, AFolderWithoutReadPermissionIsToldAsUnreadable) {
         const ChangeResult result = changeTo("zip", {Yes});
         return result.listingFailure == ListingFailure::FolderUnreadable &&
                        prompts.shown.back().text ==
-                           "后缀已修改，但资源包没有改名：无法读取本工具所在的文件夹（可能没有读取"
-                           "权限）。\r\n下次在游戏文件夹里启动本工具时，会询问是否继续改名。"
+                           "后缀已修改，但资源包没有改名：无法读取游戏文件夹（可能没有读取权限）。"
+                           "\r\n下次在游戏文件夹里启动本工具时，会询问是否继续改名。"
                    ? 0
                    : 1;
     });

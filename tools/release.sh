@@ -38,6 +38,10 @@ trap 'rm -rf "$unpacked"' EXIT
 cmp "$unpacked/CorvanSuffix-$version-win64/CorvanSuffix.exe" "$out/CorvanSuffix.exe" ||
     { echo "The zip's CorvanSuffix.exe differs from the standalone one" >&2; exit 1; }
 
+# The documents, the packed 说明.txt among them, name no version but the build's.
+tests/check_document_versions.sh "$version" README.md docs/*.md packaging/linux/corvan-suffix.1.in \
+    packaging/linux/corvan-suffix.desktop "$unpacked/CorvanSuffix-$version-win64/说明.txt"
+
 # Errors fail the release; warnings and notes are shown.
 lintian --fail-on error --display-info "$out"/corvan-suffix_"$version"_amd64.deb
 

@@ -37,7 +37,7 @@ inline constexpr const char* HelpText =
     "game's archives to match.\n"
     "\n"
     "游戏文件夹：参数给出的文件夹（给出的是文件，例如 Corvan.exe 时，是它所在的文件夹）；\n"
-    "否则是本程序所在的文件夹或当前文件夹（其中有 Corvan.exe 时）；都没有时弹出文件夹选择框。\n"
+    "否则是本工具所在的文件夹或当前文件夹（其中有 Corvan.exe 时）；都没有时弹出文件夹选择框。\n"
     "The game folder is the folder given (or the folder of the file given, such as Corvan.exe);\n"
     "else the program's own folder, then the current folder, when Corvan.exe is there; else the\n"
     "one the player picks in a folder chooser.\n"

@@ -61,6 +61,17 @@ std::string_view problemText(RenameProblem problem) {
     return {};
 }
 
+// What the player does before trying again when writing Corvan.exe was denied.
+std::string_view deniedWriteRemedy(WriteRightsRemedy remedy) {
+    switch (remedy) {
+        case WriteRightsRemedy::RunAsAdministrator:
+            return "请关闭本工具，右键点击它，选择“以管理员身份运行”，";
+        case WriteRightsRemedy::CheckPermissions:
+            return "请检查它的权限，";
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string confirmationText(std::string_view newSuffix, std::string_view oldSuffix) {
@@ -77,19 +88,20 @@ std::string backupFailedText(BackupResult result, FileError error) {
     return text;
 }
 
-std::string changeRefusedText(ChangeStatus status) {
+std::string changeRefusedText(ChangeStatus status, WriteRightsRemedy remedy) {
     switch (status) {
         case ChangeStatus::InvalidSuffix:
             return "后缀必须是1到3个英文字母或数字，例如pak或zip。\r\n没有做任何修改。";
         case ChangeStatus::TargetMissing:
-            return "找不到Corvan.exe，没有做任何修改。\r\n请确认它仍在本工具所在的文件夹里。";
+            return "找不到Corvan.exe，没有做任何修改。\r\n请确认它仍在游戏文件夹里。";
         case ChangeStatus::TargetInUse:
             return "Corvan.exe正被占用，可能游戏正在运行。\r\n请先关闭游戏，再点“确定修改”。";
         case ChangeStatus::TargetReadOnly:
             return "Corvan.exe是只读文件，没有做任何修改。\r\n请在它的属性里取消“只读”，再点“确定"
                    "修改”。";
         case ChangeStatus::TargetDenied:
-            return "没有修改Corvan.exe的权限，没有做任何修改。\r\n请检查它的权限，再点“确定修改”。";
+            return "没有修改Corvan.exe的权限，没有做任何修改。\r\n" +
+                   std::string{deniedWriteRemedy(remedy)} + "再点“确定修改”。";
         case ChangeStatus::TargetNotAFile:
             return "Corvan.exe不是普通文件（例如是文件夹），没有做任何修改。";
         case ChangeStatus::UnknownBuild:
@@ -117,7 +129,7 @@ std::string changeRefusedText(ChangeStatus status) {
     return {};
 }
 
-std::string restoreRefusedText(RestoreStatus status, FileError error) {
+std::string restoreRefusedText(RestoreStatus status, FileError error, WriteRightsRemedy remedy) {
     switch (status) {
         case RestoreStatus::BackupUnreadable:
             switch (error) {
@@ -139,13 +151,14 @@ std::string restoreRefusedText(RestoreStatus status, FileError error) {
             }
             return "无法读取Corvan.exe.备份，没有恢复。";
         case RestoreStatus::TargetMissing:
-            return "找不到Corvan.exe，没有恢复。\r\n请确认它仍在本工具所在的文件夹里。";
+            return "找不到Corvan.exe，没有恢复。\r\n请确认它仍在游戏文件夹里。";
         case RestoreStatus::TargetInUse:
             return "Corvan.exe正被占用，可能游戏正在运行。\r\n请先关闭游戏，再从备份恢复。";
         case RestoreStatus::TargetReadOnly:
             return "Corvan.exe是只读文件，没有恢复。\r\n请在它的属性里取消“只读”，再从备份恢复。";
         case RestoreStatus::TargetDenied:
-            return "没有修改Corvan.exe的权限，没有恢复。\r\n请检查它的权限，再从备份恢复。";
+            return "没有修改Corvan.exe的权限，没有恢复。\r\n" +
+                   std::string{deniedWriteRemedy(remedy)} + "再从备份恢复。";
         case RestoreStatus::TargetNotAFile:
             return "Corvan.exe不是普通文件（例如是文件夹），没有恢复。";
         case RestoreStatus::TargetUnopenable:
@@ -177,10 +190,10 @@ std::string listingFailedText(ListingFailure failure) {
     std::string text = "后缀已修改，但资源包没有改名：";
     switch (failure) {
         case ListingFailure::FolderMoved:
-            text += "本工具所在的文件夹已被移走或改名。";
+            text += "游戏文件夹已被移走或改名。";
             break;
         case ListingFailure::FolderUnreadable:
-            text += "无法读取本工具所在的文件夹（可能没有读取权限）。";
+            text += "无法读取游戏文件夹（可能没有读取权限）。";
             break;
     }
     text += "\r\n下次在游戏文件夹里启动本工具时，会询问是否继续改名。";

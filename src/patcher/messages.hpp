@@ -22,10 +22,11 @@ inline constexpr std::string_view RestoreDoneText = "恢复成功！Corvan.exe�
 std::string confirmationText(std::string_view newSuffix, std::string_view oldSuffix);
 // Why the backup the player asked for was not made.
 std::string backupFailedText(BackupResult result, FileError error);
-// Why the field was not written; for any status but Written.
-std::string changeRefusedText(ChangeStatus status);
-// Why the executable was not restored; for any status but Restored and Declined.
-std::string restoreRefusedText(RestoreStatus status, FileError error);
+// Why the field was not written; for any status but Written. A denied write names `remedy`.
+std::string changeRefusedText(ChangeStatus status, WriteRightsRemedy remedy);
+// Why the executable was not restored; for any status but Restored and Declined. A denied write
+// names `remedy`.
+std::string restoreRefusedText(RestoreStatus status, FileError error, WriteRightsRemedy remedy);
 // The program's name, version and licence.
 std::string aboutText(std::string_view version);
 // The start-up question when the last change did not finish: `count` archives still carry `from`.

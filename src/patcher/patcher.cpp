@@ -275,7 +275,8 @@ void SuffixPatcher::askAndRename(const SuffixChange& change, ChangeResult& resul
 
 void SuffixPatcher::tellOutcome(const ChangeResult& result, const std::string& newSuffix) {
     if (result.status != ChangeStatus::Written) {
-        prompts_.showPrompt(PromptKind::Warning, changeRefusedText(result.status));
+        prompts_.showPrompt(PromptKind::Warning,
+                            changeRefusedText(result.status, HostWriteRightsRemedy));
     } else if (result.listingFailure) {
         prompts_.showPrompt(PromptKind::Warning, listingFailedText(*result.listingFailure));
     } else if (!result.kept.empty()) {
@@ -382,8 +383,8 @@ RestoreResult SuffixPatcher::restoreFromBackup() {
         if (result.status == RestoreStatus::Restored) {
             offerRenamesAfterRestore(before, result.renames);
         } else {
-            prompts_.showPrompt(PromptKind::Warning,
-                                restoreRefusedText(result.status, result.error));
+            prompts_.showPrompt(PromptKind::Warning, restoreRefusedText(result.status, result.error,
+                                                                        HostWriteRightsRemedy));
         }
     }
     result.suffixText = refreshFromTarget();

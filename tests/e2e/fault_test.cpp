@@ -328,7 +328,7 @@ TEST_F(AppMovedFolder, IsToldAndTheNextStartFinishesTheChange) {
         HWND warning = waitForMessageBox(tool);
         ASSERT_NE(warning, nullptr);
         expectPrompt(warning,
-                     "后缀已修改，但资源包没有改名：本工具所在的文件夹已被移走或改名。\r\n"
+                     "后缀已修改，但资源包没有改名：游戏文件夹已被移走或改名。\r\n"
                      "下次在游戏文件夹里启动本工具时，会询问是否继续改名。",
                      IconKind::Exclamation, false);
         answer(warning, IDOK);
