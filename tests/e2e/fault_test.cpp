@@ -426,7 +426,7 @@ TEST_F(AppGameStart, IsRefusedWhileTheRenameQuestionIsUp) {
 using AppKilledRestore = FaultTest;
 
 // Killed while it copies the backup, the restore leaves no temporary file: the system removes it
-// with the process. Corvan.exe is whole, and the next start finds nothing left over.
+// with the process. Corvan.exe is as it was, and the next start finds nothing left over.
 TEST_F(AppKilledRestore, LeavesNoTemporaryFile) {
     constexpr std::size_t Size = 64 << 20;
     const std::string target = executableBytes(StoredZip, Size);
@@ -453,7 +453,8 @@ TEST_F(AppKilledRestore, LeavesNoTemporaryFile) {
     EXPECT_TRUE(waitUntil([&] { return !folder_.exists(temporaryName); }))
         << "the temporary file outlived the process";
     const std::string now = folder_.readFile(TargetName);
-    EXPECT_TRUE(now == target || now == backup) << "Corvan.exe is not whole";
+    ASSERT_NE(now, backup) << "the restore ended before the kill; the test proves nothing";
+    EXPECT_EQ(firstDifference(now, target), std::nullopt) << "Corvan.exe is not whole";
 
     RunningTool again{toolPath_};
     ASSERT_NE(waitForMainWindow(again), nullptr);
