@@ -170,11 +170,11 @@ BackupOutcome SuffixPatcher::offerBackup() {
 
 BackupOutcome SuffixPatcher::makeBackup() const {
     const Opened target = File::openForReading(pathOf(targetName_));
-    // A running game does not stop the copy: reading its executable is harmless, and the copy
-    // is checked against it byte for byte.
     if (!target.file) {
         return {BackupResult::TargetUnreadable, target.error};
     }
+    // A running game does not stop the copy: reading its executable is harmless, and the copy
+    // is checked against it byte for byte.
     const FileError error = copyFileWhole(*target.file, pathOf(BackupName));
     return {error == FileError::None ? BackupResult::Made : BackupResult::Failed, error};
 }

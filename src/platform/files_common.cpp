@@ -1,8 +1,8 @@
 #include "platform/files.hpp"
 
-#include "platform/temporary_file.hpp"
-
 #include <utility>
+
+#include "platform/temporary_file.hpp"
 
 namespace corvan {
 
