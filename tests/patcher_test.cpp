@@ -993,21 +993,18 @@ TEST_P(HeldTarget, ClickIsRefusedAsOnWindowsAndChangesNothingUntilTheGameEnds) {
     EXPECT_TRUE(folder.exists("a.zip"));
 }
 
-TEST_P(HeldTarget, BackupIsRefusedAndOfferedAgainAtTheNextStart) {
+// Reading the running game's executable is harmless: the backup is made and checked as always.
+TEST_P(HeldTarget, BackupIsMadeWhileTheGameRuns) {
     HoldingProcess game{folder.pathOf("Corvan.exe"), GetParam()};
     ASSERT_TRUE(game.holding());
     prompts.script({Yes});
 
     const BackupOutcome result = patcher.offerBackup();
 
-    EXPECT_EQ(result.backup, BackupResult::TargetUnreadable);
-    EXPECT_EQ(patcher.refreshFromTarget(), "pak");
-    EXPECT_THAT(prompts.shown,
-                ElementsAre(ShownPrompt{Question, BackupQuestion},
-                            ShownPrompt{Warning,
-                                        "备份失败：Corvan.exe正被其他程序占用，无法读取。\r\n"
-                                        "没有生成备份，下次启动时会再次询问。"}));
-    EXPECT_FALSE(folder.exists(BackupName));
+    EXPECT_EQ(result.backup, BackupResult::Made);
+    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Question, BackupQuestion},
+                                           ShownPrompt{PromptKind::Notice, "备份成功！"}));
+    EXPECT_EQ(folder.readFile(BackupName), folder.readFile("Corvan.exe"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Holds, HeldTarget,
@@ -1214,17 +1211,58 @@ TEST_F(RecordTest, StaysWhenTheFieldCannotBeReadAtStart) {
     EXPECT_EQ(folder.readFile(RecordName), recordText("pak", "zip"));
 }
 
-TEST_F(RecordTest, AtStartNoChangesNothingAndTheQuestionComesAgain) {
+// No at the start is final, as after the change's own question: the record goes, the archives
+// keep their names, and the next start asks nothing.
+TEST_F(RecordTest, AtStartNoIsFinal) {
     leaveUnfinishedChange();
-    const auto before = folder.entries();
+    auto expected = folder.entries();
+    std::erase(expected, RecordName);
 
     ASSERT_TRUE(start({No}));
-    EXPECT_EQ(folder.entries(), before);
+    EXPECT_EQ(folder.entries(), expected);
 
-    ASSERT_TRUE(start({Yes}));
-    EXPECT_EQ(prompts.shown.size(), 2u);
-    EXPECT_THAT(patcher.listArchives("pak"), IsEmpty());
+    EXPECT_FALSE(start({}));
+    EXPECT_EQ(prompts.shown.size(), 1u);
+    EXPECT_THAT(patcher.listArchives("pak"), ElementsAre("B.PAK", "a.pak", "中文存档.pak"));
 }
+
+struct BlockedRenameCase {
+    const char* name;
+    // Names that the renames to zip run into, each holding other bytes.
+    std::vector<std::string> taken;
+    bool asks;
+};
+
+class StartAfterACollision : public RecordTest,
+                             public testing::WithParamInterface<BlockedRenameCase> {};
+
+// The start asks only when at least one archive can move now. Archives that cannot keep the
+// record without a word, and a click on the same suffix renames them once their way is clear.
+TEST_P(StartAfterACollision, AsksOnlyWhenAnArchiveCanMove) {
+    leaveUnfinishedChange();
+    for (const std::string& name : GetParam().taken) {
+        folder.writeFile(name, "other");
+    }
+
+    EXPECT_EQ(start({Yes}).has_value(), GetParam().asks);
+
+    EXPECT_EQ(prompts.shown.empty(), !GetParam().asks);
+    EXPECT_EQ(folder.readFile(RecordName), recordText("pak", "zip"));
+    for (const std::string& name : GetParam().taken) {
+        EXPECT_EQ(folder.readFile(name), "other");
+        removeEntry(folder, name);
+    }
+    EXPECT_EQ(changeTo("zip", {Yes}).kept, std::vector<KeptArchive>{});
+    EXPECT_THAT(patcher.listArchives("pak"), IsEmpty());
+    EXPECT_FALSE(folder.exists(RecordName));
+}
+
+INSTANTIATE_TEST_SUITE_P(Collisions, StartAfterACollision,
+                         testing::Values(
+                             BlockedRenameCase{
+                                 "EveryNewNameTaken", {"B.zip", "a.zip", "中文存档.zip"}, false},
+                             BlockedRenameCase{"OneNewNameFree", {"B.zip", "a.zip"}, true}),
+                         [](const auto& info) { return info.param.name; });
 
 // "Click 确定修改 again": the suffix the field already holds offers the unfinished renames in the
 // change's own question.
@@ -1462,6 +1500,48 @@ INSTANTIATE_TEST_SUITE_P(
                     CutCase{"AfterTwoOfThreeRenames", CutAt::AfterTwoRenames, true, "zip"},
                     CutCase{"AfterTheLastRename", CutAt::AfterTheLastRename, false, "zip"}),
     [](const auto& info) { return info.param.name; });
+
+enum class Copy { Backup, Restore };
+
+struct CutCopyCase {
+    const char* name;
+    Copy copy;
+};
+
+class CutOffCopy : public RestoreTest, public testing::WithParamInterface<CutCopyCase> {};
+
+// A backup or a restore cut off by a real end of the process once its copy is written, right
+// before the copy would take its name, leaves nothing of the copy in the folder.
+TEST_P(CutOffCopy, LeavesNoTemporaryFile) {
+    if (GetParam().copy == Copy::Backup) {
+        removeEntry(folder, BackupName);
+    }
+    const auto entries = folder.entries();
+
+    ASSERT_EQ(test::runInChild([this] {
+                  setFileStepHook([](FileStep step, const std::string&) {
+                      if (step == FileStep::CopyWritten) {
+                          _exit(0);
+                      }
+                  });
+                  prompts.script({Yes});
+                  if (GetParam().copy == Copy::Backup) {
+                      (void)patcher.offerBackup();
+                  } else {
+                      (void)patcher.restoreFromBackup();
+                  }
+                  return 1;
+              }),
+              0);
+
+    EXPECT_EQ(folder.entries(), entries);
+    EXPECT_EQ(folder.readFile("Corvan.exe"), targetBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, CutOffCopy,
+                         testing::Values(CutCopyCase{"Backup", Copy::Backup},
+                                         CutCopyCase{"Restore", Copy::Restore}),
+                         [](const auto& info) { return info.param.name; });
 #endif
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "patcher/patcher.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -100,6 +101,14 @@ RestoreStatus restoreStatusOfOpenError(FileError error) {
     return RestoreStatus::TargetUnopenable;
 }
 
+// True when the archive at `from` can be renamed to `to` now: it is a file or a link and the new
+// name is free, or names the archive itself in another letter case.
+bool canRenameNow(const std::string& from, const std::string& to) {
+    const EntryKind kind = entryKind(from);
+    return (kind == EntryKind::RegularFile || kind == EntryKind::Link) &&
+           (equalsIgnoringAsciiCase(from, to) || !fileExists(to));
+}
+
 // The suffix the file's field holds, read with read access only; nothing when it holds none.
 std::optional<std::string> suffixStoredIn(const std::string& path) {
     const Opened file = File::openForReading(path);
@@ -164,10 +173,8 @@ BackupOutcome SuffixPatcher::makeBackup() const {
     if (!target.file) {
         return {BackupResult::TargetUnreadable, target.error};
     }
-    // The running game holds it: the backup waits until the game has ended, as the change does.
-    if (target.file->isOpenElsewhere()) {
-        return {BackupResult::TargetUnreadable, FileError::InUse};
-    }
+    // A running game does not stop the copy: reading its executable is harmless, and the copy
+    // is checked against it byte for byte.
     const FileError error = copyFileWhole(*target.file, pathOf(BackupName));
     return {error == FileError::None ? BackupResult::Made : BackupResult::Failed, error};
 }
@@ -233,6 +240,14 @@ std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
         removeChangeRecord(recordPath());
         return std::nullopt;
     }
+    // Archives that cannot move now (their new names are taken, say) keep the record without a
+    // question: a click on the same suffix finishes them once the player has cleared the way.
+    if (std::none_of(archives->begin(), archives->end(), [&](const std::string& name) {
+            return canRenameNow(pathOf(name),
+                                pathOf(renamedArchive(name, change.from.text(), change.to.text())));
+        })) {
+        return std::nullopt;
+    }
     ChangeResult result;
     result.status = ChangeStatus::Written;
     result.oldSuffix = change.from.text();
@@ -243,6 +258,9 @@ std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
     if (result.renamesAccepted) {
         renameArchives(change, result);
         tellOutcome(result, change.to.text());
+    } else {
+        // No is final, as after the change's own question.
+        removeChangeRecord(recordPath());
     }
     return result;
 }
@@ -250,12 +268,13 @@ std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
 ChangeResult SuffixPatcher::applySuffixChange(const std::string& typedSuffix) {
     ChangeResult result;
     const std::optional<Suffix> newSuffix = Suffix::of(typedSuffix);
-    const WriteOutcome written =
+    WriteOutcome written =
         newSuffix ? writeField(*newSuffix) : WriteOutcome{ChangeStatus::InvalidSuffix};
     result.status = written.status;
     if (written.change) {
         askAndRename(*written.change, result);
     }
+    written.heldTarget.reset();
     tellOutcome(result, typedSuffix);
     result.suffixText = refreshFromTarget();
     return result;
@@ -286,7 +305,7 @@ void SuffixPatcher::tellOutcome(const ChangeResult& result, const std::string& n
 
 // Works from the executable as it is at the click: the old suffix is what its field holds now.
 // The change is recorded before the field is written, and the record goes again when the write
-// does not happen.
+// does not happen. A written executable stays open, held, until the renames have ended.
 SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const Suffix& newSuffix) {
     if (namesProgramFiles(newSuffix)) {
         return {ChangeStatus::ProgramSuffix};
@@ -309,7 +328,7 @@ SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const Suffix& newSuffix) {
         }
     }
     if (writeSuffixField(*target.file, newSuffix)) {
-        return {ChangeStatus::Written, std::move(change)};
+        return {ChangeStatus::Written, std::move(change), std::move(target.file)};
     }
     if (recorded) {
         removeChangeRecord(recordPath());

@@ -157,6 +157,9 @@ class SuffixPatcher {
     struct WriteOutcome {
         ChangeStatus status;
         std::optional<SuffixChange> change = std::nullopt;
+        // The written executable, still open: as long as the tool holds it (on Windows), the
+        // game cannot start and find its archives half renamed.
+        std::optional<File> heldTarget = std::nullopt;
     };
 
     std::string pathOf(std::string_view name) const;

@@ -83,10 +83,11 @@ std::optional<std::vector<std::string>> listFiles(
 FileError writeNewFile(const std::string& path, std::string_view bytes);
 
 // Steps that change the folder, for tests that cut a run off right after one.
-enum class FileStep { NewFileWritten, Renamed, Removed };
+enum class FileStep { NewFileWritten, Renamed, Removed, CopyWritten };
 using FileStepHook = std::function<void(FileStep step, const std::string& path)>;
 // The hook runs right after each such step of writeNewFile, renameFile and removeFile (on
-// POSIX); none is set outside tests.
+// POSIX), and when copyFileWhole or replaceFileWhole has written and checked its copy, before
+// it is put in place (`path` is then the destination); none is set outside tests.
 void setFileStepHook(FileStepHook hook);
 void fileStepDone(FileStep step, const std::string& path);
 
@@ -101,7 +102,9 @@ class File {
     using Handle = int;
 #endif
 
-    // An existing regular file for reading and writing, shared with other readers and writers.
+    // An existing regular file for reading and writing. On Windows it is shared with readers
+    // only, so that while it is open no one else writes it and it cannot be started as a
+    // program; on POSIX a file that another process has open is refused (InUse).
     // A file marked read-only (on POSIX: with no write permission for anyone) is refused even
     // when the caller could override that, as an administrator can.
     static Opened openForUpdate(const std::string& path);
@@ -135,6 +138,9 @@ class File {
     bool isOpenElsewhere() const;
 
   private:
+    // Marks, names and puts in place the file through its handle.
+    friend class TemporaryFile;
+
     explicit File(Handle handle) : handle_(handle) {}
     void close();
 
@@ -148,14 +154,15 @@ struct Opened {
 };
 
 // Copies the open source to destination so that destination appears only whole: the data goes
-// to a new temporary file beside it, created exclusively, is checked against the source byte for
-// byte, flushed, and then renamed without replacing anything. Fails with Exists, changing
+// to a new temporary file, which the system removes should the process end before the copy is
+// done (see platform/temporary_file.hpp), is checked against the source byte for byte, flushed,
+// and then given destination's name without replacing anything. Fails with Exists, changing
 // nothing, when an entry named destination is there. Never opens, truncates or removes an entry
 // it did not create itself.
 FileError copyFileWhole(const File& source, const std::string& destination);
 // Makes the existing file destination a copy of the open source, in the same way as
-// copyFileWhole, except that the checked temporary file then takes destination's place with
-// replaceFile. When anything fails, destination is left as it was.
+// copyFileWhole, except that the checked temporary file then takes destination's place as
+// replaceFile puts a file in place. When anything fails, destination is left as it was.
 FileError replaceFileWhole(const File& source, const std::string& destination);
 
 }  // namespace corvan

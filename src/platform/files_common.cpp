@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/temporary_file.hpp"
+
 namespace corvan {
 
 std::string joinPath(std::string_view directory, std::string_view name) {
@@ -71,28 +73,8 @@ FileError writeNewFile(const std::string& path, std::string_view bytes) {
 namespace {
 
 constexpr std::size_t ChunkSize = 1 << 16;
-// Leftovers of earlier runs are never touched; past this many the copy gives up.
+// Past this many temporary names taken by leftovers the copy gives up.
 constexpr int TemporaryNameCount = 100;
-
-struct TemporaryFile {
-    Opened opened;
-    std::string path;
-};
-
-// A new file beside destination under the first temporary name that is free.
-TemporaryFile createTemporaryBeside(const std::string& destination) {
-    for (int attempt = 1; attempt <= TemporaryNameCount; ++attempt) {
-        std::string path = destination + ".partial";
-        if (attempt > 1) {
-            path += std::to_string(attempt);
-        }
-        Opened opened = File::createNew(path);
-        if (opened.error != FileError::Exists) {
-            return {std::move(opened), std::move(path)};
-        }
-    }
-    return {{std::nullopt, FileError::Exists}, {}};
-}
 
 FileError copyContents(const File& source, File& destination) {
     for (std::uint64_t offset = 0;;) {
@@ -128,38 +110,54 @@ FileError writeCopy(const File& source, File& copy) {
 }
 
 // Writes a checked and flushed copy of source to a new temporary file beside destination and
-// hands it to `putInPlace`.
+// puts it in place. A temporary file that is not put in place goes again.
 FileError copyThroughTemporary(const File& source, const std::string& destination,
-                               FileError (*putInPlace)(const std::string& temporary,
-                                                       const std::string& destination)) {
-    TemporaryFile temporary = createTemporaryBeside(destination);
-    if (!temporary.opened.file) {
-        return temporary.opened.error;
+                               Placement placement) {
+    CreatedTemporary created = TemporaryFile::createBeside(destination);
+    if (!created.temporary) {
+        return created.error;
     }
-    FileError error = writeCopy(source, *temporary.opened.file);
-    // Windows renames and removes only closed files.
-    temporary.opened.file.reset();
-    if (error == FileError::None) {
-        error = putInPlace(temporary.path, destination);
+    TemporaryFile& temporary = *created.temporary;
+    if (const FileError error = writeCopy(source, temporary.file()); error != FileError::None) {
+        return error;
     }
-    if (error != FileError::None) {
-        // The temporary file was created by this call, exclusively, so it is ours to remove.
-        removeFile(temporary.path);
-    }
-    return error;
+    fileStepDone(FileStep::CopyWritten, destination);
+    return temporary.putInPlace(destination, placement);
 }
 
 }  // namespace
+
+FileError makeUnderTemporaryName(const std::string& destination, std::string& path,
+                                 const std::function<FileError(const std::string& name)>& make) {
+    for (int attempt = 1; attempt <= TemporaryNameCount; ++attempt) {
+        path = destination + ".partial";
+        if (attempt > 1) {
+            path += std::to_string(attempt);
+        }
+        if (const FileError error = make(path); error != FileError::Exists) {
+            return error;
+        }
+    }
+    return FileError::Exists;
+}
+
+TemporaryFile::~TemporaryFile() {
+    file_.reset();
+    if (!placed_ && !removedBySystem_) {
+        // Created exclusively, or linked, by this object: it is ours to remove.
+        removeFile(namedPath_);
+    }
+}
 
 FileError copyFileWhole(const File& source, const std::string& destination) {
     if (fileExists(destination)) {
         return FileError::Exists;
     }
-    return copyThroughTemporary(source, destination, renameFile);
+    return copyThroughTemporary(source, destination, Placement::Beside);
 }
 
 FileError replaceFileWhole(const File& source, const std::string& destination) {
-    return copyThroughTemporary(source, destination, replaceFile);
+    return copyThroughTemporary(source, destination, Placement::Replacing);
 }
 
 }  // namespace corvan

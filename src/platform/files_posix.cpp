@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/files.hpp"
+#include "platform/temporary_file.hpp"
 
 namespace corvan {
 
@@ -78,12 +79,15 @@ bool isMarkedReadOnly(const std::string& path) {
            (status.st_mode & WriteBits) == 0;
 }
 
+std::string directoryOf(const std::string& path) {
+    const auto separator = path.find_last_of('/');
+    return separator == std::string::npos ? "." : path.substr(0, separator);
+}
+
 // Makes a rename in the directory of `path` durable. Best effort: some file systems do not flush
 // directories, and the rename has happened either way.
 void flushDirectoryOf(const std::string& path) {
-    const auto separator = path.find_last_of('/');
-    const std::string directory = separator == std::string::npos ? "." : path.substr(0, separator);
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd != NoFile) {
         fsync(fd);
         close(fd);
@@ -311,6 +315,74 @@ FileError File::writeAt(std::uint64_t offset, std::string_view bytes) {
 
 FileError File::flush() {
     return fsync(handle_) == 0 ? FileError::None : lastError();
+}
+
+namespace {
+
+// Gives the open file that has no name the name `path`; never replaces an existing entry.
+FileError linkUnnamed(int fd, const std::string& path) {
+    if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) {
+        return FileError::None;
+    }
+    // AT_EMPTY_PATH needs a capability that most users lack; /proc names the same file.
+    if (errno != ENOENT) {
+        return lastError();
+    }
+    const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0
+               ? FileError::None
+               : lastError();
+}
+
+}  // namespace
+
+CreatedTemporary TemporaryFile::createBeside(const std::string& destination) {
+    const int fd = open(directoryOf(destination).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd != NoFile) {
+        return {TemporaryFile{File::adopt(fd), {}, true}, FileError::None};
+    }
+    // File systems without unnamed files (FAT, exFAT, NTFS through FUSE) get a named one.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return {std::nullopt, lastError()};
+    }
+    Opened created;
+    std::string path;
+    const FileError error = makeUnderTemporaryName(destination, path, [&](const std::string& name) {
+        created = File::createNew(name);
+        return created.error;
+    });
+    if (error != FileError::None) {
+        return {std::nullopt, error};
+    }
+    return {TemporaryFile{std::move(*created.file), std::move(path), false}, FileError::None};
+}
+
+FileError TemporaryFile::putInPlace(const std::string& destination, Placement placement) {
+    FileError error = FileError::None;
+    if (namedPath_.empty()) {
+        if (placement == Placement::Beside) {
+            error = linkUnnamed(file_->handle_, destination);
+            if (error == FileError::None) {
+                flushDirectoryOf(destination);
+            }
+            placed_ = error == FileError::None;
+            return error;
+        }
+        // No call puts a file without a name in the place of another: it is named beside the
+        // destination for as long as the rename over it takes.
+        error = makeUnderTemporaryName(destination, namedPath_, [&](const std::string& name) {
+            return linkUnnamed(file_->handle_, name);
+        });
+        if (error != FileError::None) {
+            namedPath_.clear();
+            return error;
+        }
+        removedBySystem_ = false;
+    }
+    error = placement == Placement::Beside ? renameFile(namedPath_, destination)
+                                           : replaceFile(namedPath_, destination);
+    placed_ = error == FileError::None;
+    return error;
 }
 
 }  // namespace corvan

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files.hpp"
+#include "platform/temporary_file.hpp"
 #include "platform/unicode.hpp"
 
 namespace corvan {
@@ -74,8 +75,8 @@ DWORD attributesOf(const std::string& path) {
     return GetFileAttributesW(toWidePath(path).c_str());
 }
 
-Opened openExisting(const std::string& path, DWORD access) {
-    const HANDLE handle = CreateFileW(toWidePath(path).c_str(), access, ShareReadWrite, nullptr,
+Opened openExisting(const std::string& path, DWORD access, DWORD share) {
+    const HANDLE handle = CreateFileW(toWidePath(path).c_str(), access, share, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return {std::nullopt, lastError()};
@@ -419,7 +420,9 @@ Opened File::openForUpdate(const std::string& path) {
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         return {std::nullopt, FileError::ReadOnly};
     }
-    return openExisting(path, GENERIC_READ | GENERIC_WRITE);
+    // Shared with readers only. While it is open no one else writes it, and the system cannot
+    // start it as a program: its loader opens the file without sharing writing.
+    return openExisting(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
 }
 
 Opened File::openForReading(const std::string& path) {
@@ -428,7 +431,7 @@ Opened File::openForReading(const std::string& path) {
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
         return {std::nullopt, FileError::NotAFile};
     }
-    return openExisting(path, GENERIC_READ);
+    return openExisting(path, GENERIC_READ, ShareReadWrite);
 }
 
 Opened File::createNew(const std::string& path) {
@@ -511,6 +514,61 @@ FileError File::flush() {
 
 bool File::isOpenElsewhere() const {
     return false;
+}
+
+namespace {
+
+// Marks the open file to be removed when its last handle closes, the end of the process
+// included, or takes the mark back.
+bool markForRemoval(HANDLE file, bool remove) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = remove ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != FALSE;
+}
+
+}  // namespace
+
+CreatedTemporary TemporaryFile::createBeside(const std::string& destination) {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::string path;
+    const FileError error = makeUnderTemporaryName(destination, path, [&](const std::string& name) {
+        // Shared with no one; DELETE lets this handle mark it for removal and rename it.
+        handle = CreateFileW(toWidePath(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return handle == INVALID_HANDLE_VALUE ? lastError() : FileError::None;
+    });
+    if (error != FileError::None) {
+        return {std::nullopt, error};
+    }
+    // Where the mark cannot be set, this object removes the file when it goes unplaced.
+    const bool marked = markForRemoval(handle, true);
+    return {TemporaryFile{File::adopt(handle), std::move(path), marked}, FileError::None};
+}
+
+FileError TemporaryFile::putInPlace(const std::string& destination, Placement placement) {
+    // Only from here until the rename would a process killed leave the file behind.
+    if (removedBySystem_ && !markForRemoval(file_->handle_, false)) {
+        return lastError();
+    }
+    removedBySystem_ = false;
+    FileError error = FileError::None;
+    if (placement == Placement::Beside) {
+        // As renameFile checks: Wine's own check misses a dangling link of the new name.
+        error = isTakenUnseenUnderWine(destination)
+                    ? FileError::Exists
+                    : renameThrough(file_->handle_, toWidePath(destination));
+        if (error == FileError::None) {
+            // Best effort, as with MOVEFILE_WRITE_THROUGH: the rename has happened either way.
+            FlushFileBuffers(file_->handle_);
+        }
+    } else {
+        // Windows replaces no open file.
+        file_.reset();
+        error = replaceFile(namedPath_, destination);
+    }
+    placed_ = error == FileError::None;
+    return error;
 }
 
 }  // namespace corvan

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -11,8 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/win/control_ids.hpp"
 #include "driver.hpp"
+#include "patcher/suffix_field.hpp"
 #include "platform/unicode.hpp"
+#include "win_process.hpp"
 
 // The program against what goes wrong around it: a game that holds its executable, an archive
 // held by another program, the program killed or closed in the middle of renaming thousands of
@@ -352,6 +357,111 @@ TEST_F(AppMovedFolder, IsToldAndTheNextStartFinishesTheChange) {
     ASSERT_NE(waitForSuffixBoxText(again, "zip"), nullptr);
     EXPECT_EQ(census().zip, 3u);
     EXPECT_FALSE(folder_.exists(std::string{RecordName}));
+}
+
+// ---- the game started during a change ----
+
+constexpr DWORD GameExitCode = 42;
+
+// Corvan.exe as a program that runs: the stand-in game, padded to the executable's size, with
+// the suffix field at its offset.
+std::string runnableGameBytes(std::string_view field) {
+    std::ifstream input{test::fsPath(test::windowsPathOf(CORVAN_TINY_GAME_PATH)), std::ios::binary};
+    std::string bytes{std::istreambuf_iterator<char>{input}, std::istreambuf_iterator<char>{}};
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_LT(bytes.size(), SuffixOffset);
+    bytes.resize(SuffixOffset + 4096, '\0');
+    bytes.replace(SuffixOffset, field.size(), field);
+    return bytes;
+}
+
+// A start of the folder's Corvan.exe.
+struct GameRun {
+    bool started = false;
+    DWORD result = 0;  // the exit code when it started, the start's error when not
+};
+
+GameRun runGame(const test::TempFolder& folder) {
+    const test::StartedProcess game =
+        test::startProcess(toWide(folder.pathOf(TargetName)), toWide(folder.path()));
+    if (game.process == nullptr) {
+        return {false, game.error};
+    }
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(game.process, WaitLimitMs) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(game.process, &code);
+    }
+    CloseHandle(game.process);
+    return {true, code};
+}
+
+using AppGameStart = FaultTest;
+
+// From the field's write to the last rename the tool holds Corvan.exe open for writing, so the
+// game cannot start and find its archives half renamed; once the change has ended it starts.
+TEST_F(AppGameStart, IsRefusedWhileTheRenameQuestionIsUp) {
+    archives_ = writeArchives(folder_, 3, "pak");
+    toolPath_ = makeGameFolder(folder_, {.target = false, .backup = true});
+    folder_.writeFile(TargetName, runnableGameBytes(StoredPak));
+    RunningTool tool{toolPath_};
+    HWND mainWindow = waitForSuffixBoxText(tool, "pak");
+    ASSERT_NE(mainWindow, nullptr);
+    HWND question = askForChange(tool, mainWindow, "zip", "pak");
+    ASSERT_NE(question, nullptr);
+
+    const GameRun whileAsked = runGame(folder_);
+    EXPECT_FALSE(whileAsked.started) << "the game ran and ended with " << whileAsked.result;
+    EXPECT_EQ(whileAsked.result, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+
+    answer(question, IDYES);
+    ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
+    EXPECT_EQ(census().zip, 3u);
+    const GameRun afterwards = runGame(folder_);
+    EXPECT_TRUE(afterwards.started) << "error " << afterwards.result;
+    EXPECT_EQ(afterwards.result, GameExitCode);
+}
+
+// ---- a restore killed while it copies ----
+
+using AppKilledRestore = FaultTest;
+
+// Killed while it copies the backup, the restore leaves no temporary file: the system removes it
+// with the process. Corvan.exe is as it was, and the next start finds nothing left over.
+TEST_F(AppKilledRestore, LeavesNoTemporaryFile) {
+    constexpr std::size_t Size = 64 << 20;
+    const std::string target = executableBytes(StoredZip, Size);
+    const std::string backup = executableBytes(StoredPak, Size);
+    toolPath_ = makeGameFolder(folder_, {.target = false});
+    folder_.writeFile(TargetName, target);
+    folder_.writeFile(BackupName, backup);
+    const std::string temporaryName = std::string{TargetName} + ".partial";
+    {
+        RunningTool tool{toolPath_};
+        HWND mainWindow = waitForSuffixBoxText(tool, "zip");
+        ASSERT_NE(mainWindow, nullptr);
+        PostMessageW(mainWindow, WM_SYSCOMMAND, IdRestoreCommand, 0);
+        HWND question = waitForMessageBox(tool);
+        ASSERT_NE(question, nullptr);
+        // Not answer(): it waits for the box to go, and the copy may be done by then.
+        PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(question, IDYES)));
+        ASSERT_TRUE(waitForFile(folder_.pathOf(temporaryName), WaitLimitMs))
+            << "the copy did not begin";
+        ASSERT_TRUE(TerminateProcess(tool.process(), 1));
+        ASSERT_EQ(WaitForSingleObject(tool.process(), WaitLimitMs), WAIT_OBJECT_0);
+    }
+    EXPECT_TRUE(waitUntil([&] { return !folder_.exists(temporaryName); }))
+        << "the temporary file outlived the process";
+    const std::string now = folder_.readFile(TargetName);
+    ASSERT_NE(now, backup) << "the restore ended before the kill; the test proves nothing";
+    EXPECT_EQ(firstDifference(now, target), std::nullopt) << "Corvan.exe is not whole";
+
+    RunningTool again{toolPath_};
+    ASSERT_NE(waitForMainWindow(again), nullptr);
+    std::vector<std::string> expected{std::string{TargetName}, std::string{BackupName},
+                                      std::string{ToolName}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder_.entries(), expected);
 }
 
 // ---- long changes ----
