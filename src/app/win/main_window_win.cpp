@@ -196,7 +196,7 @@ void MainWindow::extendSystemMenu() {
 
 void MainWindow::enableSystemCommands(HMENU menu) const {
     for (const auto& [id, command] : {std::pair{IdRestoreCommand, Command::Restore},
-                                     std::pair{IdAboutCommand, Command::About}}) {
+                                      std::pair{IdAboutCommand, Command::About}}) {
         EnableMenuItem(menu, static_cast<UINT>(id),
                        MF_BYCOMMAND | (session_.available(command) ? MF_ENABLED : MF_GRAYED));
     }
