@@ -26,14 +26,6 @@ const GameFolder& folderOf(const GameLocation& game) {
     return target != nullptr ? target->folder : std::get<GameFolder>(game);
 }
 
-std::optional<GameFolder> ownGameFolder() {
-    const std::optional<std::string>& folder = runDirectory();
-    if (!folder) {
-        return std::nullopt;
-    }
-    return GameFolder{*folder, fileNameOf(ownExecutablePath())};
-}
-
 GameFolderPlaces placesOfThisProcess(const std::optional<std::string>& argument) {
     // Without its own path the program has no folder of its own to look in; the others remain.
     return {argument ? std::optional{folderNamedBy(*argument)} : std::nullopt,

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "patcher/patcher.hpp"
+#include "platform/files.hpp"
 
 // Where each program looks for the game. The Windows program's game folder is the one its own
 // file lies in. The Linux program, installed in /usr/bin, seldom lies in the game's folder, so it
@@ -20,8 +21,16 @@ using GameLocation = std::variant<GameFolder, FoundTarget>;
 const GameFolder& folderOf(const GameLocation& game);
 
 // The Windows program's game folder, with the program's own file named in it. No value when the
-// program's own path cannot be had: there is no game then.
-std::optional<GameFolder> ownGameFolder();
+// program's own path cannot be had: there is no game then. Written here, not in game_folder.cpp,
+// which only the Linux program builds: its std::filesystem would make the Windows program several
+// times larger.
+inline std::optional<GameFolder> ownGameFolder() {
+    const std::optional<std::string>& folder = runDirectory();
+    if (!folder) {
+        return std::nullopt;
+    }
+    return GameFolder{*folder, fileNameOf(ownExecutablePath())};
+}
 
 struct GameFolderPlaces {
     // The folder named on the command line, if any.
