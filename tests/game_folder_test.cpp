@@ -68,7 +68,7 @@ class HoldsGame : public testing::TestWithParam<std::pair<const char*, bool>> {}
 TEST_P(HoldsGame, KnowsTheExecutableByTheNamesTheStartUpCheckAccepts) {
     const test::TempFolder folder;
     folder.writeFile(GetParam().first, "MZ");
-    EXPECT_EQ(holdsGame(folder.path()), GetParam().second);
+    EXPECT_EQ(findGameIn(folder.path(), "").has_value(), GetParam().second);
 }
 
 INSTANTIATE_TEST_SUITE_P(

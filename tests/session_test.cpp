@@ -42,7 +42,7 @@ class SessionTest : public testing::Test {
   protected:
     TempFolder folder;
     RecordingWindow window;
-    Session session{{folder.path(), "CorvanSuffix.exe"}, window};
+    Session session{GameFolder{folder.path(), "CorvanSuffix.exe"}, window};
 };
 
 TEST_F(SessionTest, MissingGameShowsOneNoticeAndEndsTheProgram) {
@@ -93,6 +93,64 @@ TEST_F(SessionTest, ACloseAskedDuringAChangeHappensAfterIt) {
     EXPECT_FALSE(closedAtTheQuestion);
     EXPECT_TRUE(window.closed);
     EXPECT_THAT(window.suffixes, ElementsAre("pak", "zip"));
+}
+
+// A command reaches the session however the window looks (a posted message, a key): the session
+// holds it to what is available.
+class SessionCommandTest : public SessionTest, public testing::WithParamInterface<Command> {
+  protected:
+    void run(Command command) {
+        switch (command) {
+            case Command::Change:
+                session.change("zip");
+                return;
+            case Command::Restore:
+                session.restore();
+                return;
+            case Command::About:
+                session.showAbout();
+                return;
+        }
+    }
+};
+
+TEST_P(SessionCommandTest, DoesNothingWhileWorkRuns) {
+    folder.writeFile("Corvan.exe", test::executableBytes("pak\0"s));
+    folder.writeFile("Corvan.exe.备份", test::executableBytes("zip\0"s));
+    folder.writeFile("a.pak", "a");
+    ASSERT_TRUE(session.start());
+    bool availableAtTheQuestion = true;
+    window.boxes.onPrompt = [&](const std::string&) {
+        availableAtTheQuestion = session.available(GetParam());
+        window.boxes.onPrompt = nullptr;
+        run(GetParam());
+    };
+    window.boxes.script({No});
+
+    session.change("zip");
+
+    EXPECT_FALSE(availableAtTheQuestion);
+    EXPECT_EQ(window.boxes.shown.size(), 1U);
+    EXPECT_THAT(window.suffixes, ElementsAre("pak", "zip"));
+    EXPECT_EQ(folder.readFile("a.pak"), "a");
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SessionCommandTest,
+                         testing::Values(Command::Change, Command::Restore, Command::About));
+
+TEST_F(SessionTest, RestoreWithoutABackupIsNotAvailableAndDoesNothing) {
+    folder.writeFile("Corvan.exe", test::executableBytes("pak\0"s));
+    window.boxes.script({No});
+    ASSERT_TRUE(session.start());
+    const std::size_t shownAtStart = window.boxes.shown.size();
+
+    EXPECT_FALSE(session.available(Command::Restore));
+    session.restore();
+
+    EXPECT_EQ(window.boxes.shown.size(), shownAtStart);
+    EXPECT_THAT(folder.entries(), ElementsAre("Corvan.exe"));
+    EXPECT_TRUE(session.available(Command::Change));
+    EXPECT_TRUE(session.available(Command::About));
 }
 
 TEST_F(SessionTest, ACloseWithoutWorkHappensAtOnce) {

@@ -21,6 +21,11 @@ bool isSameFolder(const std::string& one, const std::string& other) {
 
 }  // namespace
 
+const GameFolder& folderOf(const GameLocation& game) {
+    const auto* target = std::get_if<FoundTarget>(&game);
+    return target != nullptr ? target->folder : std::get<GameFolder>(game);
+}
+
 GameFolderPlaces placesOfThisProcess(const std::optional<std::string>& argument) {
     // Without its own path the program has no folder of its own to look in; the others remain.
     return {argument ? std::optional{folderNamedBy(*argument)} : std::nullopt,
@@ -40,6 +45,23 @@ std::optional<std::string> decideGameFolder(
     return std::nullopt;
 }
 
+std::optional<GameLocation> gameAtPlaces(const GameFolderPlaces& places) {
+    // The executable last found is the one in the folder the decision stops at.
+    std::optional<FoundTarget> found;
+    const auto holdsGame = [&](const std::string& folder) {
+        found = findGameIn(folder, places.ownDirectory);
+        return found.has_value();
+    };
+    std::optional<std::string> folder = decideGameFolder(places, holdsGame);
+    if (!folder) {
+        return std::nullopt;
+    }
+    if (found && found->folder.path == *folder) {
+        return GameLocation{std::move(*found)};
+    }
+    return GameLocation{gameFolderAt(std::move(*folder), places.ownDirectory)};
+}
+
 std::string folderNamedBy(const std::string& argument) {
     const std::filesystem::path named{argument};
     std::error_code error;
@@ -49,8 +71,8 @@ std::string folderNamedBy(const std::string& argument) {
     return named.has_parent_path() ? named.parent_path().string() : std::string{"."};
 }
 
-bool holdsGame(const std::string& folder) {
-    return findTarget({folder, ""}).has_value();
+std::optional<FoundTarget> findGameIn(const std::string& folder, const std::string& ownDirectory) {
+    return findTarget(gameFolderAt(folder, ownDirectory));
 }
 
 GameFolder gameFolderAt(std::string folder, const std::string& ownDirectory) {

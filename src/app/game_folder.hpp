@@ -3,14 +3,34 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "patcher/patcher.hpp"
+#include "platform/files.hpp"
 
-// Where the Linux program looks for the game. Installed in /usr/bin, the folder of its own
-// executable is seldom the game's, so the program also takes a folder on its command line, looks
-// at the current folder and in the end lets the player pick one. (The Windows program's game
-// folder is the one its own file lies in.)
+// Where each program looks for the game. The Windows program's game folder is the one its own
+// file lies in. The Linux program, installed in /usr/bin, seldom lies in the game's folder, so it
+// also takes a folder on its command line, looks at the current folder and in the end lets the
+// player pick one.
 namespace corvan {
+
+// The game folder a program starts on, and the game's executable in it when choosing the folder
+// has found it already; otherwise the start-up check looks for it.
+using GameLocation = std::variant<GameFolder, FoundTarget>;
+
+const GameFolder& folderOf(const GameLocation& game);
+
+// The Windows program's game folder, with the program's own file named in it. No value when the
+// program's own path cannot be had: there is no game then. Written here, not in game_folder.cpp,
+// which only the Linux program builds: its std::filesystem would make the Windows program several
+// times larger.
+inline std::optional<GameFolder> ownGameFolder() {
+    const std::optional<std::string>& folder = runDirectory();
+    if (!folder) {
+        return std::nullopt;
+    }
+    return GameFolder{*folder, fileNameOf(ownExecutablePath())};
+}
 
 struct GameFolderPlaces {
     // The folder named on the command line, if any.
@@ -29,12 +49,16 @@ GameFolderPlaces placesOfThisProcess(const std::optional<std::string>& argument)
 std::optional<std::string> decideGameFolder(
     const GameFolderPlaces& places, const std::function<bool(const std::string&)>& holdsGame);
 
+// The Linux program's game among the places, as decideGameFolder decides, with the executable
+// that the decision found. No value: the player is to pick a folder.
+std::optional<GameLocation> gameAtPlaces(const GameFolderPlaces& places);
+
 // The folder an argument names: the argument itself, or the folder of the file it names, so
 // that "Open with" on Corvan.exe opens its game folder.
 std::string folderNamedBy(const std::string& argument);
 
-// True when the folder holds Corvan.exe under one of the names the start-up check accepts.
-bool holdsGame(const std::string& folder);
+// Corvan.exe in the folder, under one of the names the start-up check accepts.
+std::optional<FoundTarget> findGameIn(const std::string& folder, const std::string& ownDirectory);
 
 // The game folder at `folder`; the tool's own file is named in it when it is the program's own
 // folder, since it can only be among the files there.

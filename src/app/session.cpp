@@ -1,17 +1,29 @@
 #include "app/session.hpp"
 
 #include <utility>
+#include <variant>
 
 #include "app/version.hpp"
 #include "patcher/messages.hpp"
 
 namespace corvan {
 
-Session::Session(GameFolder folder, SessionWindow& window)
-    : folder_(std::move(folder)), window_(window) {}
+namespace {
+
+std::optional<FoundTarget> targetOf(GameLocation game) {
+    if (auto* found = std::get_if<FoundTarget>(&game)) {
+        return std::move(*found);
+    }
+    return findTarget(std::get<GameFolder>(std::move(game)));
+}
+
+}  // namespace
+
+Session::Session(GameLocation game, SessionWindow& window)
+    : game_(std::move(game)), window_(window) {}
 
 bool Session::start() {
-    std::optional<FoundTarget> target = findTarget(folder_);
+    std::optional<FoundTarget> target = targetOf(std::move(game_));
     if (!target) {
         showPrompt(PromptKind::Warning, std::string{MissingTargetText});
         return false;
@@ -26,19 +38,42 @@ bool Session::start() {
 }
 
 void Session::change(const std::string& typedSuffix) {
+    if (!available(Command::Change)) {
+        return;
+    }
     working_ = true;
     window_.showSuffix(patcher_->applySuffixChange(typedSuffix).suffixText);
     finishWork();
 }
 
 void Session::restore() {
+    if (!available(Command::Restore)) {
+        return;
+    }
     working_ = true;
     window_.showSuffix(patcher_->restoreFromBackup().suffixText);
     finishWork();
 }
 
 void Session::showAbout() {
-    showPrompt(PromptKind::Notice, aboutText(CORVAN_VERSION_STRING));
+    if (available(Command::About)) {
+        showPrompt(PromptKind::Notice, aboutText(CORVAN_VERSION_STRING));
+    }
+}
+
+bool Session::available(Command command) const {
+    if (working_) {
+        return false;
+    }
+    switch (command) {
+        case Command::Change:
+            return patcher_.has_value();
+        case Command::Restore:
+            return backupExists();
+        case Command::About:
+            return true;
+    }
+    return false;
 }
 
 bool Session::backupExists() const {

@@ -4,13 +4,18 @@
 #include <optional>
 #include <string>
 
+#include "app/game_folder.hpp"
 #include "app/work_pace.hpp"
 #include "patcher/patcher.hpp"
 
 // The window's side of the tool, the same for every front end: the start-up steps, the change
-// and the restore run to their end, the busy state of long work and a close asked for meanwhile.
-// The window does only its toolkit's part, through SessionWindow.
+// and the restore run to their end, when each command may run, the busy state of long work and a
+// close asked for meanwhile. The window does only its toolkit's part, through SessionWindow, and
+// forwards the player's commands.
 namespace corvan {
+
+// What the player asks of the window.
+enum class Command { Change, Restore, About };
 
 // What a window does for the session, in its toolkit.
 class SessionWindow {
@@ -33,19 +38,25 @@ class SessionWindow {
 
 class Session final : public Prompts {
   public:
-    Session(GameFolder folder, SessionWindow& window);
+    Session(GameLocation game, SessionWindow& window);
 
-    // The start-up, before the window is shown: finds the game's executable, offers a backup,
-    // shows the suffix and offers to finish a change that was cut off. False when the game's
-    // executable is missing (the player has been told): the program ends unseen.
+    // The start-up, before the window is shown: finds the game's executable unless choosing the
+    // folder has found it, offers a backup, shows the suffix and offers to finish a change that
+    // was cut off. False when the game's executable is missing (the player has been told): the
+    // program ends unseen.
     bool start();
     // The change button: writes the typed suffix and renames the archives, to the end.
     void change(const std::string& typedSuffix);
-    // The restore command, while a backup exists; it runs like a change, to its end.
+    // The restore command; it runs like a change, to its end.
     void restore();
     void showAbout();
+    // Whether a command runs now: none while work runs, a change once the game's executable has
+    // been found, restore only while a backup exists. The window greys out what is not available;
+    // the commands above do nothing then, for a command reaches the window however it looks (a
+    // posted message, a key).
+    bool available(Command command) const;
 
-    // True while a change, a restore or a start-up question runs; the window takes no command.
+    // True while a change, a restore or the offer to finish a change that was cut off runs.
     bool working() const { return working_; }
     // True while the folder holds a backup to restore from.
     bool backupExists() const;
@@ -64,7 +75,7 @@ class Session final : public Prompts {
     void finishWork();
     void leaveBusyState();
 
-    GameFolder folder_;
+    GameLocation game_;
     SessionWindow& window_;
     // Made once the game's executable has been found.
     std::optional<SuffixPatcher> patcher_;

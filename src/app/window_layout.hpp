@@ -1,7 +1,13 @@
 #pragma once
 
-// Where the main window shows what (its texts are in app_texts.hpp), the same for every front end
-// and for the yardstick windows of the start-up measurements. Sizes are at 96 DPI.
+#include <array>
+#include <string_view>
+
+#include "app/app_texts.hpp"
+
+// The main window's controls, where they are and what they say, the same for every front end and
+// for the yardstick windows of the start-up measurements; each front end makes them in its
+// toolkit. Sizes are at 96 DPI.
 namespace corvan {
 
 struct WindowExtent {
@@ -22,9 +28,22 @@ struct ControlPlace {
     int height;
 };
 
-inline constexpr ControlPlace ChangeButtonPlace = {133, 6, 56, 24};
-inline constexpr ControlPlace SuffixLabelPlace = {13, 10, 56, 16};
-inline constexpr ControlPlace SuffixBoxPlace = {71, 8, 56, 22};  // with its list closed
+enum class ControlKind { ChangeButton, SuffixLabel, SuffixBox };
+
+struct WindowControl {
+    ControlKind kind;
+    ControlPlace place;
+    // What it shows when the window is made.
+    std::string_view text;
+};
+
+// In creation order, which is also the stacking and tab order.
+inline constexpr std::array<WindowControl, 3> WindowControls = {{
+    {ControlKind::ChangeButton, {133, 6, 56, 24}, ChangeButtonText},
+    {ControlKind::SuffixLabel, {13, 10, 56, 16}, SuffixLabelText},
+    {ControlKind::SuffixBox, {71, 8, 56, 22}, ""},  // with its list closed
+}};
+
 // The suffix box's height with its list dropped down.
 inline constexpr int SuffixBoxDroppedHeight = 160;
 

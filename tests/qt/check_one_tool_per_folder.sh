@@ -11,7 +11,7 @@
 set -euo pipefail
 program=$1
 export LC_ALL=C.UTF-8
-suffix_offset=1867981
+source "$(dirname "$0")/../../src/patcher/suffix_field.env"
 work=$(mktemp -d)
 pids=()
 # The tools' sockets go to a runtime folder of the test's own, removed with it.

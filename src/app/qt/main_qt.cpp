@@ -3,14 +3,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/app_texts.hpp"
+#include "app/one_tool_per_folder.hpp"
 #include "app/qt/game_folder_qt.hpp"
 #include "app/qt/instance_channel_qt.hpp"
 #include "app/qt/main_window_qt.hpp"
 #include "app/qt/message_box_qt.hpp"
 #include "app/version.hpp"
-#include "platform/instance_lock.hpp"
 
 namespace {
 
@@ -54,20 +55,19 @@ int main(int argc, char** argv) {
         argument = std::string{text};
     }
 
-    const std::optional<corvan::GameFolder> folder = corvan::findGameFolder(argument);
-    if (!folder) {
+    std::optional<corvan::GameLocation> game = corvan::findGame(argument);
+    if (!game) {
         corvan::showMissingGameNotice();
         return 0;
     }
-    // One tool per game folder, taken before the start-up check: a second start hands over to
-    // the first.
-    const corvan::InstanceLock lock = corvan::InstanceLock::take(folder->path);
-    if (lock.state() == corvan::InstanceLock::State::HeldElsewhere) {
-        corvan::callFirstInstance(lock.name());
+    const std::optional<corvan::InstanceLock> lock = corvan::holdFolderOrHandOver(
+        corvan::folderOf(*game).path,
+        [](const std::string& instanceName) { corvan::callFirstInstance(instanceName); });
+    if (!lock) {
         return 0;
     }
-    const corvan::InstanceChannel channel{lock.name()};
-    corvan::MainWindow window{*folder};
+    const corvan::InstanceChannel channel{lock->name()};
+    corvan::MainWindow window{std::move(*game)};
     // The start-up check runs before anything is shown; a missing game ends the program here.
     if (!window.runCreatedEvent()) {
         return 0;

@@ -14,19 +14,18 @@
 
 #include "app/app_texts.hpp"
 #include "app/qt/message_box_qt.hpp"
-#include "app/window_layout.hpp"
+#include "app/qt/qt_text.hpp"
 #include "patcher/suffix_field.hpp"
 
 namespace corvan {
 
 namespace {
 
-QRect rectOf(const ControlPlace& place) {
-    return {place.left, place.top, place.width, place.height};
-}
-
-QString qStringOf(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+// The widget, at the control's place.
+template <typename Widget>
+Widget* placed(Widget* widget, const ControlPlace& place) {
+    widget->setGeometry(place.left, place.top, place.width, place.height);
+    return widget;
 }
 
 bool holdsOnlySuffixCharacters(const QString& text) {
@@ -95,7 +94,14 @@ void ChangeAwareFrame::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-MainWindow::MainWindow(GameFolder folder) : session_(std::move(folder), *this) {
+MainWindow::MainWindow(GameLocation game) : session_(std::move(game), *this) {
+    setUpFrame();
+    createControls();
+    connectKeys();
+    addCommands();
+}
+
+void MainWindow::setUpFrame() {
     window_.mayClose = [this] { return session_.mayClose(); };
     window_.setWindowTitle(qStringOf(WindowTitle));
     window_.setWindowIcon(QIcon{":/corvan.ico"});
@@ -104,35 +110,53 @@ MainWindow::MainWindow(GameFolder folder) : session_(std::move(folder), *this) {
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     // The Windows window's client area; the frame is the window manager's.
     window_.setFixedSize(ClientSize.width, ClientSize.height);
-    changeButton_.setText(qStringOf(ChangeButtonText));
-    changeButton_.setGeometry(rectOf(ChangeButtonPlace));
-    label_.setText(qStringOf(SuffixLabelText));
-    label_.setGeometry(rectOf(SuffixLabelPlace));
-    // The label names the box, for screen readers too.
-    label_.setBuddy(&suffixBox_);
-    suffixBox_.setGeometry(rectOf(SuffixBoxPlace));
-    suffixBox_.setLineEdit(new SuffixEdit{&suffixBox_});
-    suffixBox_.setInsertPolicy(QComboBox::NoInsert);
-    for (std::string_view item : SuffixItems) {
-        suffixBox_.addItem(qStringOf(item));
+}
+
+void MainWindow::createControls() {
+    for (const WindowControl& control : WindowControls) {
+        createControl(control);
     }
-    suffixBox_.lineEdit()->setMaxLength(static_cast<int>(SuffixReadLength));
-    suffixBox_.setEditText({});
-    suffixBox_.setFocus();
-    addDialogKeys(window_, changeButton_);
-    QObject::connect(&changeButton_, &QPushButton::clicked, [this] {
-        if (!session_.working()) {
-            runSuffixChange();
-        }
-    });
+    // The label names the box, for screen readers too.
+    label_->setBuddy(suffixBox_);
+}
+
+void MainWindow::createControl(const WindowControl& control) {
+    const QString text = qStringOf(control.text);
+    switch (control.kind) {
+        case ControlKind::ChangeButton:
+            changeButton_ = placed(new QPushButton{text, &window_}, control.place);
+            return;
+        case ControlKind::SuffixLabel:
+            label_ = placed(new QLabel{text, &window_}, control.place);
+            return;
+        case ControlKind::SuffixBox:
+            suffixBox_ = placed(new QComboBox{&window_}, control.place);
+            prepareSuffixBox(control.text);
+            return;
+    }
+}
+
+void MainWindow::prepareSuffixBox(std::string_view text) {
+    suffixBox_->setLineEdit(new SuffixEdit{suffixBox_});
+    suffixBox_->setInsertPolicy(QComboBox::NoInsert);
+    for (std::string_view item : SuffixItems) {
+        suffixBox_->addItem(qStringOf(item));
+    }
+    suffixBox_->lineEdit()->setMaxLength(static_cast<int>(SuffixReadLength));
+    // Adding the items has put the first into the field.
+    suffixBox_->setEditText(qStringOf(text));
+    suffixBox_->setFocus();
+}
+
+void MainWindow::connectKeys() {
+    addDialogKeys(window_, *changeButton_);
+    QObject::connect(changeButton_, &QPushButton::clicked, [this] { runSuffixChange(); });
+}
+
+void MainWindow::addCommands() {
     restoreAction_.setText(qStringOf(RestoreCommandText));
     aboutAction_.setText(qStringOf(AboutCommandText));
-    QObject::connect(&restoreAction_, &QAction::triggered, [this] {
-        // The menu offers it only while a backup exists.
-        if (!session_.working() && session_.backupExists()) {
-            session_.restore();
-        }
-    });
+    QObject::connect(&restoreAction_, &QAction::triggered, [this] { session_.restore(); });
     QObject::connect(&aboutAction_, &QAction::triggered, [this] { session_.showAbout(); });
     window_.setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(&window_, &QWidget::customContextMenuRequested,
@@ -147,17 +171,17 @@ void MainWindow::show() {
     // The primary screen's middle, as the Windows window has it.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     window_.setGeometry({screen.center() - window_.rect().center(), window_.size()});
-    suffixBox_.lineEdit()->selectAll();
+    suffixBox_->lineEdit()->selectAll();
     window_.show();
     window_.activateWindow();
 }
 
 std::string MainWindow::suffixBoxText() const {
-    return suffixBox_.currentText().toStdString();
+    return suffixBox_->currentText().toStdString();
 }
 
 void MainWindow::setSuffixBoxText(const std::string& text) {
-    suffixBox_.setEditText(QString::fromStdString(text));
+    suffixBox_->setEditText(QString::fromStdString(text));
 }
 
 bool MainWindow::showPrompt(PromptKind kind, const std::string& text) {
@@ -190,7 +214,8 @@ void MainWindow::runSuffixChange() {
 }
 
 void MainWindow::showContextMenu(const QPoint& place) {
-    restoreAction_.setEnabled(session_.backupExists());
+    restoreAction_.setEnabled(session_.available(Command::Restore));
+    aboutAction_.setEnabled(session_.available(Command::About));
     QMenu menu;
     menu.addAction(&restoreAction_);
     menu.addAction(&aboutAction_);

@@ -6,8 +6,10 @@
 #include <QPushButton>
 #include <QWidget>
 #include <functional>
+#include <string_view>
 
 #include "app/session.hpp"
+#include "app/window_layout.hpp"
 
 namespace corvan {
 
@@ -21,12 +23,12 @@ class ChangeAwareFrame : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 };
 
-// The tool's one window on Linux: the label, the suffix box and the change button at the places
-// the Windows window has them, at a fixed size. It hands its events to the session and shows the
-// session's prompts and busy state.
+// The tool's one window on Linux: the controls of WindowControls at the places the Windows window
+// has them, at a fixed size. It hands its events to the session and shows the session's prompts
+// and busy state.
 class MainWindow final : public SessionWindow {
   public:
-    explicit MainWindow(GameFolder folder);
+    explicit MainWindow(GameLocation game);
 
     // The created event: false when the program is to end without showing the window.
     bool runCreatedEvent();
@@ -51,14 +53,28 @@ class MainWindow final : public SessionWindow {
     void close() override;
 
   private:
+    // The frame: its title, icon and caption buttons, the fixed size, and a close that waits
+    // for the work to end.
+    void setUpFrame();
+    // The controls of WindowControls, in their order, at their places.
+    void createControls();
+    void createControl(const WindowControl& control);
+    // The suffix box's edit field, list and length limit; typing starts in it.
+    void prepareSuffixBox(std::string_view text);
+    // Enter and Esc as in a dialog, and the change button's click.
+    void connectKeys();
+    // The restore and about commands, in the window's context menu.
+    void addCommands();
+
     void runSuffixChange();
-    // The context menu with the restore and about commands; restore only while a backup exists.
+    // The context menu with the restore and about commands, each enabled while available.
     void showContextMenu(const QPoint& place);
 
     ChangeAwareFrame window_;
-    QPushButton changeButton_{&window_};
-    QLabel label_{&window_};
-    QComboBox suffixBox_{&window_};
+    // Made by createControls(); the frame owns them.
+    QPushButton* changeButton_ = nullptr;
+    QLabel* label_ = nullptr;
+    QComboBox* suffixBox_ = nullptr;
     QAction restoreAction_{&window_};
     QAction aboutAction_{&window_};
 

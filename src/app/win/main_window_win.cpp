@@ -194,18 +194,21 @@ void MainWindow::extendSystemMenu() {
     AppendMenuW(menu, MF_STRING, IdAboutCommand, toWide(AboutCommandText).c_str());
 }
 
+void MainWindow::enableSystemCommands(HMENU menu) const {
+    for (const auto& [id, command] : {std::pair{IdRestoreCommand, Command::Restore},
+                                      std::pair{IdAboutCommand, Command::About}}) {
+        EnableMenuItem(menu, static_cast<UINT>(id),
+                       MF_BYCOMMAND | (session_.available(command) ? MF_ENABLED : MF_GRAYED));
+    }
+}
+
 bool MainWindow::runSystemCommand(int command) {
     switch (command) {
         case IdRestoreCommand:
-            // The menu offers it only while a backup exists; a posted command is held to that too.
-            if (!session_.working() && session_.backupExists()) {
-                session_.restore();
-            }
+            session_.restore();
             return true;
         case IdAboutCommand:
-            if (!session_.working()) {
-                session_.showAbout();
-            }
+            session_.showAbout();
             return true;
     }
     return false;
@@ -258,9 +261,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
             if (LOWORD(wParam) == IdChangeButton && HIWORD(wParam) == BN_CLICKED) {
-                if (!session_.working()) {
-                    session_.change(suffixBox_.text());
-                }
+                session_.change(suffixBox_.text());
                 return 0;
             }
             // Esc, as the dialog keys send it, closes the window as its close box does.
@@ -282,10 +283,9 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
         case WM_INITMENUPOPUP:
-            // The system menu opens: restore is offered only while a backup exists.
+            // The system menu opens: its commands are offered only while they are available.
             if (HIWORD(lParam) != FALSE) {
-                EnableMenuItem(reinterpret_cast<HMENU>(wParam), IdRestoreCommand,
-                               MF_BYCOMMAND | (session_.backupExists() ? MF_ENABLED : MF_GRAYED));
+                enableSystemCommands(reinterpret_cast<HMENU>(wParam));
             }
             break;
         case WM_CLOSE:

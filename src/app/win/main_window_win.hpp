@@ -56,6 +56,8 @@ class MainWindow final : public SessionWindow {
     void setFont(HFONT font);
     // Adds the restore and about commands to the system menu.
     void extendSystemMenu();
+    // Greys out the added commands that the session does not take now.
+    void enableSystemCommands(HMENU menu) const;
     // Runs one of the commands added to the system menu; false for the system's own commands.
     bool runSystemCommand(int command);
 

@@ -3,14 +3,15 @@
 #include <windows.h>
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
-#include "app/app_texts.hpp"
 #include "app/win/control_ids.hpp"
 #include "app/window_layout.hpp"
 
-// The main window's layout as Win32 makes it: the frame's style and each control's class, style
-// and place, shared by the tool's window and the yardstick window of the start-up measurements.
+// The main window's layout as Win32 makes it: the frame's style and each control of
+// WindowControls with its id, class and style, shared by the tool's window and the yardstick
+// window of the start-up measurements.
 namespace corvan {
 
 inline constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;  // fixed, no min/max
@@ -23,16 +24,30 @@ struct ControlPlan {
     ControlPlace place;  // a Win32 combo box's height includes its dropped list
 };
 
-// In creation order, which is also the stacking and tab order.
-inline constexpr std::array<ControlPlan, 3> Controls = {{
-    {IdChangeButton, L"BUTTON", ChangeButtonText,
-     WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER, ChangeButtonPlace},
-    {IdLabel, L"STATIC", SuffixLabelText, SS_LEFTNOWORDWRAP, SuffixLabelPlace},
-    {IdSuffixBox,
-     L"COMBOBOX",
-     "",
-     WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
-     {SuffixBoxPlace.left, SuffixBoxPlace.top, SuffixBoxPlace.width, SuffixBoxDroppedHeight}},
-}};
+constexpr ControlPlan planOf(const WindowControl& control) {
+    switch (control.kind) {
+        case ControlKind::ChangeButton:
+            return {IdChangeButton, L"BUTTON", control.text,
+                    WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER, control.place};
+        case ControlKind::SuffixLabel:
+            return {IdLabel, L"STATIC", control.text, SS_LEFTNOWORDWRAP, control.place};
+        case ControlKind::SuffixBox: {
+            ControlPlace dropped = control.place;
+            dropped.height = SuffixBoxDroppedHeight;
+            return {IdSuffixBox, L"COMBOBOX", control.text,
+                    WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, dropped};
+        }
+    }
+    return {};
+}
+
+// WindowControls as Win32 makes them, in the same order.
+inline constexpr std::array<ControlPlan, WindowControls.size()> Controls = [] {
+    std::array<ControlPlan, WindowControls.size()> plans{};
+    for (std::size_t index = 0; index < plans.size(); ++index) {
+        plans[index] = planOf(WindowControls[index]);
+    }
+    return plans;
+}();
 
 }  // namespace corvan

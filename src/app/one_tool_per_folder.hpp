@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/instance_lock.hpp"
+
+// One tool per game folder, the same for every front end: the lock is taken before the start-up
+// check, and a second start on a folder that another tool holds hands over to that tool.
+namespace corvan {
+
+// This program's lock on the folder, to be kept for the program's life; it holds nothing when the
+// folder's identity could not be had. No value when another tool holds the folder: `handOver`,
+// the toolkit's way to bring that tool to the front, has been called with the lock's name, and
+// this program is to end.
+std::optional<InstanceLock> holdFolderOrHandOver(
+    const std::string& folder,
+    const std::function<void(const std::string& instanceName)>& handOver);
+
+}  // namespace corvan
