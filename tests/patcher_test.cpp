@@ -360,17 +360,24 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Corvan.exe不是普通文件（例如是文件夹），没有做任何修改。"}),
     [](const auto& info) { return info.param.name; });
 
+// A field that holds the suffix of program files is written away from, and no program file is
+// renamed: not the target, the backup or the tool, nor any other.
 TEST_F(PatcherTest, TheExeSuffixNeverReachesTheTargetTheBackupOrTheTool) {
     writeTarget("exe\0"s);
     folder.writeFile(BackupName, "backup");
     folder.writeFile("other.exe", "other");
     EXPECT_THAT(patcher.listArchives("exe"), ElementsAre("other.exe"));
 
-    changeTo("zip", {Yes});
+    changeTo("zip", {});
 
     EXPECT_THAT(folder.entries(),
-                ElementsAre("Corvan.exe", BackupName, "CorvanSuffix.exe", "other.zip"));
+                ElementsAre("Corvan.exe", BackupName, "CorvanSuffix.exe", "other.exe"));
     EXPECT_EQ(fieldBytes(), "zip\0"s);
+    EXPECT_THAT(prompts.shown,
+                ElementsAre(ShownPrompt{PromptKind::Notice,
+                                        "修改成功！文件后缀已修改为：zip\r\n原来的后缀exe是Windows"
+                                        "程序文件的后缀，为免把游戏的程序文件改名，没有给任何文件"
+                                        "改名。"}));
 }
 
 // --- The folder changes between the refresh and the click, or during the renames -------------

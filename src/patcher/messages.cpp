@@ -63,10 +63,23 @@ std::string_view problemText(RenameProblem problem) {
 
 }  // namespace
 
-std::string confirmationText(std::string_view newSuffix, std::string_view oldSuffix) {
+std::string changeDoneText(std::string_view newSuffix) {
     std::string text = "修改成功！文件后缀已修改为：";
-    text.append(newSuffix).append("\r\n是否把").append(oldSuffix).append("文件修改为");
+    text.append(newSuffix);
+    return text;
+}
+
+std::string confirmationText(std::string_view newSuffix, std::string_view oldSuffix) {
+    std::string text = changeDoneText(newSuffix);
+    text.append("\r\n是否把").append(oldSuffix).append("文件修改为");
     text.append(newSuffix).append("格式？");
+    return text;
+}
+
+std::string programFilesNotRenamedText(std::string_view done, std::string_view oldSuffix) {
+    std::string text{done};
+    text.append("\r\n原来的后缀").append(oldSuffix);
+    text += "是Windows程序文件的后缀，为免把游戏的程序文件改名，没有给任何文件改名。";
     return text;
 }
 
@@ -111,14 +124,21 @@ std::string changeRefusedText(ChangeStatus status) {
                    "，磁盘没有满。";
         case ChangeStatus::TargetUnopenable:
             return "打开Corvan.exe时系统报告了错误，没有做任何修改。\r\n请稍后再点“确定修改”。";
+        case ChangeStatus::RecordUnreadable:
+            return "无法读取文件夹里的“Corvan.exe.改名中”（可能没有读取权限），为免出错没有做任何"
+                   "修改。\r\n请让它可以读取，或查看并移走它，再点“确定修改”。";
         case ChangeStatus::Written:
             break;
     }
     return {};
 }
 
-std::string restoreRefusedText(RestoreStatus status, FileError error) {
-    switch (status) {
+std::string restoreRefusedText(const RestoreResult& result) {
+    // A backup that would break the game or sweep its program files into a change.
+    constexpr std::string_view UnusableBackupEnd =
+        "没有恢复。\r\n请移走这个备份；下次启动本工具时会询问是否重新备份。";
+    const FileError error = result.error;
+    switch (result.status) {
         case RestoreStatus::BackupUnreadable:
             switch (error) {
                 case FileError::Missing:
@@ -153,6 +173,17 @@ std::string restoreRefusedText(RestoreStatus status, FileError error) {
         case RestoreStatus::CopyFailed:
             return "恢复失败：" + std::string{backupFailureReason(BackupResult::Failed, error)} +
                    "\r\nCorvan.exe和备份都没有改变。";
+        case RestoreStatus::BackupTooShort:
+            return "Corvan.exe.备份太短，不是完整的Corvan.exe，" + std::string{UnusableBackupEnd};
+        case RestoreStatus::BackupUnknownBuild:
+            return "Corvan.exe.备份不是本工具认识的版本（记后缀的位置没有有效的后缀），" +
+                   std::string{UnusableBackupEnd};
+        case RestoreStatus::BackupProgramSuffix:
+            return "Corvan.exe.备份记着的后缀是exe、dll等Windows程序文件的后缀，用它恢复后，游戏的"
+                   "程序文件会被当作资源包改名。" +
+                   std::string{UnusableBackupEnd};
+        case RestoreStatus::NotRecorded:
+            return changeRefusedText(result.renames.status);
         case RestoreStatus::Restored:
         case RestoreStatus::Declined:
             break;

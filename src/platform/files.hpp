@@ -73,10 +73,10 @@ std::optional<std::vector<std::string>> listFiles(
 FileError writeNewFile(const std::string& path, std::string_view bytes);
 
 // Steps that change the folder, for tests that cut a run off right after one.
-enum class FileStep { NewFileWritten, Renamed, Removed };
+enum class FileStep { NewFileWritten, Renamed, Replaced, Removed };
 using FileStepHook = std::function<void(FileStep step, const std::string& path)>;
-// The hook runs right after each such step of writeNewFile, renameFile and removeFile (on
-// POSIX); none is set outside tests.
+// The hook runs right after each such step of writeNewFile, renameFile, replaceFile and
+// removeFile (on POSIX); none is set outside tests.
 void setFileStepHook(FileStepHook hook);
 void fileStepDone(FileStep step, const std::string& path);
 
