@@ -102,12 +102,12 @@ enum class RestoreStatus {
     TargetReadOnly,
     TargetDenied,
     TargetNotAFile,
-    TargetUnopenable,  // the system failed to open it for another reason
-    CopyFailed,        // the copy could not be made or put in place
-    BackupTooShort,    // it ends before the end of the suffix field
-    BackupUnknownBuild,     // its field holds no suffix
-    BackupProgramSuffix,    // its field holds the suffix of program files such as exe or dll
-    NotRecorded,            // the renames could not be recorded; renames.status says why
+    TargetUnopenable,     // the system failed to open it for another reason
+    CopyFailed,           // the copy could not be made or put in place
+    BackupTooShort,       // it ends before the end of the suffix field
+    BackupUnknownBuild,   // its field holds no suffix
+    BackupProgramSuffix,  // its field holds the suffix of program files such as exe or dll
+    NotRecorded,          // the renames could not be recorded; renames.status says why
 };
 
 struct RestoreResult {
