@@ -1183,6 +1183,23 @@ TEST_F(FullDiskTest, AReadOnlyDiskIsToldAsNotWritable) {
                                         "Corvan.exe所在的磁盘或文件夹不能写入，没有做任何修改。"}));
     EXPECT_EQ(result.suffixText, "pak");
 }
+
+// The restore tells a disk mounted read-only as the change does, and changes nothing.
+TEST_F(FullDiskRestoreTest, AReadOnlyDiskIsToldAsNotWritable) {
+    writeGameFile(joinPath(*game, "Corvan.exe"), executableBytes("zip\0"s));
+    writeGameFile(joinPath(*game, BackupName), executableBytes("pak\0"s));
+    ASSERT_EQ(mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    ScriptedPrompts prompts{Yes};
+    SuffixPatcher patcher{FoundTarget{{*game, "CorvanSuffix.exe"}, "Corvan.exe"}, prompts};
+
+    const RestoreResult result = patcher.restoreFromBackup();
+
+    EXPECT_EQ(result.status, RestoreStatus::TargetDiskReadOnly);
+    EXPECT_EQ(prompts.shown.at(1),
+              (ShownPrompt{Warning, "Corvan.exe所在的磁盘或文件夹不能写入，没有恢复。"}));
+    EXPECT_EQ(readGameFile(joinPath(*game, "Corvan.exe")), executableBytes("zip\0"s));
+    EXPECT_EQ(result.suffixText, "zip");
+}
 #endif
 
 // --- The change record and finishing a change that was cut off ---------------------------------

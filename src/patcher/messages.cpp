@@ -61,6 +61,38 @@ std::string_view problemText(RenameProblem problem) {
     return {};
 }
 
+// How a refused change or restore ends its first sentence, and how the player tries again.
+struct OperationWords {
+    std::string_view nothingDone;
+    std::string_view tryAgain;
+};
+constexpr OperationWords ChangeWords{"没有做任何修改", "再点“确定修改”"};
+constexpr OperationWords RestoreWords{"没有恢复", "再从备份恢复"};
+
+// One sentence for the target's problem, ended in the operation's words.
+std::string targetRefusedText(TargetProblem problem, const OperationWords& words) {
+    const std::string nothingDone = std::string{words.nothingDone} + "。";
+    const std::string tryAgain = std::string{words.tryAgain} + "。";
+    switch (problem) {
+        case TargetProblem::Missing:
+            return "找不到Corvan.exe，" + nothingDone + "\r\n请确认它仍在本工具所在的文件夹里。";
+        case TargetProblem::InUse:
+            return "Corvan.exe正被占用，可能游戏正在运行。\r\n请先关闭游戏，" + tryAgain;
+        case TargetProblem::ReadOnly:
+            return "Corvan.exe是只读文件，" + nothingDone + "\r\n请在它的属性里取消“只读”，" +
+                   tryAgain;
+        case TargetProblem::DiskReadOnly:
+            return "Corvan.exe所在的磁盘或文件夹不能写入，" + nothingDone;
+        case TargetProblem::Denied:
+            return "没有修改Corvan.exe的权限，" + nothingDone + "\r\n请检查它的权限，" + tryAgain;
+        case TargetProblem::NotAFile:
+            return "Corvan.exe不是普通文件（例如是文件夹），" + nothingDone;
+        case TargetProblem::Other:
+            break;
+    }
+    return "打开Corvan.exe时系统报告了错误，" + nothingDone + "\r\n请稍后" + tryAgain;
+}
+
 }  // namespace
 
 std::string changeDoneText(std::string_view newSuffix) {
@@ -95,16 +127,15 @@ std::string changeRefusedText(ChangeStatus status) {
         case ChangeStatus::InvalidSuffix:
             return "后缀必须是1到3个英文字母或数字，例如pak或zip。\r\n没有做任何修改。";
         case ChangeStatus::TargetMissing:
-            return "找不到Corvan.exe，没有做任何修改。\r\n请确认它仍在本工具所在的文件夹里。";
+            return targetRefusedText(TargetProblem::Missing, ChangeWords);
         case ChangeStatus::TargetInUse:
-            return "Corvan.exe正被占用，可能游戏正在运行。\r\n请先关闭游戏，再点“确定修改”。";
+            return targetRefusedText(TargetProblem::InUse, ChangeWords);
         case ChangeStatus::TargetReadOnly:
-            return "Corvan.exe是只读文件，没有做任何修改。\r\n请在它的属性里取消“只读”，再点“确定"
-                   "修改”。";
+            return targetRefusedText(TargetProblem::ReadOnly, ChangeWords);
         case ChangeStatus::TargetDenied:
-            return "没有修改Corvan.exe的权限，没有做任何修改。\r\n请检查它的权限，再点“确定修改”。";
+            return targetRefusedText(TargetProblem::Denied, ChangeWords);
         case ChangeStatus::TargetNotAFile:
-            return "Corvan.exe不是普通文件（例如是文件夹），没有做任何修改。";
+            return targetRefusedText(TargetProblem::NotAFile, ChangeWords);
         case ChangeStatus::UnknownBuild:
             return "这个Corvan.exe不是本工具认识的版本，没有做任何修改。\r\n本工具不会修改这个文件"
                    "。";
@@ -115,7 +146,7 @@ std::string changeRefusedText(ChangeStatus status) {
             return "不能改成这个后缀：exe、dll等是Windows程序文件的后缀，改名时会把游戏的程序文件"
                    "一起改掉。\r\n没有做任何修改。";
         case ChangeStatus::TargetDiskReadOnly:
-            return "Corvan.exe所在的磁盘或文件夹不能写入，没有做任何修改。";
+            return targetRefusedText(TargetProblem::DiskReadOnly, ChangeWords);
         case ChangeStatus::RecordInTheWay:
             return "文件夹里的“Corvan.exe.改名中”不是本工具的记录，为免出错没有做任何修改。\r\n"
                    "请查看并移走它，再点“确定修改”。";
@@ -123,7 +154,7 @@ std::string changeRefusedText(ChangeStatus status) {
             return "无法在游戏文件夹里记下这次修改，没有做任何修改。\r\n请确认这个文件夹可以写入"
                    "，磁盘没有满。";
         case ChangeStatus::TargetUnopenable:
-            return "打开Corvan.exe时系统报告了错误，没有做任何修改。\r\n请稍后再点“确定修改”。";
+            return targetRefusedText(TargetProblem::Other, ChangeWords);
         case ChangeStatus::RecordUnreadable:
             return "无法读取文件夹里的“Corvan.exe.改名中”（可能没有读取权限），为免出错没有做任何"
                    "修改。\r\n请让它可以读取，或查看并移走它，再点“确定修改”。";
@@ -159,17 +190,19 @@ std::string restoreRefusedText(const RestoreResult& result) {
             }
             return "无法读取Corvan.exe.备份，没有恢复。";
         case RestoreStatus::TargetMissing:
-            return "找不到Corvan.exe，没有恢复。\r\n请确认它仍在本工具所在的文件夹里。";
+            return targetRefusedText(TargetProblem::Missing, RestoreWords);
         case RestoreStatus::TargetInUse:
-            return "Corvan.exe正被占用，可能游戏正在运行。\r\n请先关闭游戏，再从备份恢复。";
+            return targetRefusedText(TargetProblem::InUse, RestoreWords);
         case RestoreStatus::TargetReadOnly:
-            return "Corvan.exe是只读文件，没有恢复。\r\n请在它的属性里取消“只读”，再从备份恢复。";
+            return targetRefusedText(TargetProblem::ReadOnly, RestoreWords);
         case RestoreStatus::TargetDenied:
-            return "没有修改Corvan.exe的权限，没有恢复。\r\n请检查它的权限，再从备份恢复。";
+            return targetRefusedText(TargetProblem::Denied, RestoreWords);
         case RestoreStatus::TargetNotAFile:
-            return "Corvan.exe不是普通文件（例如是文件夹），没有恢复。";
+            return targetRefusedText(TargetProblem::NotAFile, RestoreWords);
+        case RestoreStatus::TargetDiskReadOnly:
+            return targetRefusedText(TargetProblem::DiskReadOnly, RestoreWords);
         case RestoreStatus::TargetUnopenable:
-            return "打开Corvan.exe时系统报告了错误，没有恢复。\r\n请稍后再从备份恢复。";
+            return targetRefusedText(TargetProblem::Other, RestoreWords);
         case RestoreStatus::CopyFailed:
             return "恢复失败：" + std::string{backupFailureReason(BackupResult::Failed, error)} +
                    "\r\nCorvan.exe和备份都没有改变。";

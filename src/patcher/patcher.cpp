@@ -19,20 +19,20 @@ constexpr std::string_view BackupName = "Corvan.exe.备份";
 // While listing, the player's window is given a turn after this many entries.
 constexpr std::size_t ListingProgressStep = 1024;
 
-ChangeStatus statusOfOpenError(FileError error) {
+TargetProblem targetProblemOf(FileError error) {
     switch (error) {
         case FileError::Missing:
-            return ChangeStatus::TargetMissing;
+            return TargetProblem::Missing;
         case FileError::InUse:
-            return ChangeStatus::TargetInUse;
+            return TargetProblem::InUse;
         case FileError::ReadOnly:
-            return ChangeStatus::TargetReadOnly;
+            return TargetProblem::ReadOnly;
         case FileError::NotAFile:
-            return ChangeStatus::TargetNotAFile;
+            return TargetProblem::NotAFile;
         case FileError::DiskReadOnly:
-            return ChangeStatus::TargetDiskReadOnly;
+            return TargetProblem::DiskReadOnly;
         case FileError::Denied:
-            return ChangeStatus::TargetDenied;
+            return TargetProblem::Denied;
         case FileError::None:
         case FileError::Exists:
         case FileError::NoSpace:
@@ -41,7 +41,30 @@ ChangeStatus statusOfOpenError(FileError error) {
         case FileError::LinkUnsupported:
             break;
     }
-    return ChangeStatus::TargetUnopenable;
+    return TargetProblem::Other;
+}
+
+// The status of a change or a restore refused for the target's problem, ChangeStatus or
+// RestoreStatus: both name them alike.
+template <typename Status>
+Status statusOf(TargetProblem problem) {
+    switch (problem) {
+        case TargetProblem::Missing:
+            return Status::TargetMissing;
+        case TargetProblem::InUse:
+            return Status::TargetInUse;
+        case TargetProblem::ReadOnly:
+            return Status::TargetReadOnly;
+        case TargetProblem::DiskReadOnly:
+            return Status::TargetDiskReadOnly;
+        case TargetProblem::Denied:
+            return Status::TargetDenied;
+        case TargetProblem::NotAFile:
+            return Status::TargetNotAFile;
+        case TargetProblem::Other:
+            break;
+    }
+    return Status::TargetUnopenable;
 }
 
 RenameProblem problemOf(FileError error) {
@@ -74,30 +97,6 @@ RenameProblem problemOf(FileError error) {
 ChangeStatus statusOfRecordError(FileError error) {
     return error == FileError::Exists ? ChangeStatus::RecordInTheWay
                                       : ChangeStatus::RecordNotWritten;
-}
-
-RestoreStatus restoreStatusOfOpenError(FileError error) {
-    switch (error) {
-        case FileError::Missing:
-            return RestoreStatus::TargetMissing;
-        case FileError::InUse:
-            return RestoreStatus::TargetInUse;
-        case FileError::ReadOnly:
-            return RestoreStatus::TargetReadOnly;
-        case FileError::NotAFile:
-            return RestoreStatus::TargetNotAFile;
-        case FileError::Denied:
-        case FileError::DiskReadOnly:
-            return RestoreStatus::TargetDenied;
-        case FileError::None:
-        case FileError::Exists:
-        case FileError::NoSpace:
-        case FileError::Other:
-        case FileError::BadName:
-        case FileError::LinkUnsupported:
-            break;
-    }
-    return RestoreStatus::TargetUnopenable;
 }
 
 // Why a change cannot be recorded while `record` lies under the record's name; nothing when a
@@ -333,7 +332,7 @@ SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const Suffix& newSuffix) {
     }
     Opened target = openTarget(pathOf(targetName_));
     if (!target.file) {
-        return {statusOfOpenError(target.error)};
+        return {statusOf<ChangeStatus>(targetProblemOf(target.error))};
     }
     std::optional<Suffix> fieldSuffix = suffixInField(*target.file);
     if (!fieldSuffix) {
@@ -451,7 +450,7 @@ std::optional<SuffixPatcher::RestoredField> SuffixPatcher::replaceTargetWithBack
     if (Opened target = openTarget(targetPath); target.file) {
         before = suffixInField(*target.file);
     } else {
-        result.status = restoreStatusOfOpenError(target.error);
+        result.status = statusOf<RestoreStatus>(targetProblemOf(target.error));
         return std::nullopt;
     }
     const std::string backupPath = pathOf(BackupName);

@@ -36,6 +36,9 @@ struct BackupOutcome {
     FileError backupError = FileError::None;
 };
 
+// Why Corvan.exe cannot be opened for writing: told alike for a change and a restore.
+enum class TargetProblem { Missing, InUse, ReadOnly, DiskReadOnly, Denied, NotAFile, Other };
+
 enum class ChangeStatus {
     Written,
     InvalidSuffix,       // the typed text is no valid suffix
@@ -102,6 +105,7 @@ enum class RestoreStatus {
     TargetReadOnly,
     TargetDenied,
     TargetNotAFile,
+    TargetDiskReadOnly,   // the disk or folder cannot be written at all
     TargetUnopenable,     // the system failed to open it for another reason
     CopyFailed,           // the copy could not be made or put in place
     BackupTooShort,       // it ends before the end of the suffix field
