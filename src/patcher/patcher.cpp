@@ -469,8 +469,8 @@ std::optional<SuffixPatcher::RestoredField> SuffixPatcher::replaceTargetWithBack
     if (!after) {
         return std::nullopt;
     }
-    const auto renames = renamesOfRestore(before, *after);
-    if (const auto problem = renames ? recordChange(*renames) : std::nullopt) {
+    const auto change = renamesOfRestore(before, *after);
+    if (const auto problem = change ? recordChange(*change) : std::nullopt) {
         result.renames.status = *problem;
         result.status = RestoreStatus::NotRecorded;
         return std::nullopt;
@@ -480,7 +480,7 @@ std::optional<SuffixPatcher::RestoredField> SuffixPatcher::replaceTargetWithBack
         result.status = RestoreStatus::Restored;
         return RestoredField{std::move(before), std::move(*after)};
     }
-    if (renames) {
+    if (change) {
         removeChangeRecord(recordPath());
     }
     // The game may have taken its executable between the check and the replace.

@@ -137,8 +137,8 @@ class SuffixPatcher {
     BackupOutcome offerBackup();
     // Start-up, right after the backup offer: when the change record says that the last change
     // did not finish (the field holds its new suffix and archives still carry the old one), one
-    // question offers to rename them now. A stale record is removed without a word. Nothing when
-    // no question was asked.
+    // question offers to rename them now. A stale record is removed without a word; an entry of
+    // the record's name that cannot be read is told. Nothing when no question was asked.
     std::optional<ChangeResult> offerToFinishChange();
     // The text the suffix box shows: the suffix stored in the executable.
     [[nodiscard]] std::string refreshFromTarget() const;
