@@ -375,8 +375,9 @@ class DeniedWrite : public testing::TestWithParam<DeniedWriteCase> {};
 TEST_P(DeniedWrite, NamesTheRemedyOfThePlayersSystem) {
     EXPECT_EQ(changeRefusedText(ChangeStatus::TargetDenied, GetParam().remedy),
               GetParam().changeWarning);
-    EXPECT_EQ(restoreRefusedText(RestoreStatus::TargetDenied, FileError::Denied, GetParam().remedy),
-              GetParam().restoreWarning);
+    RestoreResult denied;
+    denied.status = RestoreStatus::TargetDenied;
+    EXPECT_EQ(restoreRefusedText(denied, GetParam().remedy), GetParam().restoreWarning);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -393,17 +394,24 @@ INSTANTIATE_TEST_SUITE_P(
                         "没有修改Corvan.exe的权限，没有恢复。\r\n请检查它的权限，再从备份恢复。"}),
     [](const auto& info) { return info.param.name; });
 
+// A field that holds the suffix of program files is written away from, and no program file is
+// renamed: not the target, the backup or the tool, nor any other.
 TEST_F(PatcherTest, TheExeSuffixNeverReachesTheTargetTheBackupOrTheTool) {
     writeTarget("exe\0"s);
     folder.writeFile(BackupName, "backup");
     folder.writeFile("other.exe", "other");
     EXPECT_THAT(patcher.listArchives("exe"), ElementsAre("other.exe"));
 
-    changeTo("zip", {Yes});
+    changeTo("zip", {});
 
     EXPECT_THAT(folder.entries(),
-                ElementsAre("Corvan.exe", BackupName, "CorvanSuffix.exe", "other.zip"));
+                ElementsAre("Corvan.exe", BackupName, "CorvanSuffix.exe", "other.exe"));
     EXPECT_EQ(fieldBytes(), "zip\0"s);
+    EXPECT_THAT(prompts.shown,
+                ElementsAre(ShownPrompt{PromptKind::Notice,
+                                        "修改成功！文件后缀已修改为：zip\r\n原来的后缀exe是Windows"
+                                        "程序文件的后缀，为免把游戏的程序文件改名，没有给任何文件"
+                                        "改名。"}));
 }
 
 // --- The folder changes between the refresh and the click, or during the renames -------------
@@ -818,6 +826,25 @@ TEST_F(RestoreTest, ArchivesThatKeepTheirNamesAreReported) {
     EXPECT_EQ(folder.readFile("a.pak"), "other");
 }
 
+// The field held a program files' suffix: the restore goes ahead, renames nothing and says why.
+TEST_F(RestoreTest, FromAProgramFilesSuffixRenamesNothingAndSaysWhy) {
+    writeTarget("DLL\0"s);
+    folder.writeFile("fmod.dll", "fmod");
+
+    const RestoreResult result = restore({Yes});
+
+    EXPECT_EQ(result.status, RestoreStatus::Restored);
+    EXPECT_THAT(prompts.shown,
+                ElementsAre(ShownPrompt{Question, RestoreQuestion},
+                            ShownPrompt{PromptKind::Notice,
+                                        "恢复成功！Corvan.exe已和备份完全相同。\r\n原来的后缀DLL是"
+                                        "Windows程序文件的后缀，为免把游戏的程序文件改名，没有给"
+                                        "任何文件改名。"}));
+    EXPECT_EQ(folder.readFile("Corvan.exe"), backupBytes);
+    EXPECT_THAT(folder.entries(), ElementsAre("Corvan.exe", BackupName, "CorvanSuffix.exe", "a.zip",
+                                              "fmod.dll", "中文存档.zip"));
+}
+
 struct RefusedRestoreCase {
     const char* name;
     // Blocks the restore; what it returns is held until the restore is over.
@@ -853,7 +880,68 @@ std::shared_ptr<void> swapForDirectory(const TempFolder& folder, const std::stri
     return nullptr;
 }
 
+std::shared_ptr<void> replaceBackup(const TempFolder& folder, const std::string& bytes) {
+    folder.writeFile(BackupName, bytes);
+    return nullptr;
+}
+
+const std::string UnusableBackupEnd =
+    "没有恢复。\r\n请移走这个备份；下次启动本工具时会询问是否重新备份。";
+const std::string ShortBackupWarning =
+    "Corvan.exe.备份太短，不是完整的Corvan.exe，" + UnusableBackupEnd;
+const std::string UnknownBackupWarning =
+    "Corvan.exe.备份不是本工具认识的版本（记后缀的位置没有有效的后缀），" + UnusableBackupEnd;
+const std::string ProgramSuffixBackupWarning =
+    "Corvan.exe.备份记着的后缀是exe、dll等Windows程序文件的后缀，用它恢复后，游戏的程序文件会被当"
+    "作资源包改名。" +
+    UnusableBackupEnd;
+const std::string RecordInTheWayWarning =
+    "文件夹里的“Corvan.exe.改名中”不是本工具的记录，为免出错没有做任何修改。\r\n"
+    "请查看并移走它，再点“确定修改”。";
+
 const RefusedRestoreCase RefusedRestoreCases[] = {
+    // A backup that would break the game, or make its program files look like archives.
+    RefusedRestoreCase{"BackupEmpty", [](const TempFolder& f) { return replaceBackup(f, ""); },
+                       RestoreStatus::BackupTooShort, ShortBackupWarning},
+    RefusedRestoreCase{
+        "BackupOfAMillionBytes",
+        [](const TempFolder& f) { return replaceBackup(f, executableBytes("pak\0"s, 1'000'000)); },
+        RestoreStatus::BackupTooShort, ShortBackupWarning},
+    RefusedRestoreCase{"BackupEndingInsideTheField",
+                       [](const TempFolder& f) {
+                           return replaceBackup(f, executableBytes("pak\0"s, SuffixOffset + 3));
+                       },
+                       RestoreStatus::BackupTooShort, ShortBackupWarning},
+    RefusedRestoreCase{
+        "BackupFieldOfGarbage",
+        [](const TempFolder& f) { return replaceBackup(f, executableBytes("\xff\x01\x23\x21")); },
+        RestoreStatus::BackupUnknownBuild, UnknownBackupWarning},
+    RefusedRestoreCase{
+        "BackupFieldEmpty",
+        [](const TempFolder& f) { return replaceBackup(f, executableBytes("\0\0\0\0"s)); },
+        RestoreStatus::BackupUnknownBuild, UnknownBackupWarning},
+    RefusedRestoreCase{
+        "BackupFieldDll",
+        [](const TempFolder& f) { return replaceBackup(f, executableBytes("dll\0"s)); },
+        RestoreStatus::BackupProgramSuffix, ProgramSuffixBackupWarning},
+    RefusedRestoreCase{
+        "BackupFieldExeInCapitals",
+        [](const TempFolder& f) { return replaceBackup(f, executableBytes("EXE\0"s)); },
+        RestoreStatus::BackupProgramSuffix, ProgramSuffixBackupWarning},
+    // The restore's change of suffix cannot be recorded: refused as a change is.
+    RefusedRestoreCase{"RecordNameHeldByGarbage",
+                       [](const TempFolder& f) -> std::shared_ptr<void> {
+                           f.writeFile(ChangeRecordName, "from zip to pak");
+                           return nullptr;
+                       },
+                       RestoreStatus::NotRecorded, RecordInTheWayWarning},
+    RefusedRestoreCase{"RecordOfProgramFiles",
+                       [](const TempFolder& f) -> std::shared_ptr<void> {
+                           f.writeFile(ChangeRecordName,
+                                       "Corvan suffix change\nfrom dll\nto pak\n");
+                           return nullptr;
+                       },
+                       RestoreStatus::NotRecorded, RecordInTheWayWarning},
     RefusedRestoreCase{"TargetReadOnly",
                        [](const TempFolder& f) -> std::shared_ptr<void> {
                            f.makeReadOnly("Corvan.exe");
@@ -1126,6 +1214,23 @@ TEST_F(FullDiskTest, AReadOnlyDiskIsToldAsNotWritable) {
                                         "Corvan.exe所在的磁盘或文件夹不能写入，没有做任何修改。"}));
     EXPECT_EQ(result.suffixText, "pak");
 }
+
+// The restore tells a disk mounted read-only as the change does, and changes nothing.
+TEST_F(FullDiskRestoreTest, AReadOnlyDiskIsToldAsNotWritable) {
+    writeGameFile(joinPath(*game, "Corvan.exe"), executableBytes("zip\0"s));
+    writeGameFile(joinPath(*game, BackupName), executableBytes("pak\0"s));
+    ASSERT_EQ(mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    ScriptedPrompts prompts{Yes};
+    SuffixPatcher patcher{FoundTarget{{*game, "CorvanSuffix.exe"}, "Corvan.exe"}, prompts};
+
+    const RestoreResult result = patcher.restoreFromBackup();
+
+    EXPECT_EQ(result.status, RestoreStatus::TargetDiskReadOnly);
+    EXPECT_EQ(prompts.shown.at(1),
+              (ShownPrompt{Warning, "Corvan.exe所在的磁盘或文件夹不能写入，没有恢复。"}));
+    EXPECT_EQ(readGameFile(joinPath(*game, "Corvan.exe")), executableBytes("zip\0"s));
+    EXPECT_EQ(result.suffixText, "zip");
+}
 #endif
 
 // --- The change record and finishing a change that was cut off ---------------------------------
@@ -1384,6 +1489,49 @@ INSTANTIATE_TEST_SUITE_P(Records, HostileRecord,
                                          HostileRecordCase{"TooLong", Hostile::TooLong}),
                          [](const auto& info) { return info.param.name; });
 
+struct ProgramFilesRecordCase {
+    const char* name;
+    std::string from;
+    std::string to;
+};
+
+class ProgramFilesRecord : public RecordTest,
+                           public testing::WithParamInterface<ProgramFilesRecordCase> {};
+
+// The tool never records a change of program files' suffix, so such a record is not ours: the
+// start asks nothing, a click with the field's own suffix is refused as any other, and no file
+// is renamed or removed.
+TEST_P(ProgramFilesRecord, IsNeitherActedOnNorRemoved) {
+    const ProgramFilesRecordCase& row = GetParam();
+    const std::string field = namesProgramFiles(*Suffix::of(row.to)) ? "pak" : row.to;
+    writeTarget(field + "\0"s);
+    folder.writeFile(RecordName, recordText(row.from, row.to));
+    for (const std::string& suffix : {row.from, row.to}) {
+        folder.writeFile("fmod." + suffix, "program");
+    }
+    const auto before = folder.entries();
+    const std::string target = folder.readFile("Corvan.exe");
+
+    EXPECT_FALSE(start({}));
+    const ChangeResult result = changeTo(field, {});
+
+    EXPECT_EQ(result.status, ChangeStatus::RecordInTheWay);
+    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Warning, RecordInTheWayWarning}));
+    EXPECT_EQ(folder.entries(), before);
+    EXPECT_EQ(folder.readFile("Corvan.exe"), target);
+    EXPECT_EQ(folder.readFile(RecordName), recordText(row.from, row.to));
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, ProgramFilesRecord,
+                         testing::Values(ProgramFilesRecordCase{"FromDllToPak", "dll", "pak"},
+                                         ProgramFilesRecordCase{"FromDllInCapitals", "DLL", "zip"},
+                                         ProgramFilesRecordCase{"FromExe", "exe", "zip"},
+                                         ProgramFilesRecordCase{"FromSysMixedCase", "sYs", "zip"},
+                                         ProgramFilesRecordCase{"ToBat", "zip", "Bat"},
+                                         ProgramFilesRecordCase{"ToMsi", "pak", "MSI"},
+                                         ProgramFilesRecordCase{"FromScrToCmd", "scr", "cmd"}),
+                         [](const auto& info) { return info.param.name; });
+
 #ifndef _WIN32
 // The folder cannot be listed after the field was written: the player is told why, and the
 // record stays for the next start.
@@ -1511,7 +1659,8 @@ struct CutCopyCase {
 class CutOffCopy : public RestoreTest, public testing::WithParamInterface<CutCopyCase> {};
 
 // A backup or a restore cut off by a real end of the process once its copy is written, right
-// before the copy would take its name, leaves nothing of the copy in the folder.
+// before the copy would take its name, leaves nothing of the copy in the folder; the restore's
+// record, which no longer applies, goes at the next start.
 TEST_P(CutOffCopy, LeavesNoTemporaryFile) {
     if (GetParam().copy == Copy::Backup) {
         removeEntry(folder, BackupName);
@@ -1533,6 +1682,9 @@ TEST_P(CutOffCopy, LeavesNoTemporaryFile) {
                   return 1;
               }),
               0);
+    ScriptedPrompts next;
+    SuffixPatcher restarted{FoundTarget{{folder.path(), "CorvanSuffix.exe"}, "Corvan.exe"}, next};
+    (void)restarted.offerToFinishChange();
 
     EXPECT_EQ(folder.entries(), entries);
     EXPECT_EQ(folder.readFile("Corvan.exe"), targetBytes);
@@ -1542,6 +1694,101 @@ INSTANTIATE_TEST_SUITE_P(Copies, CutOffCopy,
                          testing::Values(CutCopyCase{"Backup", Copy::Backup},
                                          CutCopyCase{"Restore", Copy::Restore}),
                          [](const auto& info) { return info.param.name; });
+
+// A restore from pak over zip cut off by a real end of the process right after one of its steps
+// (the `count`th of that kind, or the renames' question when there is no step); the next start
+// converges with at most one question: the field and every archive agree.
+struct RestoreCutCase {
+    const char* name;
+    std::optional<FileStep> step;
+    int count;
+    bool asksAtStart;
+    std::string finalSuffix;
+};
+
+class CutOffRestore : public RestoreTest, public testing::WithParamInterface<RestoreCutCase> {
+  protected:
+    void cutOffAtTheStep() {
+        const RestoreCutCase& row = GetParam();
+        prompts.onPrompt = [&row](const std::string& text) {
+            if (!row.step && text.starts_with("修改成功")) {
+                _exit(0);
+            }
+        };
+        setFileStepHook([&row, seen = 0](FileStep step, const std::string&) mutable {
+            if (step == row.step && ++seen == row.count) {
+                _exit(0);
+            }
+        });
+    }
+};
+
+TEST_P(CutOffRestore, TheNextStartConvergesWithAtMostOneQuestion) {
+    ASSERT_EQ(test::runInChild([this] {
+                  cutOffAtTheStep();
+                  (void)restore({Yes, Yes});
+                  return 1;
+              }),
+              0);
+
+    ScriptedPrompts next{Yes};
+    SuffixPatcher restarted{FoundTarget{{folder.path(), "CorvanSuffix.exe"}, "Corvan.exe"}, next};
+    (void)restarted.offerBackup();
+    (void)restarted.offerToFinishChange();
+
+    const RestoreCutCase& row = GetParam();
+    EXPECT_EQ(next.shown.size(), row.asksAtStart ? 1u : 0u);
+    EXPECT_EQ(restarted.refreshFromTarget(), row.finalSuffix);
+    EXPECT_EQ(folder.readFile("Corvan.exe"), row.finalSuffix == "pak" ? backupBytes : targetBytes);
+    EXPECT_THAT(folder.entries(),
+                ElementsAre("Corvan.exe", BackupName, "CorvanSuffix.exe", "a." + row.finalSuffix,
+                            "中文存档." + row.finalSuffix));
+    EXPECT_EQ(folder.readFile("a." + row.finalSuffix), "a");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CutOffRestore,
+    testing::Values(RestoreCutCase{"AfterTheRecord", FileStep::NewFileWritten, 1, false, "zip"},
+                    RestoreCutCase{"AfterTheReplace", FileStep::Replaced, 1, true, "pak"},
+                    RestoreCutCase{"QuestionUp", std::nullopt, 0, true, "pak"},
+                    RestoreCutCase{"AfterOneOfTwoRenames", FileStep::Renamed, 1, true, "pak"},
+                    RestoreCutCase{"AfterTheLastRename", FileStep::Renamed, 2, false, "pak"}),
+    [](const auto& info) { return info.param.name; });
+
+// A record of ours that this user cannot read is told as unreadable, at the start and at a
+// click, the field's own suffix included; nothing is written, renamed or removed.
+TEST_F(RecordTest, AnUnreadableRecordIsToldAsUnreadable) {
+    namespace fs = std::filesystem;
+    leaveUnfinishedChange();
+    fs::permissions(test::fsPath(folder.pathOf(RecordName)), fs::perms::none);
+    fs::permissions(test::fsPath(folder.pathOf("Corvan.exe")), fs::perms::others_write,
+                    fs::perm_options::add);
+    fs::permissions(test::fsPath(folder.path()), fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
+    const auto before = folder.entries();
+    const std::string target = folder.readFile("Corvan.exe");
+    const std::string clickWarning =
+        "无法读取文件夹里的“Corvan.exe.改名中”（可能没有读取权限），为免出错没有做任何修改。\r\n"
+        "请让它可以读取，或查看并移走它，再点“确定修改”。";
+    const std::vector<ShownPrompt> expected = {
+        {Warning,
+         "无法读取文件夹里的“Corvan.exe.改名中”（可能没有读取权限），不知道上次的后缀修改是否做完"
+         "。\r\n请让它可以读取后重新启动本工具，或查看并移走它。"},
+        {Warning, clickWarning},
+        {Warning, clickWarning}};
+
+    const int told = test::runAsOrdinaryUser([&] {
+        const bool asked = start({}).has_value();
+        const bool refused = changeTo("zip", {}).status == ChangeStatus::RecordUnreadable &&
+                             changeTo("7z", {}).status == ChangeStatus::RecordUnreadable;
+        return !asked && refused && prompts.shown == expected ? 0 : 1;
+    });
+
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(folder.entries(), before);
+    EXPECT_EQ(folder.readFile("Corvan.exe"), target);
+    EXPECT_EQ(folder.readFile(RecordName), recordText("pak", "zip"));
+}
 #endif
 
 }  // namespace

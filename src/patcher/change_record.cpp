@@ -1,5 +1,7 @@
 #include "patcher/change_record.hpp"
 
+#include <cstdint>
+
 namespace corvan {
 
 namespace {
@@ -36,10 +38,15 @@ std::optional<SuffixChange> parseRecord(std::string_view text) {
     if (!from || !to || !text.empty()) {
         return std::nullopt;
     }
-    return SuffixChange{std::move(*from), std::move(*to)};
+    SuffixChange change{std::move(*from), std::move(*to)};
+    return touchesProgramFiles(change) ? std::nullopt : std::optional{std::move(change)};
 }
 
 }  // namespace
+
+bool touchesProgramFiles(const SuffixChange& change) {
+    return namesProgramFiles(change.from) || namesProgramFiles(change.to);
+}
 
 ChangeRecord readChangeRecord(const std::string& path) {
     switch (entryKind(path)) {
@@ -53,7 +60,11 @@ ChangeRecord readChangeRecord(const std::string& path) {
             return {true, std::nullopt};
     }
     const Opened record = File::openForReading(path);
-    if (!record.file || record.file->size().value_or(MaxRecordSize + 1) > MaxRecordSize) {
+    const std::optional<std::uint64_t> size = record.file ? record.file->size() : std::nullopt;
+    if (!size) {
+        return {true, std::nullopt, true};
+    }
+    if (*size > MaxRecordSize) {
         return {true, std::nullopt};
     }
     return {true, parseRecord(record.file->readAt(0, MaxRecordSize))};

@@ -19,12 +19,18 @@ struct SuffixChange {
     Suffix to;
 };
 
+// True when either side is the suffix of program files: such a change renames nothing, so the
+// tool never records one, and a record that names one is not the tool's.
+bool touchesProgramFiles(const SuffixChange& change);
+
 // What lies under the record's name. Anything but a small regular file in the record's own
-// format is foreign: a link, a directory, an unreadable file, garbage. A foreign entry is never
-// trusted, replaced or removed.
+// format is foreign: a link, a directory, an unreadable file, garbage, a change of program
+// files' suffix. A foreign entry is never trusted, replaced or removed.
 struct ChangeRecord {
     bool present = false;
     std::optional<SuffixChange> change;  // set only for a record of ours
+    // A regular file that could not be opened or read: it may be ours, nobody can tell.
+    bool unreadable = false;
 
     bool isForeign() const { return present && !change; }
 };

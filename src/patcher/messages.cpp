@@ -72,12 +72,59 @@ std::string_view deniedWriteRemedy(WriteRightsRemedy remedy) {
     return {};
 }
 
+// How a refused change or restore ends its first sentence, and how the player tries again.
+struct OperationWords {
+    std::string_view nothingDone;
+    std::string_view tryAgain;
+};
+constexpr OperationWords ChangeWords{"没有做任何修改", "再点“确定修改”"};
+constexpr OperationWords RestoreWords{"没有恢复", "再从备份恢复"};
+
+// One sentence for the target's problem, ended in the operation's words.
+std::string targetRefusedText(TargetProblem problem, const OperationWords& words,
+                              WriteRightsRemedy remedy) {
+    const std::string nothingDone = std::string{words.nothingDone} + "。";
+    const std::string tryAgain = std::string{words.tryAgain} + "。";
+    switch (problem) {
+        case TargetProblem::Missing:
+            return "找不到Corvan.exe，" + nothingDone + "\r\n请确认它仍在游戏文件夹里。";
+        case TargetProblem::InUse:
+            return "Corvan.exe正被占用，可能游戏正在运行。\r\n请先关闭游戏，" + tryAgain;
+        case TargetProblem::ReadOnly:
+            return "Corvan.exe是只读文件，" + nothingDone + "\r\n请在它的属性里取消“只读”，" +
+                   tryAgain;
+        case TargetProblem::DiskReadOnly:
+            return "Corvan.exe所在的磁盘或文件夹不能写入，" + nothingDone;
+        case TargetProblem::Denied:
+            return "没有修改Corvan.exe的权限，" + nothingDone + "\r\n" +
+                   std::string{deniedWriteRemedy(remedy)} + tryAgain;
+        case TargetProblem::NotAFile:
+            return "Corvan.exe不是普通文件（例如是文件夹），" + nothingDone;
+        case TargetProblem::Other:
+            break;
+    }
+    return "打开Corvan.exe时系统报告了错误，" + nothingDone + "\r\n请稍后" + tryAgain;
+}
+
 }  // namespace
 
-std::string confirmationText(std::string_view newSuffix, std::string_view oldSuffix) {
+std::string changeDoneText(std::string_view newSuffix) {
     std::string text = "修改成功！文件后缀已修改为：";
-    text.append(newSuffix).append("\r\n是否把").append(oldSuffix).append("文件修改为");
+    text.append(newSuffix);
+    return text;
+}
+
+std::string confirmationText(std::string_view newSuffix, std::string_view oldSuffix) {
+    std::string text = changeDoneText(newSuffix);
+    text.append("\r\n是否把").append(oldSuffix).append("文件修改为");
     text.append(newSuffix).append("格式？");
+    return text;
+}
+
+std::string programFilesNotRenamedText(std::string_view done, std::string_view oldSuffix) {
+    std::string text{done};
+    text.append("\r\n原来的后缀").append(oldSuffix);
+    text += "是Windows程序文件的后缀，为免把游戏的程序文件改名，没有给任何文件改名。";
     return text;
 }
 
@@ -93,17 +140,15 @@ std::string changeRefusedText(ChangeStatus status, WriteRightsRemedy remedy) {
         case ChangeStatus::InvalidSuffix:
             return "后缀必须是1到3个英文字母或数字，例如pak或zip。\r\n没有做任何修改。";
         case ChangeStatus::TargetMissing:
-            return "找不到Corvan.exe，没有做任何修改。\r\n请确认它仍在游戏文件夹里。";
+            return targetRefusedText(TargetProblem::Missing, ChangeWords, remedy);
         case ChangeStatus::TargetInUse:
-            return "Corvan.exe正被占用，可能游戏正在运行。\r\n请先关闭游戏，再点“确定修改”。";
+            return targetRefusedText(TargetProblem::InUse, ChangeWords, remedy);
         case ChangeStatus::TargetReadOnly:
-            return "Corvan.exe是只读文件，没有做任何修改。\r\n请在它的属性里取消“只读”，再点“确定"
-                   "修改”。";
+            return targetRefusedText(TargetProblem::ReadOnly, ChangeWords, remedy);
         case ChangeStatus::TargetDenied:
-            return "没有修改Corvan.exe的权限，没有做任何修改。\r\n" +
-                   std::string{deniedWriteRemedy(remedy)} + "再点“确定修改”。";
+            return targetRefusedText(TargetProblem::Denied, ChangeWords, remedy);
         case ChangeStatus::TargetNotAFile:
-            return "Corvan.exe不是普通文件（例如是文件夹），没有做任何修改。";
+            return targetRefusedText(TargetProblem::NotAFile, ChangeWords, remedy);
         case ChangeStatus::UnknownBuild:
             return "这个Corvan.exe不是本工具认识的版本，没有做任何修改。\r\n本工具不会修改这个文件"
                    "。";
@@ -114,7 +159,7 @@ std::string changeRefusedText(ChangeStatus status, WriteRightsRemedy remedy) {
             return "不能改成这个后缀：exe、dll等是Windows程序文件的后缀，改名时会把游戏的程序文件"
                    "一起改掉。\r\n没有做任何修改。";
         case ChangeStatus::TargetDiskReadOnly:
-            return "Corvan.exe所在的磁盘或文件夹不能写入，没有做任何修改。";
+            return targetRefusedText(TargetProblem::DiskReadOnly, ChangeWords, remedy);
         case ChangeStatus::RecordInTheWay:
             return "文件夹里的“Corvan.exe.改名中”不是本工具的记录，为免出错没有做任何修改。\r\n"
                    "请查看并移走它，再点“确定修改”。";
@@ -122,15 +167,22 @@ std::string changeRefusedText(ChangeStatus status, WriteRightsRemedy remedy) {
             return "无法在游戏文件夹里记下这次修改，没有做任何修改。\r\n请确认这个文件夹可以写入"
                    "，磁盘没有满。";
         case ChangeStatus::TargetUnopenable:
-            return "打开Corvan.exe时系统报告了错误，没有做任何修改。\r\n请稍后再点“确定修改”。";
+            return targetRefusedText(TargetProblem::Other, ChangeWords, remedy);
+        case ChangeStatus::RecordUnreadable:
+            return "无法读取文件夹里的“Corvan.exe.改名中”（可能没有读取权限），为免出错没有做任何"
+                   "修改。\r\n请让它可以读取，或查看并移走它，再点“确定修改”。";
         case ChangeStatus::Written:
             break;
     }
     return {};
 }
 
-std::string restoreRefusedText(RestoreStatus status, FileError error, WriteRightsRemedy remedy) {
-    switch (status) {
+std::string restoreRefusedText(const RestoreResult& result, WriteRightsRemedy remedy) {
+    // A backup that would break the game or sweep its program files into a change.
+    constexpr std::string_view UnusableBackupEnd =
+        "没有恢复。\r\n请移走这个备份；下次启动本工具时会询问是否重新备份。";
+    const FileError error = result.error;
+    switch (result.status) {
         case RestoreStatus::BackupUnreadable:
             switch (error) {
                 case FileError::Missing:
@@ -151,21 +203,33 @@ std::string restoreRefusedText(RestoreStatus status, FileError error, WriteRight
             }
             return "无法读取Corvan.exe.备份，没有恢复。";
         case RestoreStatus::TargetMissing:
-            return "找不到Corvan.exe，没有恢复。\r\n请确认它仍在游戏文件夹里。";
+            return targetRefusedText(TargetProblem::Missing, RestoreWords, remedy);
         case RestoreStatus::TargetInUse:
-            return "Corvan.exe正被占用，可能游戏正在运行。\r\n请先关闭游戏，再从备份恢复。";
+            return targetRefusedText(TargetProblem::InUse, RestoreWords, remedy);
         case RestoreStatus::TargetReadOnly:
-            return "Corvan.exe是只读文件，没有恢复。\r\n请在它的属性里取消“只读”，再从备份恢复。";
+            return targetRefusedText(TargetProblem::ReadOnly, RestoreWords, remedy);
         case RestoreStatus::TargetDenied:
-            return "没有修改Corvan.exe的权限，没有恢复。\r\n" +
-                   std::string{deniedWriteRemedy(remedy)} + "再从备份恢复。";
+            return targetRefusedText(TargetProblem::Denied, RestoreWords, remedy);
         case RestoreStatus::TargetNotAFile:
-            return "Corvan.exe不是普通文件（例如是文件夹），没有恢复。";
+            return targetRefusedText(TargetProblem::NotAFile, RestoreWords, remedy);
+        case RestoreStatus::TargetDiskReadOnly:
+            return targetRefusedText(TargetProblem::DiskReadOnly, RestoreWords, remedy);
         case RestoreStatus::TargetUnopenable:
-            return "打开Corvan.exe时系统报告了错误，没有恢复。\r\n请稍后再从备份恢复。";
+            return targetRefusedText(TargetProblem::Other, RestoreWords, remedy);
         case RestoreStatus::CopyFailed:
             return "恢复失败：" + std::string{backupFailureReason(BackupResult::Failed, error)} +
                    "\r\nCorvan.exe和备份都没有改变。";
+        case RestoreStatus::BackupTooShort:
+            return "Corvan.exe.备份太短，不是完整的Corvan.exe，" + std::string{UnusableBackupEnd};
+        case RestoreStatus::BackupUnknownBuild:
+            return "Corvan.exe.备份不是本工具认识的版本（记后缀的位置没有有效的后缀），" +
+                   std::string{UnusableBackupEnd};
+        case RestoreStatus::BackupProgramSuffix:
+            return "Corvan.exe.备份记着的后缀是exe、dll等Windows程序文件的后缀，用它恢复后，游戏的"
+                   "程序文件会被当作资源包改名。" +
+                   std::string{UnusableBackupEnd};
+        case RestoreStatus::NotRecorded:
+            return changeRefusedText(result.renames.status, remedy);
         case RestoreStatus::Restored:
         case RestoreStatus::Declined:
             break;

@@ -17,16 +17,25 @@ inline constexpr std::string_view RestoreQuestionText =
     "是否用备份Corvan.exe.备份恢复Corvan.exe？\r\n"
     "现在的Corvan.exe会被备份的内容替换，备份本身保留。";
 inline constexpr std::string_view RestoreDoneText = "恢复成功！Corvan.exe已和备份完全相同。";
+// At start-up, when an entry under the change record's name cannot be read.
+inline constexpr std::string_view UnreadableRecordAtStartText =
+    "无法读取文件夹里的“Corvan.exe.改名中”（可能没有读取权限），不知道上次的后缀修改是否做完。"
+    "\r\n请让它可以读取后重新启动本工具，或查看并移走它。";
 
+// What a written field says first: the suffix it holds now.
+std::string changeDoneText(std::string_view newSuffix);
 // The question after a written field: whether the archives should follow.
 std::string confirmationText(std::string_view newSuffix, std::string_view oldSuffix);
+// After a change or a restore away from a program files' suffix: `done` says what was done, and
+// why no file was renamed follows.
+std::string programFilesNotRenamedText(std::string_view done, std::string_view oldSuffix);
 // Why the backup the player asked for was not made.
 std::string backupFailedText(BackupResult result, FileError error);
 // Why the field was not written; for any status but Written. A denied write names `remedy`.
 std::string changeRefusedText(ChangeStatus status, WriteRightsRemedy remedy);
 // Why the executable was not restored; for any status but Restored and Declined. A denied write
 // names `remedy`.
-std::string restoreRefusedText(RestoreStatus status, FileError error, WriteRightsRemedy remedy);
+std::string restoreRefusedText(const RestoreResult& result, WriteRightsRemedy remedy);
 // The program's name, version and licence.
 std::string aboutText(std::string_view version);
 // The start-up question when the last change did not finish: `count` archives still carry `from`.

@@ -20,20 +20,20 @@ constexpr std::string_view BackupName = "Corvan.exe.备份";
 // While listing, the player's window is given a turn after this many entries.
 constexpr std::size_t ListingProgressStep = 1024;
 
-ChangeStatus statusOfOpenError(FileError error) {
+TargetProblem targetProblemOf(FileError error) {
     switch (error) {
         case FileError::Missing:
-            return ChangeStatus::TargetMissing;
+            return TargetProblem::Missing;
         case FileError::InUse:
-            return ChangeStatus::TargetInUse;
+            return TargetProblem::InUse;
         case FileError::ReadOnly:
-            return ChangeStatus::TargetReadOnly;
+            return TargetProblem::ReadOnly;
         case FileError::NotAFile:
-            return ChangeStatus::TargetNotAFile;
+            return TargetProblem::NotAFile;
         case FileError::DiskReadOnly:
-            return ChangeStatus::TargetDiskReadOnly;
+            return TargetProblem::DiskReadOnly;
         case FileError::Denied:
-            return ChangeStatus::TargetDenied;
+            return TargetProblem::Denied;
         case FileError::None:
         case FileError::Exists:
         case FileError::NoSpace:
@@ -42,7 +42,30 @@ ChangeStatus statusOfOpenError(FileError error) {
         case FileError::LinkUnsupported:
             break;
     }
-    return ChangeStatus::TargetUnopenable;
+    return TargetProblem::Other;
+}
+
+// The status of a change or a restore refused for the target's problem, ChangeStatus or
+// RestoreStatus: both name them alike.
+template <typename Status>
+Status statusOf(TargetProblem problem) {
+    switch (problem) {
+        case TargetProblem::Missing:
+            return Status::TargetMissing;
+        case TargetProblem::InUse:
+            return Status::TargetInUse;
+        case TargetProblem::ReadOnly:
+            return Status::TargetReadOnly;
+        case TargetProblem::DiskReadOnly:
+            return Status::TargetDiskReadOnly;
+        case TargetProblem::Denied:
+            return Status::TargetDenied;
+        case TargetProblem::NotAFile:
+            return Status::TargetNotAFile;
+        case TargetProblem::Other:
+            break;
+    }
+    return Status::TargetUnopenable;
 }
 
 RenameProblem problemOf(FileError error) {
@@ -77,28 +100,13 @@ ChangeStatus statusOfRecordError(FileError error) {
                                       : ChangeStatus::RecordNotWritten;
 }
 
-RestoreStatus restoreStatusOfOpenError(FileError error) {
-    switch (error) {
-        case FileError::Missing:
-            return RestoreStatus::TargetMissing;
-        case FileError::InUse:
-            return RestoreStatus::TargetInUse;
-        case FileError::ReadOnly:
-            return RestoreStatus::TargetReadOnly;
-        case FileError::NotAFile:
-            return RestoreStatus::TargetNotAFile;
-        case FileError::Denied:
-        case FileError::DiskReadOnly:
-            return RestoreStatus::TargetDenied;
-        case FileError::None:
-        case FileError::Exists:
-        case FileError::NoSpace:
-        case FileError::Other:
-        case FileError::BadName:
-        case FileError::LinkUnsupported:
-            break;
+// Why a change cannot be recorded while `record` lies under the record's name; nothing when a
+// record of ours, or none, is there.
+std::optional<ChangeStatus> recordProblem(const ChangeRecord& record) {
+    if (!record.isForeign()) {
+        return std::nullopt;
     }
-    return RestoreStatus::TargetUnopenable;
+    return record.unreadable ? ChangeStatus::RecordUnreadable : ChangeStatus::RecordInTheWay;
 }
 
 // True when the archive at `from` can be renamed to `to` now: it is a file or a link and the new
@@ -109,11 +117,33 @@ bool canRenameNow(const std::string& from, const std::string& to) {
            (equalsIgnoringAsciiCase(from, to) || !fileExists(to));
 }
 
-// The suffix the file's field holds, read with read access only; nothing when it holds none.
-std::optional<std::string> suffixStoredIn(const std::string& path) {
-    const Opened file = File::openForReading(path);
-    return file.file ? storedSuffix(file.file->readAt(SuffixOffset, SuffixFieldWidth))
-                     : std::nullopt;
+// The suffix the backup's field holds, or why the backup is none to restore from: a backup cut
+// short or of another build would break the game, and one holding the suffix of program files
+// would sweep them into the next change.
+std::optional<Suffix> suffixOfBackup(const File& backup, RestoreStatus& refusal) {
+    if (backup.size().value_or(0) < SuffixOffset + SuffixFieldWidth) {
+        refusal = RestoreStatus::BackupTooShort;
+        return std::nullopt;
+    }
+    const auto stored = storedSuffix(backup.readAt(SuffixOffset, SuffixFieldWidth));
+    std::optional<Suffix> suffix = stored ? Suffix::of(*stored) : std::nullopt;
+    if (!suffix) {
+        refusal = RestoreStatus::BackupUnknownBuild;
+    } else if (namesProgramFiles(*suffix)) {
+        refusal = RestoreStatus::BackupProgramSuffix;
+        suffix.reset();
+    }
+    return suffix;
+}
+
+// The renames a restore offers: none when the field held no suffix before, the restored one, or
+// the suffix of program files, which are never renamed.
+std::optional<SuffixChange> renamesOfRestore(const std::optional<Suffix>& before,
+                                             const Suffix& after) {
+    if (!before || *before == after || namesProgramFiles(*before)) {
+        return std::nullopt;
+    }
+    return SuffixChange{*before, after};
 }
 
 }  // namespace
@@ -216,6 +246,11 @@ std::optional<std::vector<std::string>> SuffixPatcher::archivesToRename(
 
 std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
     const ChangeRecord record = readChangeRecord(recordPath());
+    // It may be ours: the player is told that it cannot be read, and nothing is done.
+    if (record.unreadable) {
+        prompts_.showPrompt(PromptKind::Warning, std::string{UnreadableRecordAtStartText});
+        return std::nullopt;
+    }
     // No record, or one that is not ours and is never trusted.
     if (!record.change) {
         return std::nullopt;
@@ -271,7 +306,12 @@ ChangeResult SuffixPatcher::applySuffixChange(const std::string& typedSuffix) {
     WriteOutcome written =
         newSuffix ? writeField(*newSuffix) : WriteOutcome{ChangeStatus::InvalidSuffix};
     result.status = written.status;
-    if (written.change) {
+    if (written.change && namesProgramFiles(written.change->from)) {
+        result.oldSuffix = written.change->from.text();
+        prompts_.showPrompt(PromptKind::Notice,
+                            programFilesNotRenamedText(changeDoneText(written.change->to.text()),
+                                                       result.oldSuffix));
+    } else if (written.change) {
         askAndRename(*written.change, result);
     }
     written.heldTarget.reset();
@@ -312,19 +352,24 @@ SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const Suffix& newSuffix) {
     }
     Opened target = openTarget(pathOf(targetName_));
     if (!target.file) {
-        return {statusOfOpenError(target.error)};
+        return {statusOf<ChangeStatus>(targetProblemOf(target.error))};
     }
     std::optional<Suffix> fieldSuffix = suffixInField(*target.file);
     if (!fieldSuffix) {
         return {ChangeStatus::UnknownBuild};
     }
-    SuffixChange change = changeFrom(std::move(*fieldSuffix), newSuffix);
-    // A change from a suffix to itself renames nothing and has nothing to remember.
-    const bool recorded = change.from != change.to;
+    // An entry that is not a record of ours refuses every click, the field's own suffix too.
+    const ChangeRecord record = readChangeRecord(recordPath());
+    if (const auto problem = recordProblem(record)) {
+        return {*problem};
+    }
+    SuffixChange change = changeFrom(std::move(*fieldSuffix), newSuffix, record);
+    // A change from a suffix to itself, or away from program files' suffix, renames nothing and
+    // has nothing to remember.
+    const bool recorded = change.from != change.to && !touchesProgramFiles(change);
     if (recorded) {
-        if (const FileError error = writeChangeRecord(recordPath(), change);
-            error != FileError::None) {
-            return {statusOfRecordError(error)};
+        if (const auto problem = recordChange(change)) {
+            return {*problem};
         }
     }
     if (writeSuffixField(*target.file, newSuffix)) {
@@ -338,14 +383,21 @@ SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const Suffix& newSuffix) {
 
 // The field holds fieldSuffix. Writing the same suffix again finishes the change that the record
 // says did not finish, so its old suffix is the one to rename from.
-SuffixChange SuffixPatcher::changeFrom(Suffix fieldSuffix, const Suffix& newSuffix) const {
-    if (fieldSuffix == newSuffix) {
-        const ChangeRecord record = readChangeRecord(recordPath());
-        if (record.change && record.change->to == newSuffix) {
-            return *record.change;
-        }
+SuffixChange SuffixPatcher::changeFrom(Suffix fieldSuffix, const Suffix& newSuffix,
+                                       const ChangeRecord& record) {
+    if (fieldSuffix == newSuffix && record.change && record.change->to == newSuffix) {
+        return *record.change;
     }
     return {std::move(fieldSuffix), newSuffix};
+}
+
+// Writes the record of the change; why it could not be written otherwise.
+std::optional<ChangeStatus> SuffixPatcher::recordChange(const SuffixChange& change) const {
+    if (const auto problem = recordProblem(readChangeRecord(recordPath()))) {
+        return problem;
+    }
+    const FileError error = writeChangeRecord(recordPath(), change);
+    return error == FileError::None ? std::nullopt : std::optional{statusOfRecordError(error)};
 }
 
 // Lists the archives afresh, so that what changed in the folder since the window was filled
@@ -396,14 +448,11 @@ bool SuffixPatcher::backupExists() const {
 RestoreResult SuffixPatcher::restoreFromBackup() {
     RestoreResult result;
     if (prompts_.showPrompt(PromptKind::Question, std::string{RestoreQuestionText})) {
-        // What the field holds before the restore: the suffix the archives may carry.
-        const std::optional<std::string> before = suffixStoredIn(pathOf(targetName_));
-        result.status = replaceTargetWithBackup(result.error);
-        if (result.status == RestoreStatus::Restored) {
-            offerRenamesAfterRestore(before, result.renames);
+        if (const auto field = replaceTargetWithBackup(result)) {
+            offerRenamesAfterRestore(*field, result.renames);
         } else {
-            prompts_.showPrompt(PromptKind::Warning, restoreRefusedText(result.status, result.error,
-                                                                        HostWriteRightsRemedy));
+            prompts_.showPrompt(PromptKind::Warning,
+                                restoreRefusedText(result, HostWriteRightsRemedy));
         }
     }
     result.suffixText = refreshFromTarget();
@@ -411,61 +460,79 @@ RestoreResult SuffixPatcher::restoreFromBackup() {
 }
 
 // The target is checked as a change checks it, right before the copy, and closed again: Windows
-// replaces no open file. The backup is read only when it is a regular file of its own.
-RestoreStatus SuffixPatcher::replaceTargetWithBackup(FileError& error) {
+// replaces no open file. The backup is read only when it is a regular file of its own, and its
+// field before anything changes. The change of suffix is recorded before the replace and the
+// record goes again when the replace does not happen, so that a run cut off anywhere leaves a
+// folder that the next start brings together.
+std::optional<SuffixPatcher::RestoredField> SuffixPatcher::replaceTargetWithBackup(
+    RestoreResult& result) {
     const std::string targetPath = pathOf(targetName_);
-    if (const Opened target = openTarget(targetPath); !target.file) {
-        return restoreStatusOfOpenError(target.error);
+    std::optional<Suffix> before;
+    if (Opened target = openTarget(targetPath); target.file) {
+        before = suffixInField(*target.file);
+    } else {
+        result.status = statusOf<RestoreStatus>(targetProblemOf(target.error));
+        return std::nullopt;
     }
     const std::string backupPath = pathOf(BackupName);
     if (entryKind(backupPath) != EntryKind::RegularFile) {
-        error = fileExists(backupPath) ? FileError::NotAFile : FileError::Missing;
-        return RestoreStatus::BackupUnreadable;
+        result.error = fileExists(backupPath) ? FileError::NotAFile : FileError::Missing;
+        result.status = RestoreStatus::BackupUnreadable;
+        return std::nullopt;
     }
     const Opened backup = File::openForReading(backupPath);
     if (!backup.file) {
-        error = backup.error;
-        return RestoreStatus::BackupUnreadable;
+        result.error = backup.error;
+        result.status = RestoreStatus::BackupUnreadable;
+        return std::nullopt;
     }
-    error = replaceFileWhole(*backup.file, targetPath);
-    switch (error) {
-        case FileError::None:
-            return RestoreStatus::Restored;
-        case FileError::InUse:
-            // The game took its executable between the check and the replace.
-            return RestoreStatus::TargetInUse;
-        case FileError::Missing:
-        case FileError::ReadOnly:
-        case FileError::Denied:
-        case FileError::Exists:
-        case FileError::NotAFile:
-        case FileError::NoSpace:
-        case FileError::DiskReadOnly:
-        case FileError::Other:
-        case FileError::BadName:
-        case FileError::LinkUnsupported:
-            break;
+    std::optional<Suffix> after = suffixOfBackup(*backup.file, result.status);
+    if (!after) {
+        return std::nullopt;
     }
-    return RestoreStatus::CopyFailed;
+    const auto change = renamesOfRestore(before, *after);
+    if (const auto problem = change ? recordChange(*change) : std::nullopt) {
+        result.renames.status = *problem;
+        result.status = RestoreStatus::NotRecorded;
+        return std::nullopt;
+    }
+    result.error = replaceFileWhole(*backup.file, targetPath);
+    if (result.error == FileError::None) {
+        result.status = RestoreStatus::Restored;
+        return RestoredField{std::move(before), std::move(*after)};
+    }
+    if (change) {
+        removeChangeRecord(recordPath());
+    }
+    // The game may have taken its executable between the check and the replace.
+    result.status =
+        result.error == FileError::InUse ? RestoreStatus::TargetInUse : RestoreStatus::CopyFailed;
+    return std::nullopt;
 }
 
 // The archives may still carry the suffix the field held before the restore: the question of a
-// change offers to bring them along, and its renames do it, recorded as a change is, so that a
-// run cut off meanwhile is finished at the next start. Without such archives a notice says that
-// the restore is done.
-void SuffixPatcher::offerRenamesAfterRestore(const std::optional<std::string>& before,
-                                             ChangeResult& renames) {
-    const std::optional<std::string> restored = suffixStoredIn(pathOf(targetName_));
-    if (!before || !restored || *before == *restored || listArchives(*before).empty()) {
+// change offers to bring them along, and its renames do it under the record written before the
+// replace. Without such archives the record goes and a notice says that the restore is done; a
+// program files' suffix before is never renamed from, and the notice says so.
+void SuffixPatcher::offerRenamesAfterRestore(const RestoredField& field, ChangeResult& renames) {
+    if (field.before && namesProgramFiles(*field.before)) {
+        prompts_.showPrompt(PromptKind::Notice,
+                            programFilesNotRenamedText(RestoreDoneText, field.before->text()));
+        return;
+    }
+    const auto change = renamesOfRestore(field.before, field.after);
+    const auto archives = change ? archivesToRename(*change) : std::nullopt;
+    if (!archives || archives->empty()) {
+        // A folder that cannot be listed now keeps the record for the next start.
+        if (archives) {
+            removeChangeRecord(recordPath());
+        }
         prompts_.showPrompt(PromptKind::Notice, std::string{RestoreDoneText});
         return;
     }
-    const SuffixChange change{*Suffix::of(*before), *Suffix::of(*restored)};
     renames.status = ChangeStatus::Written;
-    // Without its record the renames are still offered; only a cut-off run would not be finished.
-    writeChangeRecord(recordPath(), change);
-    askAndRename(change, renames);
-    tellOutcome(renames, *restored);
+    askAndRename(*change, renames);
+    tellOutcome(renames, change->to.text());
 }
 
 }  // namespace corvan

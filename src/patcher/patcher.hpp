@@ -36,6 +36,9 @@ struct BackupOutcome {
     FileError backupError = FileError::None;
 };
 
+// Why Corvan.exe cannot be opened for writing: told alike for a change and a restore.
+enum class TargetProblem { Missing, InUse, ReadOnly, DiskReadOnly, Denied, NotAFile, Other };
+
 enum class ChangeStatus {
     Written,
     InvalidSuffix,       // the typed text is no valid suffix
@@ -51,6 +54,7 @@ enum class ChangeStatus {
     RecordInTheWay,      // an entry that is not our record holds the change record's name
     RecordNotWritten,    // the change record could not be written
     TargetUnopenable,    // the system failed to open it for another reason
+    RecordUnreadable,    // an entry that cannot be read holds the change record's name
 };
 
 enum class RenameProblem {
@@ -101,8 +105,13 @@ enum class RestoreStatus {
     TargetReadOnly,
     TargetDenied,
     TargetNotAFile,
-    TargetUnopenable,  // the system failed to open it for another reason
-    CopyFailed,        // the copy could not be made or put in place
+    TargetDiskReadOnly,   // the disk or folder cannot be written at all
+    TargetUnopenable,     // the system failed to open it for another reason
+    CopyFailed,           // the copy could not be made or put in place
+    BackupTooShort,       // it ends before the end of the suffix field
+    BackupUnknownBuild,   // its field holds no suffix
+    BackupProgramSuffix,  // its field holds the suffix of program files such as exe or dll
+    NotRecorded,          // the renames could not be recorded; renames.status says why
 };
 
 struct RestoreResult {
@@ -110,7 +119,7 @@ struct RestoreResult {
     // Why the backup could not be read or the copy failed.
     FileError error = FileError::None;
     // The renames offered after a restore, as after a change: oldSuffix is the suffix the field
-    // held before; empty when none were offered.
+    // held before; empty when none were offered. Its status tells why a restore was NotRecorded.
     ChangeResult renames;
     // What the suffix box shows afterwards.
     std::string suffixText;
@@ -128,8 +137,8 @@ class SuffixPatcher {
     BackupOutcome offerBackup();
     // Start-up, right after the backup offer: when the change record says that the last change
     // did not finish (the field holds its new suffix and archives still carry the old one), one
-    // question offers to rename them now. A stale record is removed without a word. Nothing when
-    // no question was asked.
+    // question offers to rename them now. A stale record is removed without a word; an entry of
+    // the record's name that cannot be read is told. Nothing when no question was asked.
     std::optional<ChangeResult> offerToFinishChange();
     // The text the suffix box shows: the suffix stored in the executable.
     [[nodiscard]] std::string refreshFromTarget() const;
@@ -143,9 +152,11 @@ class SuffixPatcher {
     // True while the folder holds a backup to restore from.
     [[nodiscard]] bool backupExists() const;
     // Asks, then makes the executable a copy of its backup in one step, so that a whole
-    // executable is there at every moment; the backup stays. When the archives carry the suffix
-    // the field held before, offers to rename them to the restored one. Tells the player of
-    // every failure and refreshes.
+    // executable is there at every moment; the backup stays. A backup whose field holds no
+    // suffix, or the suffix of program files, is refused before anything changes. The change
+    // of suffix is recorded before the replace, as a change records it; when the archives carry
+    // the suffix the field held before, offers to rename them to the restored one. Tells the
+    // player of every failure and refreshes.
     [[nodiscard]] RestoreResult restoreFromBackup();
 
     // The names of the archives that carry `suffix`, sorted; never the executable, its backup or
@@ -161,6 +172,11 @@ class SuffixPatcher {
         // game cannot start and find its archives half renamed.
         std::optional<File> heldTarget = std::nullopt;
     };
+    // The suffixes the field held before a restore (none when it held none) and holds after it.
+    struct RestoredField {
+        std::optional<Suffix> before;
+        Suffix after;
+    };
 
     std::string pathOf(std::string_view name) const;
     std::string recordPath() const;
@@ -168,12 +184,14 @@ class SuffixPatcher {
     BackupOutcome makeBackup() const;
     WriteOutcome writeField(const Suffix& newSuffix);
     void askAndRename(const SuffixChange& change, ChangeResult& result);
-    SuffixChange changeFrom(Suffix fieldSuffix, const Suffix& newSuffix) const;
+    static SuffixChange changeFrom(Suffix fieldSuffix, const Suffix& newSuffix,
+                                   const ChangeRecord& record);
+    std::optional<ChangeStatus> recordChange(const SuffixChange& change) const;
     std::optional<std::vector<std::string>> findArchives(const Suffix& suffix) const;
     std::optional<std::vector<std::string>> archivesToRename(const SuffixChange& change) const;
     void renameArchives(const SuffixChange& change, ChangeResult& result);
-    RestoreStatus replaceTargetWithBackup(FileError& error);
-    void offerRenamesAfterRestore(const std::optional<std::string>& before, ChangeResult& renames);
+    std::optional<RestoredField> replaceTargetWithBackup(RestoreResult& result);
+    void offerRenamesAfterRestore(const RestoredField& field, ChangeResult& renames);
     std::optional<RenameProblem> renameArchive(const std::string& name,
                                                const SuffixChange& change) const;
     void tellOutcome(const ChangeResult& result, const std::string& newSuffix);

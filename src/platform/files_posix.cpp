@@ -173,6 +173,7 @@ FileError replaceFile(const std::string& replacement, const std::string& target)
         return lastError();
     }
     flushDirectoryOf(target);
+    fileStepDone(FileStep::Replaced, target);
     return FileError::None;
 }
 

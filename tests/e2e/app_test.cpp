@@ -97,6 +97,28 @@ TEST_F(AppStartUp, ExistingBackupBringsTheWindowUpWithoutAQuestion) {
     EXPECT_NE(waitForSuffixBoxText(tool, "pak"), nullptr);
 }
 
+// A record naming program files' suffix is not the tool's: the start asks nothing, and neither
+// the program file nor the archives are renamed.
+TEST_F(AppStartUp, ARecordFromDllAsksNothingAndRenamesNothing) {
+    const std::string toolPath = makeGameFolder(
+        folder_,
+        {.backup = true,
+         .files = {{"fmod.dll", "fmod"},
+                   {"data.zip", "d"},
+                   {std::string{RecordName}, "Corvan suffix change\nfrom dll\nto pak\n"}}});
+    const std::vector<std::string> before = folder_.entries();
+    RunningTool tool{toolPath};
+    // Any message box on the way fails the wait with its text.
+    HWND mainWindow = waitForSuffixBoxText(tool, "pak");
+    ASSERT_NE(mainWindow, nullptr);
+    PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+    EXPECT_EQ(waitForQuietExit(tool), 0u);
+
+    EXPECT_EQ(folder_.entries(), before);
+    EXPECT_EQ(folder_.readFile("fmod.dll"), "fmod");
+    EXPECT_EQ(folder_.readFile(RecordName), "Corvan suffix change\nfrom dll\nto pak\n");
+}
+
 // ---- the main window ----
 
 class AppWindow : public AppTest {
@@ -344,6 +366,36 @@ TEST_F(AppSystemMenu, RestoreAsksRestoresAndBringsTheArchivesAlong) {
     EXPECT_EQ(folder_.readFile("音乐.pak"), "m");
     EXPECT_EQ(folder_.entries(), sorted({std::string{TargetName}, std::string{BackupName},
                                          std::string{ToolName}, "data.pak", "音乐.pak"}));
+}
+
+// An empty backup would leave an empty Corvan.exe: the restore is refused and changes nothing.
+TEST_F(AppSystemMenu, RestoreFromAnEmptyBackupIsRefused) {
+    const std::string toolPath =
+        makeGameFolder(folder_, {.backup = true, .files = {{"data.zip", "d"}}});
+    folder_.writeFile(TargetName, executableBytes(StoredZip));
+    folder_.writeFile(BackupName, "");
+    const std::vector<std::string> before = folder_.entries();
+    RunningTool tool{toolPath};
+    HWND mainWindow = waitForSuffixBoxText(tool, "zip");
+    ASSERT_NE(mainWindow, nullptr);
+
+    PostMessageW(mainWindow, WM_SYSCOMMAND, IdRestoreCommand, 0);
+    HWND question = waitForMessageBox(tool);
+    ASSERT_NE(question, nullptr);
+    answer(question, IDYES);
+    HWND warning = waitForMessageBox(tool);
+    ASSERT_NE(warning, nullptr);
+    expectPrompt(warning,
+                 "Corvan.exe.备份太短，不是完整的Corvan.exe，没有恢复。\r\n"
+                 "请移走这个备份；下次启动本工具时会询问是否重新备份。",
+                 IconKind::Exclamation, false);
+    answer(warning, IDOK);
+
+    ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
+    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredZip)),
+              std::nullopt);
+    EXPECT_EQ(folder_.readFile(BackupName), "");
+    EXPECT_EQ(folder_.entries(), before);
 }
 
 // Without a backup there is nothing to restore from: the command does nothing.
