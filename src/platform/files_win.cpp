@@ -213,6 +213,31 @@ std::wstring pathOnVolumeOf(HANDLE handle) {
     return {info->FileName, info->FileNameLength / sizeof(wchar_t)};
 }
 
+// The path on its volume of the folder `directory`, with a trailing separator, as Wine reaches
+// it; empty when unknown. Asked once per folder and kept, as a change renames every archive of one
+// folder and opening the folder for each would cost as much as the rename itself.
+std::wstring folderOnVolumeUnderWine(const std::string& directory) {
+    static SRWLOCK lock = SRWLOCK_INIT;
+    static std::string knownFolder;
+    static std::wstring knownPath;
+    AcquireSRWLockExclusive(&lock);
+    const std::unique_ptr<SRWLOCK, decltype(&ReleaseSRWLockExclusive)> locked{
+        &lock, ReleaseSRWLockExclusive};
+    if (knownPath.empty() || knownFolder != directory) {
+        const UniqueHandle folder = openEntry(directory, FILE_READ_ATTRIBUTES);
+        std::wstring path = folder ? pathOnVolumeOf(folder.get()) : std::wstring{};
+        if (path.empty()) {
+            return {};
+        }
+        if (path.back() != L'\\') {
+            path += L'\\';
+        }
+        knownFolder = directory;
+        knownPath = std::move(path);
+    }
+    return knownPath;
+}
+
 // Wine shows a Unix symbolic link as what it points to, to every call: the attributes, the
 // file's identity and the handle all belong to the target, and a rename through that handle
 // moves the target. Only the handle's path gives the link away, as it names the target.
@@ -220,19 +245,29 @@ bool isUnixLinkUnderWine(HANDLE entry, const std::string& path) {
     if (!runsUnderWine()) {
         return false;
     }
-    const UniqueHandle directory = openEntry(std::string{directoryOf(path)}, FILE_READ_ATTRIBUTES);
-    if (!directory) {
-        return true;
+    const std::wstring folder = folderOnVolumeUnderWine(std::string{directoryOf(path)});
+    return folder.empty() || pathOnVolumeOf(entry) != folder + toWide(fileNameOf(path));
+}
+
+// What an entry opened by openEntry is, as its handle tells; a Unix link under Wine looks like
+// what it points to (see isUnixLinkUnderWine).
+EntryKind kindOfOpened(HANDLE entry) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!GetFileInformationByHandleEx(entry, FileAttributeTagInfo, &tag, sizeof tag)) {
+        return EntryKind::Other;
     }
-    std::wstring expected = pathOnVolumeOf(directory.get());
-    if (expected.empty()) {
-        return true;
+    // A junction, or a symbolic link to a folder, is a folder too.
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return EntryKind::Directory;
     }
-    if (expected.back() != L'\\') {
-        expected += L'\\';
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        // Other reparse points that stand for a name elsewhere are links of kinds not renamed;
+        // the rest (deduplicated or cloud files) hold the file's own data.
+        return tag.ReparseTag == IO_REPARSE_TAG_SYMLINK    ? EntryKind::Link
+               : IsReparseTagNameSurrogate(tag.ReparseTag) ? EntryKind::Other
+                                                           : EntryKind::RegularFile;
     }
-    expected += toWide(fileNameOf(path));
-    return pathOnVolumeOf(entry) != expected;
+    return EntryKind::RegularFile;
 }
 
 // Under Wine a Unix symbolic link whose target is missing is left out of listings and is missing
@@ -276,12 +311,15 @@ std::wstring caseExactPathUnderWine(const std::string& from, const std::string& 
     return L"\\\\?\\unix" + path;
 }
 
-// Renames what the handle reaches, never replacing an existing entry.
-FileError renameThrough(HANDLE entry, const std::wstring& to) {
+enum class Replacing { Nothing, OwnPlaceholder };
+
+// Renames what the handle reaches; replaces an existing entry only when that is the placeholder
+// this process has just made.
+FileError renameThrough(HANDLE entry, const std::wstring& to, Replacing replacing) {
     const std::size_t nameBytes = to.size() * sizeof(wchar_t);
     std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
     auto* const rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = FALSE;
+    rename->ReplaceIfExists = replacing == Replacing::OwnPlaceholder;
     rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>(nameBytes);
     std::copy(to.begin(), to.end(), rename->FileName);
@@ -289,6 +327,28 @@ FileError renameThrough(HANDLE entry, const std::wstring& to) {
                                       static_cast<DWORD>(buffer.size()))
                ? FileError::None
                : lastError();
+}
+
+// Wine looks a name that is not there up by reading the whole folder, without regard to case, and
+// its rename does so once more after any check of the new name. The new name is instead created
+// exclusively as an empty placeholder: that one look-up finds a name taken in any case, and runs
+// into a dangling link or a link to the archive itself, which Wine's rename would miss. The archive
+// then takes the placeholder's place, found at once under its exact name. A placeholder left by a
+// failed rename is this process's own and goes again.
+FileError renameOntoPlaceholderUnderWine(HANDLE entry, const std::string& to) {
+    const std::wstring path = toWidePath(to);
+    const HANDLE placeholder = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, CREATE_NEW,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (placeholder == INVALID_HANDLE_VALUE) {
+        return lastError();
+    }
+    // Wine replaces no file that is open.
+    CloseHandle(placeholder);
+    const FileError error = renameThrough(entry, path, Replacing::OwnPlaceholder);
+    if (error != FileError::None) {
+        DeleteFileW(path.c_str());
+    }
+    return error;
 }
 
 }  // namespace
@@ -323,18 +383,10 @@ EntryKind entryKind(const std::string& path) {
     if (!entry) {
         return EntryKind::Other;
     }
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (!GetFileInformationByHandleEx(entry.get(), FileAttributeTagInfo, &tag, sizeof tag)) {
-        return EntryKind::Other;
-    }
-    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        // Other reparse points that stand for a name elsewhere are links of kinds not renamed;
-        // the rest (deduplicated or cloud files) hold the file's own data.
-        return tag.ReparseTag == IO_REPARSE_TAG_SYMLINK    ? EntryKind::Link
-               : IsReparseTagNameSurrogate(tag.ReparseTag) ? EntryKind::Other
-                                                           : EntryKind::RegularFile;
-    }
-    return isUnixLinkUnderWine(entry.get(), path) ? EntryKind::Link : EntryKind::RegularFile;
+    const EntryKind kind = kindOfOpened(entry.get());
+    return kind == EntryKind::RegularFile && isUnixLinkUnderWine(entry.get(), path)
+               ? EntryKind::Link
+               : kind;
 }
 
 FileError renameFile(const std::string& from, const std::string& to) {
@@ -352,19 +404,21 @@ FileError renameFile(const std::string& from, const std::string& to) {
         }
         return fileErrorOf(error);
     }
-    if (isUnixLinkUnderWine(entry.get(), from)) {
+    // Checked on the handle that is renamed: whatever has taken the name since it was listed.
+    const EntryKind kind = kindOfOpened(entry.get());
+    if (kind != EntryKind::RegularFile && kind != EntryKind::Link) {
+        return FileError::NotAFile;
+    }
+    if (kind == EntryKind::RegularFile && isUnixLinkUnderWine(entry.get(), from)) {
         return FileError::LinkUnsupported;
     }
-    if (!isCaseOnlyRename(from, to)) {
-        // Wine's own check of the new name follows links and so misses a dangling one, and a
-        // new name that is a link to this very file makes its rename a silent no-op.
-        if (isTakenUnseenUnderWine(to)) {
-            return FileError::Exists;
-        }
-        return renameThrough(entry.get(), toWidePath(to));
+    if (isCaseOnlyRename(from, to)) {
+        return renameThrough(entry.get(),
+                             runsUnderWine() ? caseExactPathUnderWine(from, to) : toWidePath(to),
+                             Replacing::Nothing);
     }
-    return renameThrough(entry.get(),
-                         runsUnderWine() ? caseExactPathUnderWine(from, to) : toWidePath(to));
+    return runsUnderWine() ? renameOntoPlaceholderUnderWine(entry.get(), to)
+                           : renameThrough(entry.get(), toWidePath(to), Replacing::Nothing);
 }
 
 FileError replaceFile(const std::string& replacement, const std::string& target) {
