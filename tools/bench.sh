@@ -175,7 +175,7 @@ plot "$out/listing.dat" using 1:4 with linespoints lw 2 pt 7 lc rgb "#c0392b" ti
      "" using 1:5 with linespoints lw 2 pt 6 dt 2 lc rgb "#e67e22" title "Wine: FindFirstFileExW floor", \
      "" using 1:2 with linespoints lw 2 pt 5 lc rgb "#1f618d" title "native: listArchives", \
      "" using 1:3 with linespoints lw 2 pt 4 dt 2 lc rgb "#48c9b0" title "native: readdir floor"
-set title "A change under Wine: field written, question answered, every archive renamed"
+set title "A change under Wine, from the click to the last rename"
 set xlabel "archives in the folder"
 set ylabel "time per change (s)"
 set logscale xy
