@@ -292,34 +292,38 @@ bool isCaseOnlyRename(const std::string& from, const std::string& to) {
            equalsIgnoringCase(toWide(fileNameOf(from)), toWide(fileNameOf(to)));
 }
 
-// Wine looks a Windows name up without regard to case, so a new name that differs only in case
-// finds the file itself and the rename quietly does nothing. Its Unix namespace takes the name
-// as it is.
-std::wstring caseExactPathUnderWine(const std::string& from, const std::string& to) {
+// The path of `path` in Wine's Unix namespace, its folder's part as Wine finds that folder. Wine
+// looks a Windows name up without regard to case: a name that differs only in case finds the
+// file itself, and a name that is not there costs a read of the whole folder. A Unix path is
+// looked up as it is, at once. The Windows path when the Unix one cannot be had.
+std::wstring exactPathUnderWine(const std::string& path) {
     using UnixFileName = char*(CDECL*)(const wchar_t*);
     const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    char* const unixFrom = unixFileName ? unixFileName(toWidePath(from).c_str()) : nullptr;
-    if (unixFrom == nullptr) {
-        return toWidePath(to);
+    // With its separator, so that a drive's root ("D:") is the root, not the drive's current
+    // folder.
+    const std::string directory = std::string{directoryOf(path)} + PathSeparator;
+    char* const unixDirectory =
+        unixFileName ? unixFileName(toWidePath(directory).c_str()) : nullptr;
+    if (unixDirectory == nullptr) {
+        return toWidePath(path);
     }
-    std::wstring path = toWide(unixFrom);
-    HeapFree(GetProcessHeap(), 0, unixFrom);
-    path.resize(path.find_last_of(L'/') + 1);
-    path += toWide(fileNameOf(to));
-    std::replace(path.begin(), path.end(), L'/', L'\\');
-    return L"\\\\?\\unix" + path;
+    std::wstring exact = toWide(unixDirectory);
+    HeapFree(GetProcessHeap(), 0, unixDirectory);
+    if (exact.empty() || exact.back() != L'/') {
+        exact += L'/';
+    }
+    exact += toWide(fileNameOf(path));
+    std::replace(exact.begin(), exact.end(), L'/', L'\\');
+    return L"\\\\?\\unix" + exact;
 }
 
-enum class Replacing { Nothing, OwnPlaceholder };
-
-// Renames what the handle reaches; replaces an existing entry only when that is the placeholder
-// this process has just made.
-FileError renameThrough(HANDLE entry, const std::wstring& to, Replacing replacing) {
+// Renames what the handle reaches, never replacing an existing entry.
+FileError renameThrough(HANDLE entry, const std::wstring& to) {
     const std::size_t nameBytes = to.size() * sizeof(wchar_t);
     std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
     auto* const rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = replacing == Replacing::OwnPlaceholder;
+    rename->ReplaceIfExists = FALSE;
     rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>(nameBytes);
     std::copy(to.begin(), to.end(), rename->FileName);
@@ -327,28 +331,6 @@ FileError renameThrough(HANDLE entry, const std::wstring& to, Replacing replacin
                                       static_cast<DWORD>(buffer.size()))
                ? FileError::None
                : lastError();
-}
-
-// Wine looks a name that is not there up by reading the whole folder, without regard to case, and
-// its rename does so once more after any check of the new name. The new name is instead created
-// exclusively as an empty placeholder: that one look-up finds a name taken in any case, and runs
-// into a dangling link or a link to the archive itself, which Wine's rename would miss. The archive
-// then takes the placeholder's place, found at once under its exact name. A placeholder left by a
-// failed rename is this process's own and goes again.
-FileError renameOntoPlaceholderUnderWine(HANDLE entry, const std::string& to) {
-    const std::wstring path = toWidePath(to);
-    const HANDLE placeholder = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, CREATE_NEW,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (placeholder == INVALID_HANDLE_VALUE) {
-        return lastError();
-    }
-    // Wine replaces no file that is open.
-    CloseHandle(placeholder);
-    const FileError error = renameThrough(entry, path, Replacing::OwnPlaceholder);
-    if (error != FileError::None) {
-        DeleteFileW(path.c_str());
-    }
-    return error;
 }
 
 }  // namespace
@@ -412,13 +394,17 @@ FileError renameFile(const std::string& from, const std::string& to) {
     if (kind == EntryKind::RegularFile && isUnixLinkUnderWine(entry.get(), from)) {
         return FileError::LinkUnsupported;
     }
-    if (isCaseOnlyRename(from, to)) {
-        return renameThrough(entry.get(),
-                             runsUnderWine() ? caseExactPathUnderWine(from, to) : toWidePath(to),
-                             Replacing::Nothing);
+    if (!runsUnderWine()) {
+        return renameThrough(entry.get(), toWidePath(to));
     }
-    return runsUnderWine() ? renameOntoPlaceholderUnderWine(entry.get(), to)
-                           : renameThrough(entry.get(), toWidePath(to), Replacing::Nothing);
+    // Wine's own check of the new name follows links and so misses a dangling one, and a new name
+    // that is a link to this very file makes its rename a silent no-op; the exclusive probe runs
+    // into both, and into a name taken in any case. It is the one look-up that reads the folder:
+    // the rename then names the new entry by its exact Unix path.
+    if (!isCaseOnlyRename(from, to) && isTakenUnseenUnderWine(to)) {
+        return FileError::Exists;
+    }
+    return renameThrough(entry.get(), exactPathUnderWine(to));
 }
 
 FileError replaceFile(const std::string& replacement, const std::string& target) {
