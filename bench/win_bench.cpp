@@ -174,7 +174,9 @@ int wmain(int argc, wchar_t** argv) {
     if (argc < 2) {
         std::fputs(
             "usage: corvan_bench_win DATA_FOLDER [ROUNDS] [LISTING_SIZES] [CHANGE_SIZES]\n"
-            "  sizes as comma-separated lists, e.g. 1000,10000; 0 for none\n",
+            "  sizes as comma-separated lists, e.g. 1000,10000; 0 for none\n"
+            "  defaults: 7 rounds, listings of 1000,10000,100000 entries, changes of\n"
+            "  1000,5000,10000 archives\n",
             stderr);
         return 2;
     }
@@ -197,7 +199,7 @@ int wmain(int argc, wchar_t** argv) {
     for (std::size_t entries : sizes(3, L"1000,10000,100000")) {
         measureListing(data, entries, rounds);
     }
-    for (std::size_t archives : sizes(4, L"1000,10000")) {
+    for (std::size_t archives : sizes(4, L"1000,5000,10000")) {
         measureChange(data, archives, rounds);
     }
     return 0;

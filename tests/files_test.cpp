@@ -102,6 +102,22 @@ TEST(RenameFile, NeverReplacesAnExistingName) {
     EXPECT_THAT(folder.entries(), ElementsAre("a.zip", "b.zip"));
 }
 
+// Whatever has taken an archive's name since the listing and is neither a file nor a link is
+// refused where the rename happens, and stays as it is.
+TEST(RenameFile, RefusesWhatIsNeitherAFileNorALink) {
+    TempFolder folder;
+    folder.makeDirectory("dir.pak");
+    EXPECT_EQ(renameFile(folder.pathOf("dir.pak"), folder.pathOf("dir.zip")), FileError::NotAFile);
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo(folder.pathOf("fifo.pak").c_str(), 0600), 0);
+    EXPECT_EQ(renameFile(folder.pathOf("fifo.pak"), folder.pathOf("fifo.zip")),
+              FileError::NotAFile);
+    EXPECT_THAT(folder.entries(), ElementsAre("dir.pak", "fifo.pak"));
+#else
+    EXPECT_THAT(folder.entries(), ElementsAre("dir.pak"));
+#endif
+}
+
 // A change of letter case is a rename of the same file, on systems that tell case or not.
 TEST(RenameFile, ChangesTheLetterCaseOfAName) {
     TempFolder folder;

@@ -4,10 +4,12 @@
 #   memory.tsv    peak memory of one listing of 100,000 entries, in a process per measurement
 #   wine.tsv      the Windows build under Wine: listing and change beside their floors
 #   startup.tsv   start-up of CorvanSuffix.exe, the same window without the tool, a bare window
+#   size.tsv      bytes of CorvanSuffix.exe and of the same window without the tool
 #   summary.md    every figure with its ratio to the floor
-#   listing.png   time of the listing against folder size, tool and floor
-# Usage: bash tools/bench.sh [--quick]   (--quick: fewer repetitions, no 10,000-archive change
-# under Wine, which alone takes some four minutes)
+#   performance.png  the listing against folder size, and the change under Wine against the
+#                 number of archives, tool and floor (docs/performance.png is a copy)
+# Usage: bash tools/bench.sh [--quick]   (--quick: fewer repetitions, the 5,000-archive change
+# under Wine once and no 10,000-archive change, which alone takes several minutes)
 # The folders are made once under build/*/bench-data on the build tree's disk and reused.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,16 +19,16 @@ ensure_packages
 
 quick=false
 [ "${1:-}" = --quick ] && quick=true
-repetitions=9 wine_rounds=7 wine_large_rounds=3 startup_rounds=15
+repetitions=9 wine_rounds=7 wine_large_rounds=3 wine_large_sizes=5000,10000 startup_rounds=15
 if $quick; then
-    repetitions=3 wine_rounds=3 wine_large_rounds=0 startup_rounds=5
+    repetitions=3 wine_rounds=3 wine_large_rounds=1 wine_large_sizes=5000 startup_rounds=5
 fi
 
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j2 --target corvan_bench corvan_bench_helper
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j2 --target CorvanSuffix wine_prefix corvan_bench_win \
-    corvan_startup_bench
+    corvan_startup_bench same_window
 
 out=$root/build/bench
 mkdir -p "$out"
@@ -69,7 +71,7 @@ echo "== Wine listing and change"
 for entries in 1000 10000 100000; do
     "$helper" listing-folder "$wine_data/list-$entries-10" "$entries" 10
 done
-for archives in 1000 10000; do
+for archives in 1000 5000 10000; do
     for who in tool floor; do
         "$helper" change-folder "$wine_data/change-$who-$archives" "$archives"
     done
@@ -78,12 +80,14 @@ use_build_wine_prefix "$root"
 export LC_ALL=C.UTF-8
 wine build/windows/bench/corvan_bench_win.exe "$wine_data" $wine_rounds 1000,10000,100000 1000 \
     >"$out/wine.tsv"
-# Wine looks up each new name by reading the whole folder, so 10,000 renames take about a
-# minute; fewer rounds keep the run short.
-if [ $wine_large_rounds -gt 0 ]; then
-    wine build/windows/bench/corvan_bench_win.exe "$wine_data" $wine_large_rounds 0 10000 \
-        >>"$out/wine.tsv"
-fi
+# Wine looks up each new name by reading the whole folder, so 10,000 renames take a minute or
+# more; fewer rounds keep the run short.
+wine build/windows/bench/corvan_bench_win.exe "$wine_data" $wine_large_rounds 0 \
+    $wine_large_sizes >>"$out/wine.tsv"
+
+# ---- the program's size beside the same window without the tool, built alike ----
+printf 'CorvanSuffix\t%s\nsame window\t%s\n' "$(stat -c %s build/windows/CorvanSuffix.exe)" \
+    "$(stat -c %s build/windows/bench/same_window.exe)" >"$out/size.tsv"
 
 # ---- Wine: start-up on a virtual display ----
 echo "== Wine start-up"
@@ -114,7 +118,7 @@ ms() { awk -v a="$1" -v d="$2" 'BEGIN { if (a == "") print "-"; else printf "%.*
     for entries in 1000 10000 100000; do
         echo "| Wine listing, $entries entries | $(ms "$(wine_figure listing $entries 3)" 1) ms | $(ms "$(wine_figure listing $entries 4)" 1) ms | $(ms "$(wine_figure listing $entries 5)" 2) |"
     done
-    for archives in 1000 10000; do
+    for archives in 1000 5000 10000; do
         echo "| Wine change, $archives archives | $(ms "$(wine_figure change $archives 3)" 0) ms | $(ms "$(wine_figure change $archives 4)" 0) ms | $(ms "$(wine_figure change $archives 5)" 2) |"
     done
     echo
@@ -132,9 +136,15 @@ ms() { awk -v a="$1" -v d="$2" 'BEGIN { if (a == "") print "-"; else printf "%.*
     echo "|---|---:|---:|---:|"
     awk -F'\t' '$1 == "startup" { printf "| %s | %s ms | %s ms | %s ms |\n", $2, $3, $4, $5 }' "$out/startup.tsv"
     awk -F'\t' '$1 == "ratio" { printf "\nStart-up ratio of CorvanSuffix to the %s: %s\n", $2, $3 }' "$out/startup.tsv"
+    echo
+    echo "| Program (MinSizeRel, static, stripped) | Bytes | Ratio to the same window |"
+    echo "|---|---:|---:|"
+    awk -F'\t' '{ size[NR] = $2; name[NR] = $1 }
+        END { for (i = 1; i <= NR; i++) printf "| %s | %d | %.2f |\n", name[i], size[i], size[i] / size[2] }' \
+        "$out/size.tsv"
 } >"$out/summary.md"
 
-# ---- plot: listing time against folder size ----
+# ---- plot: listing time against folder size; the change under Wine against its archives ----
 {
     echo "# entries native_tool_ms native_floor_ms wine_tool_ms wine_floor_ms"
     for entries in 1000 10000 100000; do
@@ -142,9 +152,17 @@ ms() { awk -v a="$1" -v d="$2" 'BEGIN { if (a == "") print "-"; else printf "%.*
             "$(wine_figure listing $entries 3) $(wine_figure listing $entries 4)"
     done
 } >"$out/listing.dat"
+{
+    echo "# archives wine_tool_s wine_floor_s"
+    for archives in 1000 5000 10000; do
+        tool=$(wine_figure change $archives 3)
+        [ -n "$tool" ] && echo "$archives $(div "$tool" 1000) $(div "$(wine_figure change $archives 4)" 1000)"
+    done
+} >"$out/change.dat"
 gnuplot <<GNUPLOT
-set terminal pngcairo size 800,520 font "DejaVu Sans,11"
-set output "$out/listing.png"
+set terminal pngcairo size 1200,520 font "DejaVu Sans,11"
+set output "$out/performance.png"
+set multiplot layout 1,2
 set title "Listing the archives of a folder (a tenth of the entries carry .pak)"
 set xlabel "entries in the folder"
 set ylabel "time per listing (ms)"
@@ -157,7 +175,15 @@ plot "$out/listing.dat" using 1:4 with linespoints lw 2 pt 7 lc rgb "#c0392b" ti
      "" using 1:5 with linespoints lw 2 pt 6 dt 2 lc rgb "#e67e22" title "Wine: FindFirstFileExW floor", \
      "" using 1:2 with linespoints lw 2 pt 5 lc rgb "#1f618d" title "native: listArchives", \
      "" using 1:3 with linespoints lw 2 pt 4 dt 2 lc rgb "#48c9b0" title "native: readdir floor"
+set title "A change under Wine, from the click to the last rename"
+set xlabel "archives in the folder"
+set ylabel "time per change (s)"
+set logscale xy
+set xrange [700:14000]
+plot "$out/change.dat" using 1:2 with linespoints lw 2 pt 7 lc rgb "#c0392b" title "Wine: applySuffixChange", \
+     "" using 1:3 with linespoints lw 2 pt 6 dt 2 lc rgb "#e67e22" title "Wine: MoveFileExW loop floor"
+unset multiplot
 GNUPLOT
 
 cat "$out/summary.md"
-echo "Figures in $out; plot: $out/listing.png"
+echo "Figures in $out; plot: $out/performance.png"

@@ -431,12 +431,8 @@ void SuffixPatcher::renameArchives(const SuffixChange& change, ChangeResult& res
 std::optional<RenameProblem> SuffixPatcher::renameArchive(const std::string& name,
                                                           const SuffixChange& change) const {
     const std::string newName = renamedArchive(name, change.from.text(), change.to.text());
-    // Checked right before the rename: the entry may have changed since it was listed. A link
-    // is renamed as a link, whatever it points to.
-    const EntryKind kind = entryKind(pathOf(name));
-    if (kind != EntryKind::RegularFile && kind != EntryKind::Link) {
-        return RenameProblem::NoLongerAnArchive;
-    }
+    // The entry may have changed since it was listed: renameFile renames only a file or a link
+    // (as a link, whatever it points to) and refuses anything else right before the rename.
     const FileError error = renameFile(pathOf(name), pathOf(newName));
     return error == FileError::None ? std::nullopt : std::optional{problemOf(error)};
 }

@@ -62,9 +62,10 @@ std::string fileNameOf(std::string_view path);
 // True when an entry of that name exists, a directory or a dangling link included.
 bool fileExists(const std::string& path);
 EntryKind entryKind(const std::string& path);
-// Renames an entry itself: a link is renamed as a link, never its target. Never replaces an
-// existing entry of the new name, a dangling link included. A name that differs only in letter
-// case from the old one is a rename of the same file and is made.
+// Renames a regular file or a link: a link is renamed as a link, never its target. Anything else
+// (a directory, a device, a FIFO), found right before the rename, is refused with NotAFile.
+// Never replaces an existing entry of the new name, a dangling link included. A name that differs
+// only in letter case from the old one is a rename of the same file and is made.
 FileError renameFile(const std::string& from, const std::string& to);
 // Puts the file `replacement` in the place of `target` in one step and flushes the change, so
 // that at every moment the name holds either the whole old file or the whole new one. A link

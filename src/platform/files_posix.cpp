@@ -149,6 +149,13 @@ FileError renameWithoutReplacing(const std::string& from, const std::string& to)
 }  // namespace
 
 FileError renameFile(const std::string& from, const std::string& to) {
+    struct stat status {};
+    if (lstat(from.c_str(), &status) != 0) {
+        return lastError();
+    }
+    if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
+        return FileError::NotAFile;
+    }
     const FileError error = renameWithoutReplacing(from, to);
     if (error == FileError::None) {
         fileStepDone(FileStep::Renamed, to);

@@ -214,6 +214,31 @@ std::wstring pathOnVolumeOf(HANDLE handle) {
     return {info->FileName, info->FileNameLength / sizeof(wchar_t)};
 }
 
+// The path on its volume of the folder `directory`, with a trailing separator, as Wine reaches
+// it; empty when unknown. Asked once per folder and kept, as a change renames every archive of one
+// folder and opening the folder for each would cost as much as the rename itself.
+std::wstring folderOnVolumeUnderWine(const std::string& directory) {
+    static SRWLOCK lock = SRWLOCK_INIT;
+    static std::string knownFolder;
+    static std::wstring knownPath;
+    AcquireSRWLockExclusive(&lock);
+    const std::unique_ptr<SRWLOCK, decltype(&ReleaseSRWLockExclusive)> locked{
+        &lock, ReleaseSRWLockExclusive};
+    if (knownPath.empty() || knownFolder != directory) {
+        const UniqueHandle folder = openEntry(directory, FILE_READ_ATTRIBUTES);
+        std::wstring path = folder ? pathOnVolumeOf(folder.get()) : std::wstring{};
+        if (path.empty()) {
+            return {};
+        }
+        if (path.back() != L'\\') {
+            path += L'\\';
+        }
+        knownFolder = directory;
+        knownPath = std::move(path);
+    }
+    return knownPath;
+}
+
 // Wine shows a Unix symbolic link as what it points to, to every call: the attributes, the
 // file's identity and the handle all belong to the target, and a rename through that handle
 // moves the target. Only the handle's path gives the link away, as it names the target.
@@ -221,19 +246,29 @@ bool isUnixLinkUnderWine(HANDLE entry, const std::string& path) {
     if (!runsUnderWine()) {
         return false;
     }
-    const UniqueHandle directory = openEntry(std::string{directoryOf(path)}, FILE_READ_ATTRIBUTES);
-    if (!directory) {
-        return true;
+    const std::wstring folder = folderOnVolumeUnderWine(std::string{directoryOf(path)});
+    return folder.empty() || pathOnVolumeOf(entry) != folder + toWide(fileNameOf(path));
+}
+
+// What an entry opened by openEntry is, as its handle tells; a Unix link under Wine looks like
+// what it points to (see isUnixLinkUnderWine).
+EntryKind kindOfOpened(HANDLE entry) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!GetFileInformationByHandleEx(entry, FileAttributeTagInfo, &tag, sizeof tag)) {
+        return EntryKind::Other;
     }
-    std::wstring expected = pathOnVolumeOf(directory.get());
-    if (expected.empty()) {
-        return true;
+    // A junction, or a symbolic link to a folder, is a folder too.
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return EntryKind::Directory;
     }
-    if (expected.back() != L'\\') {
-        expected += L'\\';
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        // Other reparse points that stand for a name elsewhere are links of kinds not renamed;
+        // the rest (deduplicated or cloud files) hold the file's own data.
+        return tag.ReparseTag == IO_REPARSE_TAG_SYMLINK    ? EntryKind::Link
+               : IsReparseTagNameSurrogate(tag.ReparseTag) ? EntryKind::Other
+                                                           : EntryKind::RegularFile;
     }
-    expected += toWide(fileNameOf(path));
-    return pathOnVolumeOf(entry) != expected;
+    return EntryKind::RegularFile;
 }
 
 // Under Wine a Unix symbolic link whose target is missing is left out of listings and is missing
@@ -258,23 +293,30 @@ bool isCaseOnlyRename(const std::string& from, const std::string& to) {
            equalsIgnoringCase(toWide(fileNameOf(from)), toWide(fileNameOf(to)));
 }
 
-// Wine looks a Windows name up without regard to case, so a new name that differs only in case
-// finds the file itself and the rename quietly does nothing. Its Unix namespace takes the name
-// as it is.
-std::wstring caseExactPathUnderWine(const std::string& from, const std::string& to) {
+// The path of `path` in Wine's Unix namespace, its folder's part as Wine finds that folder. Wine
+// looks a Windows name up without regard to case: a name that differs only in case finds the
+// file itself, and a name that is not there costs a read of the whole folder. A Unix path is
+// looked up as it is, at once. The Windows path when the Unix one cannot be had.
+std::wstring exactPathUnderWine(const std::string& path) {
     using UnixFileName = char*(CDECL*)(const wchar_t*);
     const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    char* const unixFrom = unixFileName ? unixFileName(toWidePath(from).c_str()) : nullptr;
-    if (unixFrom == nullptr) {
-        return toWidePath(to);
+    // With its separator, so that a drive's root ("D:") is the root, not the drive's current
+    // folder.
+    const std::string directory = std::string{directoryOf(path)} + PathSeparator;
+    char* const unixDirectory =
+        unixFileName ? unixFileName(toWidePath(directory).c_str()) : nullptr;
+    if (unixDirectory == nullptr) {
+        return toWidePath(path);
     }
-    std::wstring path = toWide(unixFrom);
-    HeapFree(GetProcessHeap(), 0, unixFrom);
-    path.resize(path.find_last_of(L'/') + 1);
-    path += toWide(fileNameOf(to));
-    std::replace(path.begin(), path.end(), L'/', L'\\');
-    return L"\\\\?\\unix" + path;
+    std::wstring exact = toWide(unixDirectory);
+    HeapFree(GetProcessHeap(), 0, unixDirectory);
+    if (exact.empty() || exact.back() != L'/') {
+        exact += L'/';
+    }
+    exact += toWide(fileNameOf(path));
+    std::replace(exact.begin(), exact.end(), L'/', L'\\');
+    return L"\\\\?\\unix" + exact;
 }
 
 // Renames what the handle reaches, never replacing an existing entry.
@@ -324,18 +366,10 @@ EntryKind entryKind(const std::string& path) {
     if (!entry) {
         return EntryKind::Other;
     }
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (!GetFileInformationByHandleEx(entry.get(), FileAttributeTagInfo, &tag, sizeof tag)) {
-        return EntryKind::Other;
-    }
-    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        // Other reparse points that stand for a name elsewhere are links of kinds not renamed;
-        // the rest (deduplicated or cloud files) hold the file's own data.
-        return tag.ReparseTag == IO_REPARSE_TAG_SYMLINK    ? EntryKind::Link
-               : IsReparseTagNameSurrogate(tag.ReparseTag) ? EntryKind::Other
-                                                           : EntryKind::RegularFile;
-    }
-    return isUnixLinkUnderWine(entry.get(), path) ? EntryKind::Link : EntryKind::RegularFile;
+    const EntryKind kind = kindOfOpened(entry.get());
+    return kind == EntryKind::RegularFile && isUnixLinkUnderWine(entry.get(), path)
+               ? EntryKind::Link
+               : kind;
 }
 
 FileError renameFile(const std::string& from, const std::string& to) {
@@ -353,19 +387,25 @@ FileError renameFile(const std::string& from, const std::string& to) {
         }
         return fileErrorOf(error);
     }
-    if (isUnixLinkUnderWine(entry.get(), from)) {
+    // Checked on the handle that is renamed: whatever has taken the name since it was listed.
+    const EntryKind kind = kindOfOpened(entry.get());
+    if (kind != EntryKind::RegularFile && kind != EntryKind::Link) {
+        return FileError::NotAFile;
+    }
+    if (kind == EntryKind::RegularFile && isUnixLinkUnderWine(entry.get(), from)) {
         return FileError::LinkUnsupported;
     }
-    if (!isCaseOnlyRename(from, to)) {
-        // Wine's own check of the new name follows links and so misses a dangling one, and a
-        // new name that is a link to this very file makes its rename a silent no-op.
-        if (isTakenUnseenUnderWine(to)) {
-            return FileError::Exists;
-        }
+    if (!runsUnderWine()) {
         return renameThrough(entry.get(), toWidePath(to));
     }
-    return renameThrough(entry.get(),
-                         runsUnderWine() ? caseExactPathUnderWine(from, to) : toWidePath(to));
+    // Wine's own check of the new name follows links and so misses a dangling one, and a new name
+    // that is a link to this very file makes its rename a silent no-op; the exclusive probe runs
+    // into both, and into a name taken in any case. It is the one look-up that reads the folder:
+    // the rename then names the new entry by its exact Unix path.
+    if (!isCaseOnlyRename(from, to) && isTakenUnseenUnderWine(to)) {
+        return FileError::Exists;
+    }
+    return renameThrough(entry.get(), exactPathUnderWine(to));
 }
 
 FileError replaceFile(const std::string& replacement, const std::string& target) {
