@@ -60,10 +60,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     // One tool per game folder, taken before the start-up check: a second start hands over to
-    // the first.
+    // the first, or says that the folder is open in a tool it cannot reach.
     const corvan::InstanceLock lock = corvan::InstanceLock::take(folder->path);
     if (lock.state() == corvan::InstanceLock::State::HeldElsewhere) {
-        corvan::callFirstInstance(lock.name());
+        if (!corvan::callFirstInstance(lock.name())) {
+            corvan::showMessageBox(corvan::PromptKind::Warning,
+                                   std::string{corvan::AlreadyOpenText}, nullptr);
+        }
         return 0;
     }
     const corvan::InstanceChannel channel{lock.name()};
