@@ -360,6 +360,31 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Corvan.exe不是普通文件（例如是文件夹），没有做任何修改。"}),
     [](const auto& info) { return info.param.name; });
 
+// The Linux program on a folder given or picked does not lie in it: its prompts call the folder
+// the game folder, not the tool's own.
+TEST_F(PatcherTest, AFolderWithoutTheToolIsCalledTheGameFolder) {
+    writeTarget("pak\0"s);
+    SuffixPatcher fromElsewhere{FoundTarget{{folder.path(), ""}, "Corvan.exe"}, prompts};
+    removeEntry(folder, "Corvan.exe");
+
+    EXPECT_EQ(fromElsewhere.applySuffixChange("zip").status, ChangeStatus::TargetMissing);
+    EXPECT_EQ(
+        prompts.shown.back(),
+        (ShownPrompt{Warning, "找不到Corvan.exe，没有做任何修改。\r\n请确认它仍在游戏文件夹里。"}));
+}
+
+TEST(GameFolderTexts, NameTheGameFolderWhereverTheToolLies) {
+    constexpr auto Game = FolderNaming::GameFolder;
+    EXPECT_EQ(restoreRefusedText(RestoreStatus::TargetMissing, FileError::Missing, Game),
+              "找不到Corvan.exe，没有恢复。\r\n请确认它仍在游戏文件夹里。");
+    EXPECT_EQ(listingFailedText(ListingFailure::FolderMoved, Game),
+              "后缀已修改，但资源包没有改名：游戏文件夹已被移走或改名。\r\n"
+              "下次用本工具打开这个游戏文件夹时，会询问是否继续改名。");
+    EXPECT_EQ(listingFailedText(ListingFailure::FolderUnreadable, Game),
+              "后缀已修改，但资源包没有改名：无法读取游戏文件夹（可能没有读取权限）。\r\n"
+              "下次用本工具打开这个游戏文件夹时，会询问是否继续改名。");
+}
+
 TEST_F(PatcherTest, TheExeSuffixNeverReachesTheTargetTheBackupOrTheTool) {
     writeTarget("exe\0"s);
     folder.writeFile(BackupName, "backup");

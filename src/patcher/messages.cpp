@@ -61,6 +61,33 @@ std::string_view problemText(RenameProblem problem) {
     return {};
 }
 
+std::string_view folderName(FolderNaming naming) {
+    switch (naming) {
+        case FolderNaming::ToolsFolder:
+            return "本工具所在的文件夹";
+        case FolderNaming::GameFolder:
+            return "游戏文件夹";
+    }
+    return {};
+}
+
+// Where the record of an unfinished change is found again.
+std::string_view nextStartText(FolderNaming naming) {
+    switch (naming) {
+        case FolderNaming::ToolsFolder:
+            return "下次在游戏文件夹里启动本工具时";
+        case FolderNaming::GameFolder:
+            return "下次用本工具打开这个游戏文件夹时";
+    }
+    return {};
+}
+
+std::string missingTargetText(std::string_view outcome, FolderNaming naming) {
+    std::string text = "找不到Corvan.exe，";
+    text.append(outcome).append("\r\n请确认它仍在").append(folderName(naming)).append("里。");
+    return text;
+}
+
 }  // namespace
 
 std::string confirmationText(std::string_view newSuffix, std::string_view oldSuffix) {
@@ -77,12 +104,12 @@ std::string backupFailedText(BackupResult result, FileError error) {
     return text;
 }
 
-std::string changeRefusedText(ChangeStatus status) {
+std::string changeRefusedText(ChangeStatus status, FolderNaming naming) {
     switch (status) {
         case ChangeStatus::InvalidSuffix:
             return "后缀必须是1到3个英文字母或数字，例如pak或zip。\r\n没有做任何修改。";
         case ChangeStatus::TargetMissing:
-            return "找不到Corvan.exe，没有做任何修改。\r\n请确认它仍在本工具所在的文件夹里。";
+            return missingTargetText("没有做任何修改。", naming);
         case ChangeStatus::TargetInUse:
             return "Corvan.exe正被占用，可能游戏正在运行。\r\n请先关闭游戏，再点“确定修改”。";
         case ChangeStatus::TargetReadOnly:
@@ -117,7 +144,7 @@ std::string changeRefusedText(ChangeStatus status) {
     return {};
 }
 
-std::string restoreRefusedText(RestoreStatus status, FileError error) {
+std::string restoreRefusedText(RestoreStatus status, FileError error, FolderNaming naming) {
     switch (status) {
         case RestoreStatus::BackupUnreadable:
             switch (error) {
@@ -139,7 +166,7 @@ std::string restoreRefusedText(RestoreStatus status, FileError error) {
             }
             return "无法读取Corvan.exe.备份，没有恢复。";
         case RestoreStatus::TargetMissing:
-            return "找不到Corvan.exe，没有恢复。\r\n请确认它仍在本工具所在的文件夹里。";
+            return missingTargetText("没有恢复。", naming);
         case RestoreStatus::TargetInUse:
             return "Corvan.exe正被占用，可能游戏正在运行。\r\n请先关闭游戏，再从备份恢复。";
         case RestoreStatus::TargetReadOnly:
@@ -173,17 +200,17 @@ std::string unfinishedChangeText(std::string_view from, std::string_view to, std
     return text;
 }
 
-std::string listingFailedText(ListingFailure failure) {
+std::string listingFailedText(ListingFailure failure, FolderNaming naming) {
     std::string text = "后缀已修改，但资源包没有改名：";
     switch (failure) {
         case ListingFailure::FolderMoved:
-            text += "本工具所在的文件夹已被移走或改名。";
+            text.append(folderName(naming)).append("已被移走或改名。");
             break;
         case ListingFailure::FolderUnreadable:
-            text += "无法读取本工具所在的文件夹（可能没有读取权限）。";
+            text.append("无法读取").append(folderName(naming)).append("（可能没有读取权限）。");
             break;
     }
-    text += "\r\n下次在游戏文件夹里启动本工具时，会询问是否继续改名。";
+    text.append("\r\n").append(nextStartText(naming)).append("，会询问是否继续改名。");
     return text;
 }
 

@@ -23,15 +23,15 @@ std::string confirmationText(std::string_view newSuffix, std::string_view oldSuf
 // Why the backup the player asked for was not made.
 std::string backupFailedText(BackupResult result, FileError error);
 // Why the field was not written; for any status but Written.
-std::string changeRefusedText(ChangeStatus status);
+std::string changeRefusedText(ChangeStatus status, FolderNaming naming);
 // Why the executable was not restored; for any status but Restored and Declined.
-std::string restoreRefusedText(RestoreStatus status, FileError error);
+std::string restoreRefusedText(RestoreStatus status, FileError error, FolderNaming naming);
 // The program's name, version and licence.
 std::string aboutText(std::string_view version);
 // The start-up question when the last change did not finish: `count` archives still carry `from`.
 std::string unfinishedChangeText(std::string_view from, std::string_view to, std::size_t count);
 // Why the archives were not renamed after the field was written.
-std::string listingFailedText(ListingFailure failure);
+std::string listingFailedText(ListingFailure failure, FolderNaming naming);
 // Which archives kept their names after Yes, and why.
 std::string keptArchivesText(const ChangeResult& result, std::string_view newSuffix);
 

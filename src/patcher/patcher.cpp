@@ -129,6 +129,11 @@ bool SuffixPatcher::isOwnFile(std::string_view name) const {
            equalsIgnoringAsciiCase(name, folder_.programName);
 }
 
+// The prompts call the game folder the tool's own only when the tool lies in it.
+FolderNaming SuffixPatcher::folderNaming() const {
+    return folder_.programName.empty() ? FolderNaming::GameFolder : FolderNaming::ToolsFolder;
+}
+
 std::optional<FoundTarget> findTarget(GameFolder folder) {
     // A folder without a path would look for the executable at the root.
     if (folder.path.empty()) {
@@ -275,9 +280,10 @@ void SuffixPatcher::askAndRename(const SuffixChange& change, ChangeResult& resul
 
 void SuffixPatcher::tellOutcome(const ChangeResult& result, const std::string& newSuffix) {
     if (result.status != ChangeStatus::Written) {
-        prompts_.showPrompt(PromptKind::Warning, changeRefusedText(result.status));
+        prompts_.showPrompt(PromptKind::Warning, changeRefusedText(result.status, folderNaming()));
     } else if (result.listingFailure) {
-        prompts_.showPrompt(PromptKind::Warning, listingFailedText(*result.listingFailure));
+        prompts_.showPrompt(PromptKind::Warning,
+                            listingFailedText(*result.listingFailure, folderNaming()));
     } else if (!result.kept.empty()) {
         prompts_.showPrompt(PromptKind::Warning, keptArchivesText(result, newSuffix));
     }
@@ -383,7 +389,7 @@ RestoreResult SuffixPatcher::restoreFromBackup() {
             offerRenamesAfterRestore(before, result.renames);
         } else {
             prompts_.showPrompt(PromptKind::Warning,
-                                restoreRefusedText(result.status, result.error));
+                                restoreRefusedText(result.status, result.error, folderNaming()));
         }
     }
     result.suffixText = refreshFromTarget();

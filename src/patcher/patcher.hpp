@@ -22,6 +22,11 @@ struct GameFolder {
     std::string programName;
 };
 
+// How a prompt names the game folder: as the tool's own folder when the tool lies in it, as the
+// Windows program always does; else as the game folder, as it is for the Linux program on a
+// folder given on its command line or picked in its chooser.
+enum class FolderNaming { ToolsFolder, GameFolder };
+
 // A game folder that holds the game's executable, and the name it was found under.
 struct FoundTarget {
     GameFolder folder;
@@ -162,6 +167,7 @@ class SuffixPatcher {
     std::string pathOf(std::string_view name) const;
     std::string recordPath() const;
     bool isOwnFile(std::string_view name) const;
+    FolderNaming folderNaming() const;
     BackupOutcome makeBackup() const;
     WriteOutcome writeField(const Suffix& newSuffix);
     void askAndRename(const SuffixChange& change, ChangeResult& result);
