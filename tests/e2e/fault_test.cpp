@@ -389,7 +389,8 @@ TEST_F(AppLongChange, KilledMidwayLosesNothingAndChangingBackAndForthRepairs) {
                      "个资源包的后缀是pak。\r\n是否现在把它们修改为zip格式？",
                  IconKind::Question, true);
     answer(startQuestion, IDYES);
-    HWND mainWindow = waitForSuffixBoxText(tool, "zip");
+    // The window comes after the renames of the archives left, which take as long as a change.
+    HWND mainWindow = waitForSuffixBoxText(tool, "zip", LongChangeLimitMs);
     ASSERT_NE(mainWindow, nullptr);
     EXPECT_EQ(census().zip, archives_.size());
     EXPECT_FALSE(folder_.exists(RecordName));
