@@ -24,8 +24,9 @@ using test::executableBytes;
 
 constexpr std::string_view WindowTitle = "Corvanpak文件更改器";
 constexpr std::string_view ProgressPrefix = "正在改名 ";
-// Changes of thousands of archives take seconds under Wine; waits for their end allow this long.
-constexpr DWORD LongChangeLimitMs = 60000;
+// Changes of thousands of archives take seconds under Wine, and with two CPU hogs beside the
+// tests on a two-core machine 5,000 renames took some 95 s; waits for their end allow this long.
+constexpr DWORD LongChangeLimitMs = 150000;
 
 class Stopwatch {
   public:
