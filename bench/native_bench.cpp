@@ -133,11 +133,26 @@ void BM_ChangeWithoutArchives(benchmark::State& state) {
     }
 }
 
+// The check that no other process holds the executable, made on every field write: a write
+// lease on a file of one's own, /proc otherwise.
+void BM_InUseCheck(benchmark::State& state) {
+    const corvan::Opened target =
+        corvan::File::openForUpdate(changeFolder("in-use", 0) + "/Corvan.exe");
+    if (!target.file) {
+        state.SkipWithError("Corvan.exe could not be opened for update");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(target.file->isOpenElsewhere());
+    }
+}
+
 BENCHMARK(BM_Listing)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListingFloor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Change)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeFloor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeWithoutArchives)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InUseCheck)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

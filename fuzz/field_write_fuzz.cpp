@@ -41,16 +41,31 @@ std::string tempDirectory() {
     return tmp && *tmp ? tmp : "/tmp";
 }
 
-// One game executable for the whole run, sparse apart from its first bytes and the field.
+// A descriptor of the target, closed when it goes.
+struct Descriptor {
+    int fd;
+    explicit Descriptor(const std::string& path) : fd(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+        if (fd < 0) {
+            std::perror("opening the target");
+            std::abort();
+        }
+    }
+    ~Descriptor() { close(fd); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+};
+
+// One game executable for the whole run, sparse apart from its first bytes and the field. The
+// harness holds it open only to lay it out and to read it back: while the tool writes, its own
+// descriptor is the only one, as in a game folder, and the in-use check sees no other holder.
 struct Target {
     std::string path;
-    int fd = -1;
     std::vector<char> expected;  // what the file must hold after the current input
     std::vector<char> actual;
 
     Target() {
         std::string pattern = tempDirectory() + "/corvan-fuzz-XXXXXX";
-        fd = mkstemp(pattern.data());
+        const int fd = mkstemp(pattern.data());
         if (fd < 0) {
             std::perror("mkstemp");
             std::abort();
@@ -59,7 +74,9 @@ struct Target {
         expected.assign(FullSize, '\0');
         expected[0] = 'M';
         expected[1] = 'Z';
-        if (pwrite(fd, "MZ", 2, 0) != 2) {
+        const bool written = pwrite(fd, "MZ", 2, 0) == 2;
+        close(fd);
+        if (!written) {
             std::perror("pwrite");
             std::abort();
         }
@@ -67,10 +84,9 @@ struct Target {
     ~Target() { remove(); }
 
     void remove() {
-        if (fd >= 0) {
-            close(fd);
+        if (!path.empty()) {
             unlink(path.c_str());
-            fd = -1;
+            path.clear();
         }
     }
 
@@ -83,8 +99,9 @@ struct Target {
             window += After;
         }
         const std::size_t size = SuffixOffset + window.size() - Before.size();
-        if (ftruncate(fd, static_cast<off_t>(size)) != 0 ||
-            pwrite(fd, window.data(), window.size(),
+        const Descriptor file{path};
+        if (ftruncate(file.fd, static_cast<off_t>(size)) != 0 ||
+            pwrite(file.fd, window.data(), window.size(),
                    static_cast<off_t>(SuffixOffset - Before.size())) !=
                 static_cast<ssize_t>(window.size())) {
             std::perror("preparing the target");
@@ -97,16 +114,17 @@ struct Target {
 
     // The whole file as it is now.
     const std::vector<char>& read() {
+        const Descriptor file{path};
         struct stat status {};
-        if (fstat(fd, &status) != 0) {
+        if (fstat(file.fd, &status) != 0) {
             std::perror("fstat");
             std::abort();
         }
         actual.resize(static_cast<std::size_t>(status.st_size));
         std::size_t done = 0;
         while (done < actual.size()) {
-            const ssize_t got =
-                pread(fd, actual.data() + done, actual.size() - done, static_cast<off_t>(done));
+            const ssize_t got = pread(file.fd, actual.data() + done, actual.size() - done,
+                                      static_cast<off_t>(done));
             if (got <= 0) {
                 std::perror("pread");
                 std::abort();

@@ -284,6 +284,50 @@ INSTANTIATE_TEST_SUITE_P(Holds, FileHeldElsewhere,
                              return info.param == HoldingProcess::Hold::Open ? "Open" : "Mapped";
                          });
 
+// A game run by another user is not in this user's view of /proc; on the player's own file the
+// lease sees it all the same. On a file of another owner the lease is not to be had and /proc
+// shows the player's own game.
+struct HolderCase {
+    const char* name;
+    uid_t fileOwner;
+    uid_t holder;
+};
+
+class FileHeldByAUser : public testing::TestWithParam<HolderCase> {};
+
+TEST_P(FileHeldByAUser, IsRefusedForUpdateToThePlayer) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "acting as two users takes root";
+    }
+    const HolderCase& row = GetParam();
+    TempFolder folder;
+    folder.writeFile("Corvan.exe", "game");
+    const std::string path = folder.pathOf("Corvan.exe");
+    ASSERT_EQ(chown(path.c_str(), row.fileOwner, row.fileOwner), 0);
+    namespace fs = std::filesystem;
+    fs::permissions(test::fsPath(path), fs::perms::owner_read | fs::perms::owner_write |
+                                            fs::perms::group_read | fs::perms::group_write |
+                                            fs::perms::others_read | fs::perms::others_write);
+    const auto playersOpen = [&] {
+        return test::runAsOrdinaryUser(
+            [&] { return static_cast<int>(File::openForUpdate(path).error); });
+    };
+
+    HoldingProcess game{path, HoldingProcess::Hold::Open, row.holder};
+    ASSERT_TRUE(game.holding());
+    EXPECT_EQ(playersOpen(), static_cast<int>(FileError::InUse));
+    game.release();
+    EXPECT_EQ(playersOpen(), static_cast<int>(FileError::None));
+}
+
+constexpr uid_t AnotherUser = test::OrdinaryUser - 1;
+
+INSTANTIATE_TEST_SUITE_P(
+    Users, FileHeldByAUser,
+    testing::Values(HolderCase{"AnotherUsersGameOnThePlayersFile", test::OrdinaryUser, AnotherUser},
+                    HolderCase{"ThePlayersGameOnAFileOfAnotherOwner", 0, test::OrdinaryUser}),
+    [](const auto& info) { return std::string{info.param.name}; });
+
 // For anyone but root, opening a file without write permission fails just as a file of another
 // owner does; its mode tells the two apart.
 TEST(FileOpenForUpdate, TellsAReadOnlyFileAsReadOnlyForAnOrdinaryUser) {

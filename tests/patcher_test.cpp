@@ -1550,7 +1550,7 @@ TEST_F(RecordTest, AListingThatFailsAfterTheWriteIsToldAndTheRecordStays) {
     EXPECT_EQ(prompts.shown.back(),
               (ShownPrompt{Warning,
                            "后缀已修改，但资源包没有改名：游戏文件夹已被移走或改名。\r\n"
-                           "下次在游戏文件夹里启动本工具时，会询问是否继续改名。"}));
+                           "下次用本工具打开这个游戏文件夹时，会询问是否继续改名。"}));
     EXPECT_EQ(folder.readFile(RecordName), recordText("pak", "zip"));
     EXPECT_THAT(patcher.listArchives("pak"), ElementsAre("B.PAK", "a.pak", "中文存档.pak"));
 }
@@ -1568,7 +1568,7 @@ TEST_F(RecordTest, AFolderWithoutReadPermissionIsToldAsUnreadable) {
         return result.listingFailure == ListingFailure::FolderUnreadable &&
                        prompts.shown.back().text ==
                            "后缀已修改，但资源包没有改名：无法读取游戏文件夹（可能没有读取权限）。"
-                           "\r\n下次在游戏文件夹里启动本工具时，会询问是否继续改名。"
+                           "\r\n下次用本工具打开这个游戏文件夹时，会询问是否继续改名。"
                    ? 0
                    : 1;
     });

@@ -115,6 +115,7 @@ ms() { awk -v a="$1" -v d="$2" 'BEGIN { if (a == "") print "-"; else printf "%.*
         echo "| Native change, $archives archives | $(ms "$(div "$tool" 1000)" 1) ms | $(ms "$(div "$floor" 1000)" 1) ms | $(ratio "$tool" "$floor") |"
     done
     echo "| Native change, no archive (field write, flush, listing) | $(ms "$(div "$(median_us BM_ChangeWithoutArchives)" 1000)" 2) ms | | |"
+    echo "| Native in-use check of Corvan.exe | $(ms "$(median_us BM_InUseCheck)" 1) µs | | |"
     for entries in 1000 10000 100000; do
         echo "| Wine listing, $entries entries | $(ms "$(wine_figure listing $entries 3)" 1) ms | $(ms "$(wine_figure listing $entries 4)" 1) ms | $(ms "$(wine_figure listing $entries 5)" 2) |"
     done

@@ -7,8 +7,20 @@ exe=$(realpath "$1")
 out=$(mkdir -p "$2" && realpath "$2")
 tools=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 desktop=400x200
+desktop_pid=
+
+# Ends the program photographed, and waits for its virtual desktop, which Wine closes a second
+# after the last program on it. Nothing else in the Wine session is touched: the Windows tests,
+# this one among them, share that session (tests/wine/wine_session.cpp).
+end_program() {
+    [ -n "$desktop_pid" ] || return 0
+    wine taskkill /f /im CorvanSuffix.exe >/dev/null 2>&1 || true
+    timeout 20 tail --pid="$desktop_pid" -f /dev/null || kill "$desktop_pid" 2>/dev/null || true
+    wait "$desktop_pid" 2>/dev/null || true
+    desktop_pid=
+}
+trap 'end_program; rm -rf "$work"' EXIT
 
 # Waits until the desktop shows more than its plain background and has stopped changing.
 wait_for_picture() {
@@ -30,11 +42,12 @@ shoot() {
     local name=$1 shift_args=$2
     "$tools/make-game-folder.sh" "$work/$name" $shift_args
     cp "$exe" "$work/$name/"
-    (cd "$work/$name" && wine explorer /desktop=corvan,$desktop CorvanSuffix.exe >/dev/null 2>&1 &)
+    (cd "$work/$name" && exec wine explorer /desktop=corvan,$desktop CorvanSuffix.exe) \
+        >/dev/null 2>&1 </dev/null &
+    desktop_pid=$!
     rm -f "$work/previous.png"
     wait_for_picture "$out/$name.png"
-    wineserver -k 2>/dev/null || true
-    sleep 1
+    end_program
     echo "$out/$name.png"
 }
 

@@ -260,7 +260,7 @@ std::string listingFailedText(ListingFailure failure) {
             text += "无法读取游戏文件夹（可能没有读取权限）。";
             break;
     }
-    text += "\r\n下次在游戏文件夹里启动本工具时，会询问是否继续改名。";
+    text += "\r\n下次用本工具打开这个游戏文件夹时，会询问是否继续改名。";
     return text;
 }
 

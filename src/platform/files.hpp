@@ -133,9 +133,10 @@ class File {
     FileError writeAt(std::uint64_t offset, std::string_view bytes);
     // Forces the written data to the disk.
     FileError flush();
-    // Whether another process has this file open or mapped, as far as this user may see: on
-    // Linux from /proc. Windows refuses an open that a holder's sharing does not allow, so there
-    // the open has told already and this is false.
+    // Whether another process has this file open or mapped. On Linux from a write lease, which
+    // sees the processes of every user, on a file of this user's own (any file for root); on
+    // other files from /proc, as far as this user may see. Windows refuses an open that a
+    // holder's sharing does not allow, so there the open has told already and this is false.
     bool isOpenElsewhere() const;
 
   private:

@@ -412,10 +412,11 @@ HWND waitForMainWindow(const RunningTool& tool) {
     return waitForWindow(tool, isMainWindow);
 }
 
-HWND waitForSuffixBoxText(const RunningTool& tool, const std::string& text) {
-    return waitForWindow(tool, [&](HWND window) {
-        return isMainWindow(window) && textOf(suffixBoxOf(window)) == text;
-    });
+HWND waitForSuffixBoxText(const RunningTool& tool, const std::string& text, DWORD timeoutMs) {
+    return waitForWindow(
+        tool,
+        [&](HWND window) { return isMainWindow(window) && textOf(suffixBoxOf(window)) == text; },
+        timeoutMs);
 }
 
 bool waitForIdleWindow(const RunningTool& tool, HWND mainWindow, DWORD timeoutMs,

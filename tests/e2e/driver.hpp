@@ -145,7 +145,8 @@ HWND waitForMessageBox(const RunningTool& tool);
 HWND waitForMainWindow(const RunningTool& tool);
 // Waits until the visible main window's suffix box shows `text`: the sign that a click has been
 // handled to the end.
-HWND waitForSuffixBoxText(const RunningTool& tool, const std::string& text);
+HWND waitForSuffixBoxText(const RunningTool& tool, const std::string& text,
+                          DWORD timeoutMs = WaitLimitMs);
 // Waits until the program has handled a click to its end: the main window answers a sent message
 // and takes input again. While a change runs or a prompt is up the window takes no input, so an
 // enabled window that answers is back in the program's message loop. Fails at once on a message

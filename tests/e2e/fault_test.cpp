@@ -29,8 +29,9 @@ using test::executableBytes;
 
 constexpr std::string_view WindowTitle = "Corvanpak文件更改器";
 constexpr std::string_view ProgressPrefix = "正在改名 ";
-// Changes of thousands of archives take seconds under Wine; waits for their end allow this long.
-constexpr DWORD LongChangeLimitMs = 60000;
+// Changes of thousands of archives take seconds under Wine, and with two CPU hogs beside the
+// tests on a two-core machine 5,000 renames took some 95 s; waits for their end allow this long.
+constexpr DWORD LongChangeLimitMs = 150000;
 
 class Stopwatch {
   public:
@@ -334,7 +335,7 @@ TEST_F(AppMovedFolder, IsToldAndTheNextStartFinishesTheChange) {
         ASSERT_NE(warning, nullptr);
         expectPrompt(warning,
                      "后缀已修改，但资源包没有改名：游戏文件夹已被移走或改名。\r\n"
-                     "下次在游戏文件夹里启动本工具时，会询问是否继续改名。",
+                     "下次用本工具打开这个游戏文件夹时，会询问是否继续改名。",
                      IconKind::Exclamation, false);
         answer(warning, IDOK);
         ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
@@ -499,7 +500,8 @@ TEST_F(AppLongChange, KilledMidwayLosesNothingAndChangingBackAndForthRepairs) {
                      "个资源包的后缀是pak。\r\n是否现在把它们修改为zip格式？",
                  IconKind::Question, true);
     answer(startQuestion, IDYES);
-    HWND mainWindow = waitForSuffixBoxText(tool, "zip");
+    // The window comes after the renames of the archives left, which take as long as a change.
+    HWND mainWindow = waitForSuffixBoxText(tool, "zip", LongChangeLimitMs);
     ASSERT_NE(mainWindow, nullptr);
     EXPECT_EQ(census().zip, archives_.size());
     EXPECT_FALSE(folder_.exists(RecordName));

@@ -2,10 +2,13 @@
 # One corvan-suffix per game folder, on an X display (run under xvfb-run), worked with xdotool:
 #   1. tools on two folders both run;
 #   2. a second start on the first folder, through a link to it, ends with status 0 without a
-#      window of its own and gives the input focus to the first tool's window;
-#   3. after the first tool is killed (its lock goes with it, its socket stays behind), a new tool
-#      on the folder runs, and a second start hands over to it;
-#   4. while another process holds Corvan.exe open, as a game under Wine does, a change to "zip"
+#      window of its own and gives the input focus to the first tool's window; so does one
+#      without XDG_RUNTIME_DIR, silently;
+#   3. after the first tool is killed (its lock and its socket go with it, nothing is left in the
+#      runtime folder), a new tool on the folder runs, and a second start hands over to it;
+#   4. a second start on a folder whose lock is held by a process that is no tool says so in one
+#      warning and ends with status 0 when it is closed, without Qt's warnings on its output;
+#   5. while another process holds Corvan.exe open, as a game under Wine does, a change to "zip"
 #      is refused with a prompt, and the field keeps "pak" and the archive its name.
 # Usage: check_one_tool_per_folder.sh CORVAN_SUFFIX
 set -euo pipefail
@@ -14,7 +17,7 @@ export LC_ALL=C.UTF-8
 source "$(dirname "$0")/../../src/patcher/suffix_field.env"
 work=$(mktemp -d)
 pids=()
-# The tools' sockets go to a runtime folder of the test's own, removed with it.
+# A runtime folder of the test's own, which the tools must leave empty.
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
@@ -50,12 +53,20 @@ start_tool() {
     printf -v "$1" '%s' "$id"
 }
 
-# A second start on the folder: it must end by itself, with status 0, and leave the focus on
-# the window given.
+# Whether a start wrote nothing of its own: without XDG_RUNTIME_DIR, Qt itself says so once as
+# it starts, which is all that may be there.
+wrote_nothing() {
+    [[ $(wc -l <"$1") -le 1 ]] && ! grep -qv '^QStandardPaths: XDG_RUNTIME_DIR not set' "$1"
+}
+
+# A second start on the folder, with env's options given after the window: it must end by
+# itself, with status 0 and nothing on its output, and leave the focus on the window given.
 second_start_hands_over_to() {
     local folder=$1 first=$2 status=0
-    timeout 20 "$program" "$folder" || status=$?
-    [[ $status == 0 ]] || fail "the second start on $folder ended with status $status"
+    timeout 20 env "${@:3}" "$program" "$folder" >"$work/second.out" 2>&1 || status=$?
+    [[ $status == 0 ]] || fail "the second start $* ended with status $status"
+    wrote_nothing "$work/second.out" ||
+        fail "the second start $* wrote: $(head -n 5 "$work/second.out")"
     local focus
     for _ in $(seq 50); do
         focus=$(xdotool getwindowfocus)
@@ -77,12 +88,44 @@ xdotool windowfocus --sync "$other"
 second_start_hands_over_to "$work/link" "$first"
 [[ $(xdotool search --onlyvisible --name Corvanpak | wc -l) == 2 ]] ||
     fail "a second window came up"
+xdotool windowfocus --sync "$other"
+second_start_hands_over_to "$work/one" "$first" -u XDG_RUNTIME_DIR
 
-kill -KILL "${pids[0]}"
-wait "${pids[0]}" 2>/dev/null || true
-start_tool renewed "$work/one"
+# The listening sockets of the tool on the folder, by the name its lock gives it.
+channels_of() {
+    local name
+    name=$(printf 'CorvanSuffix-%x-%x' $(stat -c '%d %i' "$1"))
+    awk -v name="@/corvan-suffix/$name" '$NF == name && $4 == "00010000"' /proc/net/unix | wc -l
+}
+[[ $(channels_of "$work/one") == 1 ]] || fail "the first tool does not listen on one channel"
+for round in 1 2 3; do
+    kill -KILL "${pids[0]}"
+    wait "${pids[0]}" 2>/dev/null || true
+    [[ $(channels_of "$work/one") == 0 ]] || fail "a killed tool's channel stayed (round $round)"
+    start_tool renewed "$work/one"
+    pids[0]=${pids[-1]}
+done
+[[ -z $(ls -A "$XDG_RUNTIME_DIR") ]] || fail "left in the runtime folder: $(ls -A "$XDG_RUNTIME_DIR")"
 xdotool windowfocus --sync "$other"
 second_start_hands_over_to "$work/one" "$renewed"
+
+# The folder's lock held by what is no tool, this script: nothing answers, and the player is told.
+make_game_folder "$work/three"
+exec {lock}<"$work/three"
+flock --nonblock "$lock" || fail "cannot lock $work/three"
+env -u XDG_RUNTIME_DIR "$program" "$work/three" >"$work/told.out" 2>&1 &
+told=$!
+pids+=($told)
+warning=$(timeout 20 xdotool search --sync --onlyvisible --pid $told --name Tarrowby | head -n 1) ||
+    fail "a second start that reached no tool said nothing"
+xdotool windowfocus --sync "$warning"
+xdotool key --clearmodifiers Return
+status=0
+timeout 10 tail --pid=$told -f /dev/null || fail "the told second start did not end"
+wait $told || status=$?
+[[ $status == 0 ]] || fail "the told second start ended with status $status"
+wrote_nothing "$work/told.out" || fail "the told second start wrote: $(head -n 5 "$work/told.out")"
+exec {lock}<&-
 
 # The suffix box and the button at their places in the window, at 96 DPI.
 xdotool mousemove --sync --window "$renewed" 90 19 click 1

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,10 +12,14 @@ namespace corvan::test {
 namespace {
 
 // In the child, right after fork: only calls that are safe there.
-[[noreturn]] void holdInChild(const std::string& path, HoldingProcess::Hold how, int readyWriteEnd,
-                              int releaseReadEnd) {
+[[noreturn]] void holdInChild(const std::string& path, HoldingProcess::Hold how,
+                              std::optional<uid_t> user, int readyWriteEnd, int releaseReadEnd) {
     char held = '0';
-    const int fd = open(path.c_str(), O_RDONLY);
+    // A program started by that user may be looked at in /proc by it; a process that changed
+    // its user may not, until it says so.
+    const bool asUser =
+        !user || (setgid(*user) == 0 && setuid(*user) == 0 && prctl(PR_SET_DUMPABLE, 1) == 0);
+    const int fd = asUser ? open(path.c_str(), O_RDONLY) : -1;
     struct stat status {};
     if (fd >= 0 && fstat(fd, &status) == 0) {
         if (how == HoldingProcess::Hold::Open) {
@@ -34,7 +39,7 @@ namespace {
 
 }  // namespace
 
-HoldingProcess::HoldingProcess(const std::string& path, Hold how) {
+HoldingProcess::HoldingProcess(const std::string& path, Hold how, std::optional<uid_t> user) {
     int ready[2] = {-1, -1};
     int release[2] = {-1, -1};
     if (pipe(ready) != 0 || pipe(release) != 0) {
@@ -44,7 +49,7 @@ HoldingProcess::HoldingProcess(const std::string& path, Hold how) {
     if (child_ == 0) {
         close(ready[0]);
         close(release[1]);
-        holdInChild(path, how, ready[1], release[0]);
+        holdInChild(path, how, user, ready[1], release[0]);
     }
     close(ready[1]);
     close(release[0]);

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 namespace corvan::test {
@@ -14,7 +15,8 @@ class HoldingProcess {
   public:
     enum class Hold { Open, Mapped };
 
-    HoldingProcess(const std::string& path, Hold how);
+    // With `user`, the child takes hold as that user (when the tests run as root).
+    HoldingProcess(const std::string& path, Hold how, std::optional<uid_t> user = std::nullopt);
     ~HoldingProcess();
     HoldingProcess(const HoldingProcess&) = delete;
     HoldingProcess& operator=(const HoldingProcess&) = delete;

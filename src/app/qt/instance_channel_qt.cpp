@@ -1,13 +1,12 @@
 #include "app/qt/instance_channel_qt.hpp"
 
-#include <sys/stat.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
 
@@ -20,14 +19,22 @@ constexpr int ListenWaitMs = 5000;
 constexpr int AnswerWaitMs = 5000;
 constexpr int PollMs = 50;
 
-QString socketPath(const std::string& instanceName) {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + '/' +
-           QString::fromStdString(instanceName);
+// The channel is a socket in Linux's abstract namespace: it has no file, so it needs no runtime
+// folder that both starts must agree on, and it goes with the program that listens on it, however
+// that program ends. The leading '/' makes Qt take the name as it is, without the temporary
+// folder's path in front.
+QString channelName(const std::string& instanceName) {
+    return "/corvan-suffix/" + QString::fromStdString(instanceName);
 }
 
-bool isSocket(const QString& path) {
-    struct stat status {};
-    return lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISSOCK(status.st_mode);
+// Any user's process can take a name in that namespace, so each end only deals with a process
+// of the same user.
+bool peerIsThisUser(const QLocalSocket& socket) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer,
+                      &size) == 0 &&
+           peer.uid == getuid();
 }
 
 void bringWindowToFront() {
@@ -61,17 +68,15 @@ InstanceChannel::InstanceChannel(const std::string& instanceName) {
     if (instanceName.empty()) {
         return;
     }
-    const QString path = socketPath(instanceName);
-    // Only the holder of the folder's lock listens, so a socket already there is what a tool
-    // that ended without cleaning up left behind.
-    if (!server_.listen(path) && server_.serverError() == QAbstractSocket::AddressInUseError &&
-        isSocket(path)) {
-        QLocalServer::removeServer(path);
-        server_.listen(path);
-    }
+    // Only the holder of the folder's lock listens. When another user's process has the name,
+    // this tool runs without the channel, and a second start says it cannot reach it.
+    server_.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    server_.listen(channelName(instanceName));
     QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this] {
         while (QLocalSocket* caller = server_.nextPendingConnection()) {
-            bringWindowToFront();
+            if (peerIsThisUser(*caller)) {
+                bringWindowToFront();
+            }
             // Closing tells the caller that the window is in front.
             caller->disconnectFromServer();
             caller->deleteLater();
@@ -81,10 +86,11 @@ InstanceChannel::InstanceChannel(const std::string& instanceName) {
 
 bool callFirstInstance(const std::string& instanceName) {
     QLocalSocket socket;
+    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        socket.connectToServer(socketPath(instanceName));
+        socket.connectToServer(channelName(instanceName));
         if (socket.waitForConnected(ListenWaitMs)) {
             break;
         }
@@ -92,6 +98,9 @@ bool callFirstInstance(const std::string& instanceName) {
             return false;
         }
         QThread::msleep(PollMs);
+    }
+    if (!peerIsThisUser(socket)) {
+        return false;
     }
     return socket.state() == QLocalSocket::UnconnectedState ||
            socket.waitForDisconnected(AnswerWaitMs);

@@ -4,7 +4,7 @@
 #include <string>
 
 // How a second start for a game folder brings the first tool on it to the front: a local socket
-// in the user's runtime folder, named after the folder (InstanceLock::name), that the first tool
+// in Linux's abstract namespace, named after the folder (InstanceLock::name), that the first tool
 // listens on and the second one connects to.
 namespace corvan {
 
@@ -19,7 +19,7 @@ class InstanceChannel {
 };
 
 // Asks the tool that holds the folder to come to the front and waits until it has; waits a while
-// for a tool that is still starting. False when none answered.
+// for a tool that is still starting. False when none of this user answered.
 bool callFirstInstance(const std::string& instanceName);
 
 }  // namespace corvan
