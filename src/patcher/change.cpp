@@ -66,7 +66,7 @@ ChangeResult SuffixPatcher::applySuffixChange(const std::string& typedSuffix) {
     }
     written.heldTarget.reset();
     tellOutcome(result, typedSuffix);
-    result.suffixText = refreshFromTarget();
+    result.suffixText = suffixBoxText();
     return result;
 }
 
@@ -104,7 +104,7 @@ SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const Suffix& newSuffix) {
     if (!target.file) {
         return {statusOf<ChangeStatus>(targetProblemOf(target.error))};
     }
-    std::optional<Suffix> fieldSuffix = suffixInField(*target.file);
+    std::optional<Suffix> fieldSuffix = readStoredSuffix(*target.file);
     if (!fieldSuffix) {
         return {ChangeStatus::UnknownBuild};
     }

@@ -30,7 +30,7 @@ std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
         return std::nullopt;
     }
     const SuffixChange& change = *record.change;
-    const std::string field = refreshFromTarget();
+    const std::string field = suffixBoxText();
     // A field that cannot be read now proves nothing: the record stays for the next start.
     if (field.empty()) {
         return std::nullopt;

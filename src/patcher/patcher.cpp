@@ -51,8 +51,8 @@ std::optional<FoundTarget> findTarget(GameFolder folder) {
     return std::nullopt;
 }
 
-std::string SuffixPatcher::refreshFromTarget() const {
-    return readSuffixField(pathOf(targetName_));
+std::string SuffixPatcher::suffixBoxText() const {
+    return readFieldTextForDisplay(pathOf(targetName_));
 }
 
 std::vector<std::string> SuffixPatcher::listArchives(const std::string& suffix) const {

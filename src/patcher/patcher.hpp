@@ -44,8 +44,9 @@ class SuffixPatcher {
     // question offers to rename them now. A stale record is removed without a word; an entry of
     // the record's name that cannot be read is told. Nothing when no question was asked.
     std::optional<ChangeResult> offerToFinishChange();
-    // The text the suffix box shows: the suffix stored in the executable.
-    [[nodiscard]] std::string refreshFromTarget() const;
+    // The text the suffix box shows, read afresh from the executable's field for display: the
+    // suffix stored there, or whatever text the field holds instead.
+    [[nodiscard]] std::string suffixBoxText() const;
     // Writes the typed suffix into the executable, asks whether the archives should follow and
     // renames them on Yes, working from the folder as it is at the click; tells the player of
     // every failure and refreshes. The change is recorded before the write and the record

@@ -14,8 +14,7 @@ std::optional<Suffix> suffixOfBackup(const File& backup, RestoreStatus& refusal)
         refusal = RestoreStatus::BackupTooShort;
         return std::nullopt;
     }
-    const auto stored = storedSuffix(backup.readAt(SuffixOffset, SuffixFieldWidth));
-    std::optional<Suffix> suffix = stored ? Suffix::of(*stored) : std::nullopt;
+    std::optional<Suffix> suffix = readStoredSuffix(backup);
     if (!suffix) {
         refusal = RestoreStatus::BackupUnknownBuild;
     } else if (namesProgramFiles(*suffix)) {
@@ -47,7 +46,7 @@ RestoreResult SuffixPatcher::restoreFromBackup() {
                                 restoreRefusedText(result, HostWriteRightsRemedy));
         }
     }
-    result.suffixText = refreshFromTarget();
+    result.suffixText = suffixBoxText();
     return result;
 }
 
@@ -61,7 +60,7 @@ std::optional<SuffixPatcher::RestoredField> SuffixPatcher::replaceTargetWithBack
     const std::string targetPath = pathOf(targetName_);
     std::optional<Suffix> before;
     if (Opened target = openTarget(targetPath); target.file) {
-        before = suffixInField(*target.file);
+        before = readStoredSuffix(*target.file);
     } else {
         result.status = statusOf<RestoreStatus>(targetProblemOf(target.error));
         return std::nullopt;
