@@ -1,6 +1,8 @@
-#include "patcher/messages.hpp"
 #include "patcher/patcher.hpp"
 
+#include "patcher/messages.hpp"
+
+// SuffixPatcher's backup offer at start-up.
 namespace corvan {
 
 BackupOutcome SuffixPatcher::offerBackup() {

@@ -1,8 +1,11 @@
+#include "patcher/patcher.hpp"
+
 #include "patcher/archive_names.hpp"
 #include "patcher/messages.hpp"
-#include "patcher/patcher.hpp"
 #include "patcher/target_problem.hpp"
 
+// SuffixPatcher's change of suffix: the field's write under a record, the question and the
+// renames of the archives, which finishing a change and a restore use as well.
 namespace corvan {
 
 namespace {

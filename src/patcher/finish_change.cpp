@@ -1,9 +1,11 @@
+#include "patcher/patcher.hpp"
+
 #include <algorithm>
 
 #include "patcher/archive_names.hpp"
 #include "patcher/messages.hpp"
-#include "patcher/patcher.hpp"
 
+// SuffixPatcher's offer at start-up to finish a recorded change that was cut off.
 namespace corvan {
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include "patcher/archive_names.hpp"
 
+// Finding the executable, and the folder work that every operation of SuffixPatcher shares:
+// the paths, the files that are never archives and the listing of the archives.
 namespace corvan {
 
 namespace {

@@ -1,7 +1,9 @@
-#include "patcher/messages.hpp"
 #include "patcher/patcher.hpp"
+
+#include "patcher/messages.hpp"
 #include "patcher/target_problem.hpp"
 
+// SuffixPatcher's restore of the executable from its backup, and the renames it offers.
 namespace corvan {
 
 namespace {
