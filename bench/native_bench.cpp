@@ -76,7 +76,7 @@ void BM_Change(benchmark::State& state) {
     YesPrompts prompts;
     corvan::SuffixPatcher patcher{corvan::FoundTarget{{folder, "CorvanSuffix.exe"}, "Corvan.exe"},
                                   prompts};
-    std::string current = patcher.refreshFromTarget();
+    std::string current = patcher.suffixBoxText();
     for (auto _ : state) {
         const std::string next = current == "pak" ? "zip" : "pak";
         const corvan::ChangeResult result = patcher.applySuffixChange(next);
@@ -122,7 +122,7 @@ void BM_ChangeWithoutArchives(benchmark::State& state) {
     YesPrompts prompts;
     corvan::SuffixPatcher patcher{corvan::FoundTarget{{folder, "CorvanSuffix.exe"}, "Corvan.exe"},
                                   prompts};
-    std::string current = patcher.refreshFromTarget();
+    std::string current = patcher.suffixBoxText();
     for (auto _ : state) {
         const std::string next = current == "pak" ? "zip" : "pak";
         if (patcher.applySuffixChange(next).status != corvan::ChangeStatus::Written) {

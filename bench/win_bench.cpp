@@ -124,7 +124,7 @@ void measureChange(const std::string& data, std::size_t archives, int rounds) {
     YesPrompts prompts;
     corvan::SuffixPatcher patcher{
         corvan::FoundTarget{{toolFolder, "CorvanSuffix.exe"}, "Corvan.exe"}, prompts};
-    std::string toolSuffix = patcher.refreshFromTarget();
+    std::string toolSuffix = patcher.suffixBoxText();
     const auto tool = [&] {
         const std::string next = toolSuffix == "pak" ? "zip" : "pak";
         const corvan::ChangeResult result = patcher.applySuffixChange(next);

@@ -1,5 +1,6 @@
-// The field's raw bytes as the program reads them: the text the suffix box shows (fieldText),
-// the suffix they hold (storedSuffix) and the suffix rule itself (isValidSuffix).
+// The field's raw bytes as the program reads them: the text the suffix box shows
+// (parseFieldTextForDisplay), the suffix they hold (parseStoredSuffix) and the suffix rule itself
+// (isValidSuffix).
 
 #include <cstddef>
 #include <cstdint>
@@ -31,19 +32,20 @@ std::optional<std::string> expectedSuffix(std::string_view bytes) {
 }
 
 void checkFieldText(std::string_view raw) {
-    const std::string text = corvan::fieldText(raw);
+    const std::string text = corvan::parseFieldTextForDisplay(raw);
     const std::string details = "input " + quoted(raw) + "\nfieldText gave " + quoted(text);
 
     // Shown in a window as it is: well-formed UTF-8, one character at most per byte read, so
     // the three bytes read from the field never show as more than three characters.
     const long characters = corvan::fuzz::utf8CodePoints(text);
-    CORVAN_REQUIRE(characters >= 0, "fieldText is well-formed UTF-8", details);
+    CORVAN_REQUIRE(characters >= 0, "parseFieldTextForDisplay is well-formed UTF-8", details);
     CORVAN_REQUIRE(static_cast<std::size_t>(characters) <= raw.size(),
-                   "fieldText has no more characters than bytes read", details);
+                   "parseFieldTextForDisplay has no more characters than bytes read", details);
 
     // A zero byte always ends the text. A 1A byte ends it too, except as the second byte of a
     // pair that a byte of 80 or more leads: it can come out only behind such a byte.
-    CORVAN_REQUIRE(text.find('\0') == std::string::npos, "fieldText holds no zero byte", details);
+    CORVAN_REQUIRE(text.find('\0') == std::string::npos,
+                   "parseFieldTextForDisplay holds no zero byte", details);
     if (text.find('\x1A') != std::string::npos) {
         bool pairedSub = false;
         for (std::size_t i = 1; i < raw.size(); ++i) {
@@ -71,7 +73,7 @@ void checkFieldText(std::string_view raw) {
 }
 
 void checkStoredSuffix(std::string_view raw) {
-    const std::optional<std::string> stored = corvan::storedSuffix(raw);
+    const std::optional<std::string> stored = corvan::parseStoredSuffix(raw);
     const std::optional<std::string> expected = expectedSuffix(raw);
     const std::string details = "input " + quoted(raw) + "\nstoredSuffix gave " +
                                 (stored ? quoted(*stored) : "nothing") + ", expected " +
@@ -83,10 +85,11 @@ void checkStoredSuffix(std::string_view raw) {
         CORVAN_REQUIRE(corvan::isValidSuffix(*stored), "a stored suffix is a valid suffix",
                        details);
         // The box shows exactly the suffix the field holds, read whole or as three bytes.
-        CORVAN_REQUIRE(corvan::fieldText(raw) == *stored, "the box shows the stored suffix",
-                       details);
-        CORVAN_REQUIRE(corvan::fieldText(raw.substr(0, corvan::SuffixReadLength)) == *stored,
-                       "the box shows the stored suffix from the three bytes read", details);
+        CORVAN_REQUIRE(corvan::parseFieldTextForDisplay(raw) == *stored,
+                       "the box shows the stored suffix", details);
+        CORVAN_REQUIRE(
+            corvan::parseFieldTextForDisplay(raw.substr(0, corvan::SuffixReadLength)) == *stored,
+            "the box shows the stored suffix from the three bytes read", details);
     }
 }
 
@@ -102,7 +105,7 @@ void checkSuffixRule(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view raw{reinterpret_cast<const char*>(data), size};
     checkFieldText(raw);
-    // What readSuffixField hands over: the three bytes at the field.
+    // What readFieldTextForDisplay hands over: the three bytes at the field.
     checkFieldText(raw.substr(0, corvan::SuffixReadLength));
     checkStoredSuffix(raw);
     checkSuffixRule(raw);

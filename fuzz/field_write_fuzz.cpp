@@ -181,14 +181,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The change's steps: a valid suffix, into a field that holds one.
     const std::optional<corvan::Suffix> valid = corvan::Suffix::of(suffix);
-    const std::optional<corvan::Suffix> inField = corvan::suffixInField(*opened.file);
+    const std::optional<corvan::Suffix> inField = corvan::readStoredSuffix(*opened.file);
     const bool attempted = valid && inField;
     const bool written = attempted && corvan::writeSuffixField(*opened.file, *valid);
     opened.file.reset();
 
     std::string details = "field " + quoted(field) + ", suffix " + quoted(suffix) +
                           "\nSuffix::of gave " + (valid ? "a suffix" : "nothing") +
-                          ", suffixInField gave " + (inField ? quoted(inField->text()) : "nothing");
+                          ", readStoredSuffix gave " +
+                          (inField ? quoted(inField->text()) : "nothing");
 
     // A valid suffix and a field that holds one are told as such; a healthy file on a healthy
     // disk never fails the write or the flush.
@@ -204,8 +205,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         written += '\0';
         std::copy(written.begin(), written.end(),
                   target->expected.begin() + static_cast<std::ptrdiff_t>(SuffixOffset));
-        const std::string shown = corvan::readSuffixField(target->path);
-        details += "\nreadSuffixField then gave " + quoted(shown);
+        const std::string shown = corvan::readFieldTextForDisplay(target->path);
+        details += "\nreadFieldTextForDisplay then gave " + quoted(shown);
         CORVAN_REQUIRE(shown == suffix, "the written suffix reads back", details);
     }
     const std::vector<char>& actual = target->read();
@@ -219,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (written) {
         const std::string fieldNow{actual.begin() + static_cast<std::ptrdiff_t>(SuffixOffset),
                                    actual.begin() + static_cast<std::ptrdiff_t>(SuffixOffset + 4)};
-        CORVAN_REQUIRE(corvan::storedSuffix(fieldNow) == std::optional<std::string>{suffix},
+        CORVAN_REQUIRE(corvan::parseStoredSuffix(fieldNow) == std::optional<std::string>{suffix},
                        "the field holds the written suffix", details);
     }
     return 0;

@@ -128,56 +128,83 @@ TEST(RenameFile, ChangesTheLetterCaseOfAName) {
     EXPECT_EQ(folder.readFile("a.PAK"), "data");
 }
 
-#ifndef _WIN32
-enum class LinkTarget { OutsideFile, FileOfTheFolder, Nothing };
+// A link among the archives is renamed as a link: it keeps pointing where it pointed, and what
+// it points to keeps its name and bytes.
+enum class LinkTarget { FileOutside, FileOfTheFolder, Missing };
 
 struct LinkRenameCase {
     const char* name;
     LinkTarget target;
 };
 
-// A link is renamed as a link: it keeps pointing where it pointed, and what it points to keeps
-// its name and bytes.
+// What the rename of a link gives on this platform. POSIX and Windows rename the link itself;
+// Wine can only reach what a Unix link points to, so there the link is kept and the rename
+// refused.
+FileError expectedLinkRename() {
+    return runsUnderWine() ? FileError::LinkUnsupported : FileError::None;
+}
+
 class RenameLink : public testing::TestWithParam<LinkRenameCase> {
   protected:
-    TempFolder folder;
-    TempFolder outside{"outside"};
-
     std::string target() const {
         switch (GetParam().target) {
-            case LinkTarget::OutsideFile:
+            case LinkTarget::FileOutside:
                 return outside.pathOf("b.pak");
             case LinkTarget::FileOfTheFolder:
                 return folder.pathOf("real.pak");
-            case LinkTarget::Nothing:
+            case LinkTarget::Missing:
                 return outside.pathOf("gone.pak");
         }
         return {};
     }
+
+    TempFolder folder;
+    TempFolder outside{"outside"};
 };
 
-TEST_P(RenameLink, RenamesTheLinkAndLeavesItsTargetAlone) {
-    outside.writeFile("b.pak", "mod");
+TEST_P(RenameLink, RenamesTheLinkAndNeverMovesWhatItPointsTo) {
     folder.writeFile("real.pak", "real");
-    folder.makeSymlink("b.pak", target());
+    outside.writeFile("b.pak", "mod");
+    try {
+        folder.makeSymlink("link.pak", target());
+    } catch (const std::filesystem::filesystem_error& error) {
+        GTEST_SKIP() << "this system cannot make the link: " << error.what();
+    }
+    EXPECT_EQ(entryKind(folder.pathOf("link.pak")), EntryKind::Link);
+    if (GetParam().target != LinkTarget::Missing) {
+        EXPECT_THAT(listFiles(folder.path(), everything), Optional(Contains("link.pak")));
+    }
 
-    EXPECT_EQ(renameFile(folder.pathOf("b.pak"), folder.pathOf("b.zip")), FileError::None);
+    const FileError error = renameFile(folder.pathOf("link.pak"), folder.pathOf("link.zip"));
 
-    EXPECT_EQ(entryKind(folder.pathOf("b.zip")), EntryKind::Link);
-    EXPECT_EQ(std::filesystem::read_symlink(test::fsPath(folder.pathOf("b.zip"))), target());
-    EXPECT_FALSE(folder.exists("b.pak"));
-    EXPECT_EQ(outside.readFile("b.pak"), "mod");
+    EXPECT_EQ(error, expectedLinkRename());
+    if (expectedLinkRename() == FileError::None) {
+        EXPECT_EQ(entryKind(folder.pathOf("link.zip")), EntryKind::Link);
+#ifndef _WIN32
+        EXPECT_EQ(std::filesystem::read_symlink(test::fsPath(folder.pathOf("link.zip"))), target());
+        EXPECT_FALSE(folder.exists("link.pak"));
+#endif
+    }
+#ifdef _WIN32
+    if (runsUnderWine()) {
+        EXPECT_EQ(folder.runUnixShell("readlink link.pak; ls link.zip"),
+                  folder.runUnixShell("readlink link.pak") +
+                      "ls: cannot access 'link.zip': No such file or directory\n");
+    }
+#endif
     EXPECT_EQ(folder.readFile("real.pak"), "real");
     EXPECT_THAT(outside.entries(), ElementsAre("b.pak"));
+    EXPECT_EQ(outside.readFile("b.pak"), "mod");
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, RenameLink,
-                         testing::Values(LinkRenameCase{"OutsideFile", LinkTarget::OutsideFile},
-                                         LinkRenameCase{"FileOfTheFolder",
+INSTANTIATE_TEST_SUITE_P(Links, RenameLink,
+                         testing::Values(LinkRenameCase{"ToAFileOutside", LinkTarget::FileOutside},
+                                         LinkRenameCase{"ToAFileOfTheFolder",
                                                         LinkTarget::FileOfTheFolder},
-                                         LinkRenameCase{"Dangling", LinkTarget::Nothing}),
+                                         LinkRenameCase{"Dangling", LinkTarget::Missing}),
                          [](const auto& info) { return info.param.name; });
 
+#ifndef _WIN32
 TEST(RenameFile, ADanglingLinkCountsAsTakingItsName) {
     TempFolder folder;
     folder.writeFile("data.pak", "data");
@@ -634,69 +661,6 @@ TEST_P(RenameToDeviceName, RefusesTheNameInShortAndLongPaths) {
 INSTANTIATE_TEST_SUITE_P(Devices, RenameToDeviceName,
                          testing::Values("con.pak", "NUL.pak", "aux.zip", "com1.pak", "lpt9.pak",
                                          "prn", "con .pak", "conin$.pak"));
-
-// A link among the archives: Windows renames the link itself; Wine can only reach what a Unix
-// link points to, so there the link is kept and the rename refused.
-enum class LinkTarget { FileOutside, FileInside, Missing };
-
-struct LinkCase {
-    const char* name;
-    LinkTarget target;
-};
-
-class RenameLink : public testing::TestWithParam<LinkCase> {
-  protected:
-    std::string target() const {
-        switch (GetParam().target) {
-            case LinkTarget::FileOutside:
-                return outside.pathOf("b.pak");
-            case LinkTarget::FileInside:
-                return folder.pathOf("a.pak");
-            case LinkTarget::Missing:
-                return outside.pathOf("gone.pak");
-        }
-        return {};
-    }
-
-    TempFolder folder;
-    TempFolder outside{"mods"};
-};
-
-TEST_P(RenameLink, NeverMovesWhatTheLinkPointsTo) {
-    folder.writeFile("a.pak", "inside");
-    outside.writeFile("b.pak", "outside");
-    try {
-        folder.makeSymlink("link.pak", target());
-    } catch (const std::filesystem::filesystem_error& error) {
-        GTEST_SKIP() << "this system cannot make the link: " << error.what();
-    }
-    EXPECT_EQ(entryKind(folder.pathOf("link.pak")), EntryKind::Link);
-    if (GetParam().target != LinkTarget::Missing) {
-        EXPECT_THAT(listFiles(folder.path(), [](std::string_view) { return true; }),
-                    Optional(Contains("link.pak")));
-    }
-
-    const FileError error = renameFile(folder.pathOf("link.pak"), folder.pathOf("link.zip"));
-
-    if (runsUnderWine()) {
-        EXPECT_EQ(error, FileError::LinkUnsupported);
-        EXPECT_EQ(folder.runUnixShell("readlink link.pak; ls link.zip"),
-                  folder.runUnixShell("readlink link.pak") +
-                      "ls: cannot access 'link.zip': No such file or directory\n");
-    } else {
-        EXPECT_EQ(error, FileError::None);
-        EXPECT_EQ(entryKind(folder.pathOf("link.zip")), EntryKind::Link);
-    }
-    EXPECT_EQ(folder.readFile("a.pak"), "inside");
-    EXPECT_THAT(outside.entries(), ElementsAre("b.pak"));
-    EXPECT_EQ(outside.readFile("b.pak"), "outside");
-}
-
-INSTANTIATE_TEST_SUITE_P(Links, RenameLink,
-                         testing::Values(LinkCase{"ToAFileOutside", LinkTarget::FileOutside},
-                                         LinkCase{"ToAFileOfTheFolder", LinkTarget::FileInside},
-                                         LinkCase{"Dangling", LinkTarget::Missing}),
-                         [](const auto& info) { return info.param.name; });
 
 TEST(ListFiles, GivesNoLinkToAFolder) {
     TempFolder folder;

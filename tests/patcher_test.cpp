@@ -95,7 +95,7 @@ TEST_P(RefreshFromField, ShowsTheStoredSuffixAndListsWhatCarriesIt) {
     const RefreshCase& row = GetParam();
     writeTarget(row.field);
 
-    const std::string shown = patcher.refreshFromTarget();
+    const std::string shown = patcher.suffixBoxText();
 
     EXPECT_EQ(shown, row.shown);
     EXPECT_EQ(patcher.listArchives(shown), row.archives);
@@ -134,7 +134,7 @@ TEST_F(ListingTest, GivesTheSameListTwiceAndFollowsTheFolder) {
 TEST_F(PatcherTest, ReadOnlyTargetStillShowsItsSuffix) {
     writeTarget("pak\0"s);
     folder.makeReadOnly("Corvan.exe");
-    EXPECT_EQ(patcher.refreshFromTarget(), "pak");
+    EXPECT_EQ(patcher.suffixBoxText(), "pak");
 }
 
 // --- Suffix change -----------------------------------------------------------------------------
@@ -428,7 +428,7 @@ class FolderChangedBeforeTheClick : public ChangeTest,
                                     public testing::WithParamInterface<FolderChangeCase> {};
 
 TEST_P(FolderChangedBeforeTheClick, TheChangeWorksFromTheFolderAsItIsNow) {
-    ASSERT_EQ(patcher.refreshFromTarget(), "pak");
+    ASSERT_EQ(patcher.suffixBoxText(), "pak");
     GetParam().change(folder);
 
     const ChangeResult result = changeTo("zip", {Yes});
@@ -473,7 +473,7 @@ INSTANTIATE_TEST_SUITE_P(
 // tool since: the old suffix is what the field holds at the click, not what the window showed.
 TEST_F(ChangeTest, TheOldSuffixIsReadAtTheClick) {
     folder.makeReadOnly("Corvan.exe");
-    ASSERT_EQ(patcher.refreshFromTarget(), "pak");
+    ASSERT_EQ(patcher.suffixBoxText(), "pak");
     std::filesystem::permissions(test::fsPath(folder.pathOf("Corvan.exe")),
                                  std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
@@ -510,7 +510,7 @@ TEST_F(ChangeTest, AnArchiveReplacedDuringTheRenamesIsLeftAlone) {
 // A field that holds a program files' suffix is shown and can be changed away from.
 TEST_F(ChangeTest, AProgramFilesSuffixInTheFieldCanBeChangedAway) {
     writeTarget("dll\0"s);
-    EXPECT_EQ(patcher.refreshFromTarget(), "dll");
+    EXPECT_EQ(patcher.suffixBoxText(), "dll");
 
     const ChangeResult result = changeTo("pak", {No});
 
@@ -632,7 +632,7 @@ TEST_P(TargetCasing, IsFoundBackedUpAndRead) {
                                            ShownPrompt{PromptKind::Notice, "备份成功！"}));
     EXPECT_EQ(result.backup, BackupResult::Made);
     EXPECT_EQ(folder.readFile(BackupName), folder.readFile(GetParam()));
-    EXPECT_EQ(found.refreshFromTarget(), "pak");
+    EXPECT_EQ(found.suffixBoxText(), "pak");
     EXPECT_THAT(found.listArchives("pak"), ElementsAre("a.pak"));
 }
 
@@ -647,7 +647,7 @@ TEST_F(PatcherTest, BackupDeclinedLeavesNoTraceAndIsOfferedAgain) {
     EXPECT_EQ(result.backup, BackupResult::Declined);
     EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Question, BackupQuestion}));
     EXPECT_THAT(folder.entries(), ElementsAre("Corvan.exe", "CorvanSuffix.exe"));
-    EXPECT_EQ(patcher.refreshFromTarget(), "pak");
+    EXPECT_EQ(patcher.suffixBoxText(), "pak");
 
     prompts.script({No});
     (void)patcher.offerBackup();
@@ -665,7 +665,7 @@ TEST_P(ExistingBackup, SilencesTheOffer) {
 
     EXPECT_EQ(result.backup, BackupResult::AlreadyThere);
     EXPECT_THAT(prompts.shown, IsEmpty());
-    EXPECT_EQ(patcher.refreshFromTarget(), "pak");
+    EXPECT_EQ(patcher.suffixBoxText(), "pak");
     if (!isDirectory) {
         EXPECT_EQ(folder.readFile(BackupName), "earlier");
     }
@@ -1162,7 +1162,7 @@ TEST_F(FullDiskTest, BackupFailsLeavesNothingAndIsOfferedAgain) {
                                                        "没有生成备份，下次启动时会再次询问。"}));
     EXPECT_THAT(listFiles(*game, [](std::string_view) { return true; }),
                 testing::Optional(ElementsAre("Corvan.exe")));
-    EXPECT_EQ(patcher.refreshFromTarget(), "pak");
+    EXPECT_EQ(patcher.suffixBoxText(), "pak");
 
     prompts.script({No});
     EXPECT_EQ(patcher.offerBackup().backup, BackupResult::Declined);
@@ -1630,7 +1630,7 @@ TEST_P(CutOffChange, TheNextStartConvergesAndLosesNothing) {
 
     EXPECT_EQ(next.shown.size(), GetParam().asksAtStart ? 1u : 0u);
     const std::string suffix = GetParam().finalSuffix;
-    EXPECT_EQ(restarted.refreshFromTarget(), suffix);
+    EXPECT_EQ(restarted.suffixBoxText(), suffix);
     EXPECT_FALSE(folder.exists(RecordName));
     for (const std::string& stem : stems) {
         const std::string original = stem + (stem == "B" ? ".PAK" : ".pak");
@@ -1738,7 +1738,7 @@ TEST_P(CutOffRestore, TheNextStartConvergesWithAtMostOneQuestion) {
 
     const RestoreCutCase& row = GetParam();
     EXPECT_EQ(next.shown.size(), row.asksAtStart ? 1u : 0u);
-    EXPECT_EQ(restarted.refreshFromTarget(), row.finalSuffix);
+    EXPECT_EQ(restarted.suffixBoxText(), row.finalSuffix);
     EXPECT_EQ(folder.readFile("Corvan.exe"), row.finalSuffix == "pak" ? backupBytes : targetBytes);
     EXPECT_THAT(folder.entries(),
                 ElementsAre("Corvan.exe", BackupName, "CorvanSuffix.exe", "a." + row.finalSuffix,

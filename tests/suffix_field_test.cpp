@@ -30,7 +30,7 @@ void expectUnknownBuild(const TempFolder& folder) {
     {
         Opened target = openTarget(folder.pathOf("Corvan.exe"));
         ASSERT_TRUE(target.file);
-        EXPECT_EQ(suffixInField(*target.file), std::nullopt);
+        EXPECT_EQ(readStoredSuffix(*target.file), std::nullopt);
     }
     EXPECT_EQ(folder.readFile("Corvan.exe"), before);
 }
@@ -44,7 +44,7 @@ struct TextCase {
 class FieldText : public testing::TestWithParam<TextCase> {};
 
 TEST_P(FieldText, EndsWhereTheStoredTextEnds) {
-    EXPECT_EQ(fieldText(GetParam().raw), GetParam().text);
+    EXPECT_EQ(parseFieldTextForDisplay(GetParam().raw), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,7 +140,7 @@ const std::vector<StoredCase> StoredFields = {
 class StoredSuffix : public testing::TestWithParam<StoredCase> {};
 
 TEST_P(StoredSuffix, IsReadOnlyFromASuffixAndItsZeroByte) {
-    EXPECT_EQ(storedSuffix(GetParam().field), GetParam().suffix);
+    EXPECT_EQ(parseStoredSuffix(GetParam().field), GetParam().suffix);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, StoredSuffix, testing::ValuesIn(StoredFields),
@@ -184,7 +184,7 @@ TEST_P(WriteSuffixField, ChangesOnlyTheFieldAndReadsBack) {
     std::string expected = original;
     expected.replace(SuffixOffset, SuffixFieldWidth, row.fieldAfter);
     EXPECT_EQ(folder.readFile("Corvan.exe"), expected);
-    EXPECT_EQ(readSuffixField(folder.pathOf("Corvan.exe")), row.suffix);
+    EXPECT_EQ(readFieldTextForDisplay(folder.pathOf("Corvan.exe")), row.suffix);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, WriteSuffixField,
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, WriteSuffixField,
 TEST(ReadSuffixField, IgnoresTheByteBehindTheThirdLetter) {
     TempFolder folder;
     folder.writeFile("Corvan.exe", executableBytes("pakX"));
-    EXPECT_EQ(readSuffixField(folder.pathOf("Corvan.exe")), "pak");
+    EXPECT_EQ(readFieldTextForDisplay(folder.pathOf("Corvan.exe")), "pak");
 }
 
 struct ShortTargetCase {
@@ -216,7 +216,7 @@ TEST_P(ShortTarget, ReadsWhatExistsAndIsNeverLengthened) {
     TempFolder folder;
     folder.writeFile("Corvan.exe", executableBytes("pak\0"s, GetParam().size));
 
-    EXPECT_EQ(readSuffixField(folder.pathOf("Corvan.exe")), GetParam().text);
+    EXPECT_EQ(readFieldTextForDisplay(folder.pathOf("Corvan.exe")), GetParam().text);
     expectUnknownBuild(folder);
 }
 
@@ -234,7 +234,7 @@ TEST(ReadOnlyTarget, ShowsItsSuffixButIsNotOpenedForWriting) {
     folder.writeFile("Corvan.exe", executableBytes("pak\0"s));
     folder.makeReadOnly("Corvan.exe");
 
-    EXPECT_EQ(readSuffixField(folder.pathOf("Corvan.exe")), "pak");
+    EXPECT_EQ(readFieldTextForDisplay(folder.pathOf("Corvan.exe")), "pak");
     const Opened target = openTarget(folder.pathOf("Corvan.exe"));
     EXPECT_FALSE(target.file);
     EXPECT_EQ(target.error, FileError::ReadOnly);
@@ -242,7 +242,7 @@ TEST(ReadOnlyTarget, ShowsItsSuffixButIsNotOpenedForWriting) {
 
 TEST(MissingTarget, ReadsAsEmpty) {
     TempFolder folder;
-    EXPECT_EQ(readSuffixField(folder.pathOf("Corvan.exe")), "");
+    EXPECT_EQ(readFieldTextForDisplay(folder.pathOf("Corvan.exe")), "");
     EXPECT_EQ(openTarget(folder.pathOf("Corvan.exe")).error, FileError::Missing);
     EXPECT_FALSE(folder.exists("Corvan.exe"));
 }

@@ -30,7 +30,7 @@ bool Session::start() {
     }
     patcher_.emplace(std::move(*target), *this);
     patcher_->offerBackup();
-    window_.showSuffix(patcher_->refreshFromTarget());
+    window_.showSuffix(patcher_->suffixBoxText());
     working_ = true;
     patcher_->offerToFinishChange();
     finishWork();

@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "patcher/patcher.hpp"
+#include "patcher/results.hpp"
+#include "platform/files.hpp"
 
 // What the prompts say, in the player's language, and the title of their boxes.
 namespace corvan {

@@ -7,6 +7,7 @@
 
 #include "patcher/change_record.hpp"
 #include "patcher/prompts.hpp"
+#include "patcher/results.hpp"
 #include "patcher/suffix_field.hpp"
 #include "platform/files.hpp"
 
@@ -28,103 +29,6 @@ struct FoundTarget {
     std::string targetName;
 };
 
-enum class BackupResult { AlreadyThere, Declined, Made, TargetUnreadable, Failed };
-
-struct BackupOutcome {
-    BackupResult backup = BackupResult::AlreadyThere;
-    // Why the executable could not be read or the copy failed.
-    FileError backupError = FileError::None;
-};
-
-// Why Corvan.exe cannot be opened for writing: told alike for a change and a restore.
-enum class TargetProblem { Missing, InUse, ReadOnly, DiskReadOnly, Denied, NotAFile, Other };
-
-enum class ChangeStatus {
-    Written,
-    InvalidSuffix,       // the typed text is no valid suffix
-    TargetMissing,       // Corvan.exe is gone
-    TargetInUse,         // held by the running game
-    TargetReadOnly,      // marked read-only
-    TargetDenied,        // no permission to write it
-    TargetNotAFile,      // a directory or a device
-    UnknownBuild,        // too short, or its field holds no suffix
-    WriteFailed,         // the write or the flush failed
-    ProgramSuffix,       // the suffix of program files such as exe or dll
-    TargetDiskReadOnly,  // the disk or folder cannot be written at all
-    RecordInTheWay,      // an entry that is not our record holds the change record's name
-    RecordNotWritten,    // the change record could not be written
-    TargetUnopenable,    // the system failed to open it for another reason
-    RecordUnreadable,    // an entry that cannot be read holds the change record's name
-};
-
-enum class RenameProblem {
-    NameTaken,          // an entry of the new name exists
-    InUse,              // another program holds the archive
-    NoLongerAnArchive,  // it changed since it was listed: gone or a directory now
-    NoSpace,            // the disk is full
-    DiskReadOnly,       // the disk or folder cannot be written at all
-    Denied,             // no permission, or marked read-only
-    UnusableName,       // the system cannot address the name reliably
-    LinkNotRenamable,   // a link this system cannot rename without moving its target
-    Other,
-};
-
-// Why the archives could not be listed after the field was written.
-enum class ListingFailure {
-    FolderMoved,       // the game folder is no longer where the tool started
-    FolderUnreadable,  // no permission to read it, or another error
-};
-
-struct KeptArchive {
-    std::string name;
-    RenameProblem problem;
-    bool operator==(const KeptArchive&) const = default;
-};
-
-struct ChangeResult {
-    ChangeStatus status = ChangeStatus::InvalidSuffix;
-    // The suffix the field held at the click; empty unless the field was written.
-    std::string oldSuffix;
-    // True when the player answered Yes to the renames.
-    bool renamesAccepted = false;
-    // The archives' names before the change, in the order they were renamed or kept.
-    std::vector<std::string> renamed;
-    std::vector<KeptArchive> kept;
-    // Set when the archives could not be listed; nothing was renamed and the record stays.
-    std::optional<ListingFailure> listingFailure;
-    // What the suffix box shows afterwards.
-    std::string suffixText;
-};
-
-enum class RestoreStatus {
-    Restored,
-    Declined,          // the player answered No
-    BackupUnreadable,  // the backup is gone, is no regular file or cannot be read
-    TargetMissing,
-    TargetInUse,
-    TargetReadOnly,
-    TargetDenied,
-    TargetNotAFile,
-    TargetDiskReadOnly,   // the disk or folder cannot be written at all
-    TargetUnopenable,     // the system failed to open it for another reason
-    CopyFailed,           // the copy could not be made or put in place
-    BackupTooShort,       // it ends before the end of the suffix field
-    BackupUnknownBuild,   // its field holds no suffix
-    BackupProgramSuffix,  // its field holds the suffix of program files such as exe or dll
-    NotRecorded,          // the renames could not be recorded; renames.status says why
-};
-
-struct RestoreResult {
-    RestoreStatus status = RestoreStatus::Declined;
-    // Why the backup could not be read or the copy failed.
-    FileError error = FileError::None;
-    // The renames offered after a restore, as after a change: oldSuffix is the suffix the field
-    // held before; empty when none were offered. Its status tells why a restore was NotRecorded.
-    ChangeResult renames;
-    // What the suffix box shows afterwards.
-    std::string suffixText;
-};
-
 // The game's executable in the folder: "Corvan.exe" or, on file systems that tell case, one of
 // three other casings tried in turn. Nothing when the folder holds none.
 std::optional<FoundTarget> findTarget(GameFolder folder);
@@ -140,8 +44,9 @@ class SuffixPatcher {
     // question offers to rename them now. A stale record is removed without a word; an entry of
     // the record's name that cannot be read is told. Nothing when no question was asked.
     std::optional<ChangeResult> offerToFinishChange();
-    // The text the suffix box shows: the suffix stored in the executable.
-    [[nodiscard]] std::string refreshFromTarget() const;
+    // The text the suffix box shows, read afresh from the executable's field for display: the
+    // suffix stored there, or whatever text the field holds instead.
+    [[nodiscard]] std::string suffixBoxText() const;
     // Writes the typed suffix into the executable, asks whether the archives should follow and
     // renames them on Yes, working from the folder as it is at the click; tells the player of
     // every failure and refreshes. The change is recorded before the write and the record
@@ -159,8 +64,8 @@ class SuffixPatcher {
     // player of every failure and refreshes.
     [[nodiscard]] RestoreResult restoreFromBackup();
 
-    // The names of the archives that carry `suffix`, sorted; never the executable, its backup or
-    // the tool. An invalid suffix lists nothing.
+    // The names of the archives that carry `suffix`, sorted; never the executable, its backup, the
+    // change record or the tool. An invalid suffix lists nothing.
     [[nodiscard]] std::vector<std::string> listArchives(const std::string& suffix) const;
 
   private:
@@ -178,23 +83,33 @@ class SuffixPatcher {
         Suffix after;
     };
 
+    static constexpr std::string_view BackupName = "Corvan.exe.备份";
+
+    // The folder's files, shared by every operation (patcher.cpp).
     std::string pathOf(std::string_view name) const;
     std::string recordPath() const;
     bool isOwnFile(std::string_view name) const;
+    std::optional<std::vector<std::string>> findArchives(const Suffix& suffix) const;
+    std::optional<std::vector<std::string>> archivesToRename(const SuffixChange& change) const;
+
+    // The backup offer (backup.cpp).
     BackupOutcome makeBackup() const;
+
+    // The change and its renames (change.cpp); finishing a change and a restore rename through
+    // them as well.
     WriteOutcome writeField(const Suffix& newSuffix);
-    void askAndRename(const SuffixChange& change, ChangeResult& result);
     static SuffixChange changeFrom(Suffix fieldSuffix, const Suffix& newSuffix,
                                    const ChangeRecord& record);
     std::optional<ChangeStatus> recordChange(const SuffixChange& change) const;
-    std::optional<std::vector<std::string>> findArchives(const Suffix& suffix) const;
-    std::optional<std::vector<std::string>> archivesToRename(const SuffixChange& change) const;
+    void askAndRename(const SuffixChange& change, ChangeResult& result);
     void renameArchives(const SuffixChange& change, ChangeResult& result);
-    std::optional<RestoredField> replaceTargetWithBackup(RestoreResult& result);
-    void offerRenamesAfterRestore(const RestoredField& field, ChangeResult& renames);
     std::optional<RenameProblem> renameArchive(const std::string& name,
                                                const SuffixChange& change) const;
     void tellOutcome(const ChangeResult& result, const std::string& newSuffix);
+
+    // The restore (restore.cpp).
+    std::optional<RestoredField> replaceTargetWithBackup(RestoreResult& result);
+    void offerRenamesAfterRestore(const RestoredField& field, ChangeResult& renames);
 
     GameFolder folder_;
     // The name under which the executable was found; every access uses it.

@@ -86,11 +86,11 @@ bool namesProgramFiles(const Suffix& suffix) {
     });
 }
 
-std::string fieldText(std::string_view rawBytes) {
+std::string parseFieldTextForDisplay(std::string_view rawBytes) {
     return replaceInvalidUtf8(textBytes(rawBytes));
 }
 
-std::optional<std::string> storedSuffix(std::string_view fieldBytes) {
+std::optional<std::string> parseStoredSuffix(std::string_view fieldBytes) {
     if (fieldBytes.size() < SuffixFieldWidth) {
         return std::nullopt;
     }
@@ -106,14 +106,15 @@ Opened openTarget(const std::string& targetPath) {
     return File::openForUpdate(targetPath);
 }
 
-std::string readSuffixField(const std::string& targetPath) {
+std::string readFieldTextForDisplay(const std::string& targetPath) {
     const Opened target = File::openForReading(targetPath);
-    return target.file ? fieldText(target.file->readAt(SuffixOffset, SuffixReadLength))
-                       : std::string{};
+    return target.file
+               ? parseFieldTextForDisplay(target.file->readAt(SuffixOffset, SuffixReadLength))
+               : std::string{};
 }
 
-std::optional<Suffix> suffixInField(File& target) {
-    const auto stored = storedSuffix(target.readAt(SuffixOffset, SuffixFieldWidth));
+std::optional<Suffix> readStoredSuffix(const File& file) {
+    const auto stored = parseStoredSuffix(file.readAt(SuffixOffset, SuffixFieldWidth));
     return stored ? Suffix::of(*stored) : std::nullopt;
 }
 

@@ -42,30 +42,37 @@ class Suffix {
 // program files into the next change.
 bool namesProgramFiles(const Suffix& suffix);
 
-// The text held by the raw bytes read from the field: it ends before the first 00 or 1A byte;
-// a byte of 80 or more pairs with the next one, and a pair ending in 00 ends the text. Bytes
-// that are not UTF-8 come out as U+FFFD, so the result is always displayable text.
-std::string fieldText(std::string_view rawBytes);
+// Two readers of the field, one for each purpose. The strict one, readStoredSuffix, yields the
+// suffix or nothing and decides every change and restore. The one for display,
+// readFieldTextForDisplay, yields whatever text the field holds, for the suffix box. The parse
+// functions do the same on bytes already read.
 
-// The suffix held by the field's four raw bytes: 1 to 3 ASCII letters or digits followed by a
-// zero byte inside the four. Anything else, fewer bytes included, is an executable of another
+// For display: the text held by the raw bytes read from the field: it ends before the first 00 or
+// 1A byte; a byte of 80 or more pairs with the next one, and a pair ending in 00 ends the text.
+// Bytes that are not UTF-8 come out as U+FFFD, so the result is always displayable text.
+std::string parseFieldTextForDisplay(std::string_view rawBytes);
+
+// Strict: the suffix held by the field's four raw bytes: 1 to 3 ASCII letters or digits followed
+// by a zero byte inside the four. Anything else, fewer bytes included, is an executable of another
 // build: nothing.
-std::optional<std::string> storedSuffix(std::string_view fieldBytes);
+std::optional<std::string> parseStoredSuffix(std::string_view fieldBytes);
 
 // The target opened for reading and writing, or why it cannot be.
 Opened openTarget(const std::string& targetPath);
 
-// The suffix stored in the target, read with read access only, so that a read-only target or
-// one held by the running game still shows it; empty when it cannot be read or holds no text.
-std::string readSuffixField(const std::string& targetPath);
+// For display: the text the target's field holds, read with read access only, so that a
+// read-only target or one held by the running game still shows it; empty when it cannot be read
+// or holds no text.
+std::string readFieldTextForDisplay(const std::string& targetPath);
 
-// The suffix the open target's field holds: the change's old suffix. Nothing for an executable
-// of another build (too short, or its field holds no suffix), which is never to be written.
-std::optional<Suffix> suffixInField(File& target);
+// Strict: the suffix the open file's field holds, such as the change's old suffix. Nothing for an
+// executable of another build (too short, or its field holds no suffix), which is never to be
+// written.
+std::optional<Suffix> readStoredSuffix(const File& file);
 
 // Writes the suffix and one zero byte at SuffixOffset of the open target and flushes it; false
 // when the write or the flush failed. The caller has found a suffix in the field with
-// suffixInField, so an executable of another build is never changed. Never changes the file's
+// readStoredSuffix, so an executable of another build is never changed. Never changes the file's
 // length.
 bool writeSuffixField(File& target, const Suffix& suffix);
 

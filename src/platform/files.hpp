@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // File services over the host file system. Paths and names are UTF-8; the Windows
@@ -90,7 +91,6 @@ using FileStepHook = std::function<void(FileStep step, const std::string& path)>
 // removeFile (on POSIX), and when copyFileWhole or replaceFileWhole has written and checked its
 // copy, before it is put in place (`path` is then the destination); none is set outside tests.
 void setFileStepHook(FileStepHook hook);
-void fileStepDone(FileStep step, const std::string& path);
 
 struct Opened;
 
@@ -99,8 +99,10 @@ class File {
   public:
 #ifdef _WIN32
     using Handle = void*;
+    static constexpr Handle NoHandle = nullptr;
 #else
     using Handle = int;
+    static constexpr Handle NoHandle = -1;
 #endif
 
     // An existing regular file for reading and writing. On Windows it is shared with readers
@@ -120,11 +122,19 @@ class File {
         return File{handle};
     }
 
-    File(File&& other) noexcept;
-    File& operator=(File&& other) noexcept;
+    File(File&& other) noexcept : handle_(std::exchange(other.handle_, NoHandle)) {}
+    File& operator=(File&& other) noexcept {
+        if (this != &other) {
+            close();
+            handle_ = std::exchange(other.handle_, NoHandle);
+        }
+        return *this;
+    }
     File(const File&) = delete;
     File& operator=(const File&) = delete;
-    ~File();
+    ~File() {
+        close();
+    }
 
     std::optional<std::uint64_t> size() const;
     // Reads up to `count` bytes at `offset`; fewer at the end of the file, none past it.
@@ -144,7 +154,10 @@ class File {
     friend class TemporaryFile;
 
     explicit File(Handle handle) : handle_(handle) {}
+    // Closes the handle, if any, and leaves NoHandle.
     void close();
+    // The platform's call that closes an open handle.
+    static void closeHandle(Handle handle);
 
     Handle handle_;
 };

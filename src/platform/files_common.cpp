@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/file_steps.hpp"
 #include "platform/temporary_file.hpp"
 
 namespace corvan {
@@ -41,6 +42,12 @@ FileStepHook& fileStepHook() {
 
 void setFileStepHook(FileStepHook hook) {
     fileStepHook() = std::move(hook);
+}
+
+void File::close() {
+    if (handle_ != NoHandle) {
+        closeHandle(std::exchange(handle_, NoHandle));
+    }
 }
 
 void fileStepDone(FileStep step, const std::string& path) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/file_steps.hpp"
 #include "platform/files.hpp"
 #include "platform/temporary_file.hpp"
 
@@ -261,25 +262,8 @@ Opened File::createNew(const std::string& path) {
     return {File{fd}, FileError::None};
 }
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, NoFile)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, NoFile);
-    }
-    return *this;
-}
-
-File::~File() {
-    close();
-}
-
-void File::close() {
-    if (handle_ != NoFile) {
-        ::close(handle_);
-        handle_ = NoFile;
-    }
+void File::closeHandle(Handle handle) {
+    ::close(handle);
 }
 
 std::optional<std::uint64_t> File::size() const {

@@ -484,25 +484,8 @@ Opened File::createNew(const std::string& path) {
     return {File::adopt(handle), FileError::None};
 }
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-}
-
-File::~File() {
-    close();
-}
-
-void File::close() {
-    if (handle_ != nullptr) {
-        CloseHandle(handle_);
-        handle_ = nullptr;
-    }
+void File::closeHandle(Handle handle) {
+    CloseHandle(handle);
 }
 
 std::optional<std::uint64_t> File::size() const {

@@ -1,0 +1,79 @@
+#include "patcher/patcher.hpp"
+
+#include <algorithm>
+
+#include "patcher/archive_names.hpp"
+#include "patcher/messages.hpp"
+
+// SuffixPatcher's offer at start-up to finish a recorded change that was cut off.
+namespace corvan {
+
+namespace {
+
+// True when the archive at `from` can be renamed to `to` now: it is a file or a link and the new
+// name is free, or names the archive itself in another letter case.
+bool canRenameNow(const std::string& from, const std::string& to) {
+    const EntryKind kind = entryKind(from);
+    return (kind == EntryKind::RegularFile || kind == EntryKind::Link) &&
+           (equalsIgnoringAsciiCase(from, to) || !fileExists(to));
+}
+
+}  // namespace
+
+std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
+    const ChangeRecord record = readChangeRecord(recordPath());
+    // It may be ours: the player is told that it cannot be read, and nothing is done.
+    if (record.unreadable) {
+        prompts_.showPrompt(PromptKind::Warning, std::string{UnreadableRecordAtStartText});
+        return std::nullopt;
+    }
+    // No record, or one that is not ours and is never trusted.
+    if (!record.change) {
+        return std::nullopt;
+    }
+    const SuffixChange& change = *record.change;
+    const std::string field = suffixBoxText();
+    // A field that cannot be read now proves nothing: the record stays for the next start.
+    if (field.empty()) {
+        return std::nullopt;
+    }
+    // The player changed the suffix back, or to another one, since.
+    if (field != change.to.text()) {
+        removeChangeRecord(recordPath());
+        return std::nullopt;
+    }
+    const auto archives = archivesToRename(change);
+    // A folder that cannot be listed now keeps the record for the next start.
+    if (!archives) {
+        return std::nullopt;
+    }
+    if (archives->empty()) {
+        removeChangeRecord(recordPath());
+        return std::nullopt;
+    }
+    // Archives that cannot move now (their new names are taken, say) keep the record without a
+    // question: a click on the same suffix finishes them once the player has cleared the way.
+    if (std::none_of(archives->begin(), archives->end(), [&](const std::string& name) {
+            return canRenameNow(pathOf(name),
+                                pathOf(renamedArchive(name, change.from.text(), change.to.text())));
+        })) {
+        return std::nullopt;
+    }
+    ChangeResult result;
+    result.status = ChangeStatus::Written;
+    result.oldSuffix = change.from.text();
+    result.suffixText = change.to.text();
+    result.renamesAccepted = prompts_.showPrompt(
+        PromptKind::Question,
+        unfinishedChangeText(change.from.text(), change.to.text(), archives->size()));
+    if (result.renamesAccepted) {
+        renameArchives(change, result);
+        tellOutcome(result, change.to.text());
+    } else {
+        // No is final, as after the change's own question.
+        removeChangeRecord(recordPath());
+    }
+    return result;
+}
+
+}  // namespace corvan

@@ -1,0 +1,131 @@
+#include "patcher/patcher.hpp"
+
+#include "patcher/messages.hpp"
+#include "patcher/target_problem.hpp"
+
+// SuffixPatcher's restore of the executable from its backup, and the renames it offers.
+namespace corvan {
+
+namespace {
+
+// The suffix the backup's field holds, or why the backup is none to restore from: a backup cut
+// short or of another build would break the game, and one holding the suffix of program files
+// would sweep them into the next change.
+std::optional<Suffix> suffixOfBackup(const File& backup, RestoreStatus& refusal) {
+    if (backup.size().value_or(0) < SuffixOffset + SuffixFieldWidth) {
+        refusal = RestoreStatus::BackupTooShort;
+        return std::nullopt;
+    }
+    std::optional<Suffix> suffix = readStoredSuffix(backup);
+    if (!suffix) {
+        refusal = RestoreStatus::BackupUnknownBuild;
+    } else if (namesProgramFiles(*suffix)) {
+        refusal = RestoreStatus::BackupProgramSuffix;
+        suffix.reset();
+    }
+    return suffix;
+}
+
+// The renames a restore offers: none when the field held no suffix before, the restored one, or
+// the suffix of program files, which are never renamed.
+std::optional<SuffixChange> renamesOfRestore(const std::optional<Suffix>& before,
+                                             const Suffix& after) {
+    if (!before || *before == after || namesProgramFiles(*before)) {
+        return std::nullopt;
+    }
+    return SuffixChange{*before, after};
+}
+
+}  // namespace
+
+RestoreResult SuffixPatcher::restoreFromBackup() {
+    RestoreResult result;
+    if (prompts_.showPrompt(PromptKind::Question, std::string{RestoreQuestionText})) {
+        if (const auto field = replaceTargetWithBackup(result)) {
+            offerRenamesAfterRestore(*field, result.renames);
+        } else {
+            prompts_.showPrompt(PromptKind::Warning,
+                                restoreRefusedText(result, HostWriteRightsRemedy));
+        }
+    }
+    result.suffixText = suffixBoxText();
+    return result;
+}
+
+// The target is checked as a change checks it, right before the copy, and closed again: Windows
+// replaces no open file. The backup is read only when it is a regular file of its own, and its
+// field before anything changes. The change of suffix is recorded before the replace and the
+// record goes again when the replace does not happen, so that a run cut off anywhere leaves a
+// folder that the next start brings together.
+std::optional<SuffixPatcher::RestoredField> SuffixPatcher::replaceTargetWithBackup(
+    RestoreResult& result) {
+    const std::string targetPath = pathOf(targetName_);
+    std::optional<Suffix> before;
+    if (Opened target = openTarget(targetPath); target.file) {
+        before = readStoredSuffix(*target.file);
+    } else {
+        result.status = statusOf<RestoreStatus>(targetProblemOf(target.error));
+        return std::nullopt;
+    }
+    const std::string backupPath = pathOf(BackupName);
+    if (entryKind(backupPath) != EntryKind::RegularFile) {
+        result.error = fileExists(backupPath) ? FileError::NotAFile : FileError::Missing;
+        result.status = RestoreStatus::BackupUnreadable;
+        return std::nullopt;
+    }
+    const Opened backup = File::openForReading(backupPath);
+    if (!backup.file) {
+        result.error = backup.error;
+        result.status = RestoreStatus::BackupUnreadable;
+        return std::nullopt;
+    }
+    std::optional<Suffix> after = suffixOfBackup(*backup.file, result.status);
+    if (!after) {
+        return std::nullopt;
+    }
+    const auto change = renamesOfRestore(before, *after);
+    if (const auto problem = change ? recordChange(*change) : std::nullopt) {
+        result.renames.status = *problem;
+        result.status = RestoreStatus::NotRecorded;
+        return std::nullopt;
+    }
+    result.error = replaceFileWhole(*backup.file, targetPath);
+    if (result.error == FileError::None) {
+        result.status = RestoreStatus::Restored;
+        return RestoredField{std::move(before), std::move(*after)};
+    }
+    if (change) {
+        removeChangeRecord(recordPath());
+    }
+    // The game may have taken its executable between the check and the replace.
+    result.status =
+        result.error == FileError::InUse ? RestoreStatus::TargetInUse : RestoreStatus::CopyFailed;
+    return std::nullopt;
+}
+
+// The archives may still carry the suffix the field held before the restore: the question of a
+// change offers to bring them along, and its renames do it under the record written before the
+// replace. Without such archives the record goes and a notice says that the restore is done; a
+// program files' suffix before is never renamed from, and the notice says so.
+void SuffixPatcher::offerRenamesAfterRestore(const RestoredField& field, ChangeResult& renames) {
+    if (field.before && namesProgramFiles(*field.before)) {
+        prompts_.showPrompt(PromptKind::Notice,
+                            programFilesNotRenamedText(RestoreDoneText, field.before->text()));
+        return;
+    }
+    const auto change = renamesOfRestore(field.before, field.after);
+    const auto archives = change ? archivesToRename(*change) : std::nullopt;
+    if (!archives || archives->empty()) {
+        // A folder that cannot be listed now keeps the record for the next start.
+        if (archives) {
+            removeChangeRecord(recordPath());
+        }
+        prompts_.showPrompt(PromptKind::Notice, std::string{RestoreDoneText});
+        return;
+    }
+    renames.status = ChangeStatus::Written;
+    askAndRename(*change, renames);
+    tellOutcome(renames, change->to.text());
+}
+
+}  // namespace corvan

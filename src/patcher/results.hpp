@@ -1,0 +1,110 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files.hpp"
+
+// What the patcher's operations report: how the backup offer, a change of suffix with its renames
+// and a restore went. The front ends and the prompts' texts read them.
+namespace corvan {
+
+enum class BackupResult { AlreadyThere, Declined, Made, TargetUnreadable, Failed };
+
+struct BackupOutcome {
+    BackupResult backup = BackupResult::AlreadyThere;
+    // Why the executable could not be read or the copy failed.
+    FileError backupError = FileError::None;
+};
+
+// Why Corvan.exe cannot be opened for writing: told alike for a change and a restore.
+enum class TargetProblem { Missing, InUse, ReadOnly, DiskReadOnly, Denied, NotAFile, Other };
+
+enum class ChangeStatus {
+    Written,
+    InvalidSuffix,       // the typed text is no valid suffix
+    TargetMissing,       // Corvan.exe is gone
+    TargetInUse,         // held by the running game
+    TargetReadOnly,      // marked read-only
+    TargetDenied,        // no permission to write it
+    TargetNotAFile,      // a directory or a device
+    UnknownBuild,        // too short, or its field holds no suffix
+    WriteFailed,         // the write or the flush failed
+    ProgramSuffix,       // the suffix of program files such as exe or dll
+    TargetDiskReadOnly,  // the disk or folder cannot be written at all
+    RecordInTheWay,      // an entry that is not our record holds the change record's name
+    RecordNotWritten,    // the change record could not be written
+    TargetUnopenable,    // the system failed to open it for another reason
+    RecordUnreadable,    // an entry that cannot be read holds the change record's name
+};
+
+enum class RenameProblem {
+    NameTaken,          // an entry of the new name exists
+    InUse,              // another program holds the archive
+    NoLongerAnArchive,  // it changed since it was listed: gone or a directory now
+    NoSpace,            // the disk is full
+    DiskReadOnly,       // the disk or folder cannot be written at all
+    Denied,             // no permission, or marked read-only
+    UnusableName,       // the system cannot address the name reliably
+    LinkNotRenamable,   // a link this system cannot rename without moving its target
+    Other,
+};
+
+// Why the archives could not be listed after the field was written.
+enum class ListingFailure {
+    FolderMoved,       // the game folder is no longer where the tool started
+    FolderUnreadable,  // no permission to read it, or another error
+};
+
+struct KeptArchive {
+    std::string name;
+    RenameProblem problem;
+    bool operator==(const KeptArchive&) const = default;
+};
+
+struct ChangeResult {
+    ChangeStatus status = ChangeStatus::InvalidSuffix;
+    // The suffix the field held at the click; empty unless the field was written.
+    std::string oldSuffix;
+    // True when the player answered Yes to the renames.
+    bool renamesAccepted = false;
+    // The archives' names before the change, in the order they were renamed or kept.
+    std::vector<std::string> renamed;
+    std::vector<KeptArchive> kept;
+    // Set when the archives could not be listed; nothing was renamed and the record stays.
+    std::optional<ListingFailure> listingFailure;
+    // What the suffix box shows afterwards.
+    std::string suffixText;
+};
+
+enum class RestoreStatus {
+    Restored,
+    Declined,          // the player answered No
+    BackupUnreadable,  // the backup is gone, is no regular file or cannot be read
+    TargetMissing,
+    TargetInUse,
+    TargetReadOnly,
+    TargetDenied,
+    TargetNotAFile,
+    TargetDiskReadOnly,   // the disk or folder cannot be written at all
+    TargetUnopenable,     // the system failed to open it for another reason
+    CopyFailed,           // the copy could not be made or put in place
+    BackupTooShort,       // it ends before the end of the suffix field
+    BackupUnknownBuild,   // its field holds no suffix
+    BackupProgramSuffix,  // its field holds the suffix of program files such as exe or dll
+    NotRecorded,          // the renames could not be recorded; renames.status says why
+};
+
+struct RestoreResult {
+    RestoreStatus status = RestoreStatus::Declined;
+    // Why the backup could not be read or the copy failed.
+    FileError error = FileError::None;
+    // The renames offered after a restore, as after a change: oldSuffix is the suffix the field
+    // held before; empty when none were offered. Its status tells why a restore was NotRecorded.
+    ChangeResult renames;
+    // What the suffix box shows afterwards.
+    std::string suffixText;
+};
+
+}  // namespace corvan
