@@ -183,9 +183,6 @@ void detachStandardErrorFromDesktop() {
 std::string toolBuildPath() {
     return test::windowsPathOf(CORVAN_TOOL_PATH);
 }
-std::string bareWindowBuildPath() {
-    return test::windowsPathOf(CORVAN_BARE_WINDOW_PATH);
-}
 
 std::string copyProgramInto(const test::TempFolder& folder, const std::string& programPath) {
     const std::string copy = folder.pathOf(fileNameOf(programPath));

@@ -51,7 +51,6 @@ class DesktopTest : public testing::Test {
 
 // The freshly built programs, as Windows paths.
 std::string toolBuildPath();
-std::string bareWindowBuildPath();
 
 // Copies a program into the folder under its own file name and returns the copy's path.
 std::string copyProgramInto(const test::TempFolder& folder, const std::string& programPath);
