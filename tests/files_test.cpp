@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <string>
+#include <thread>
 
 #include "child_process.hpp"
 #include "fakes.hpp"
@@ -591,12 +594,16 @@ TEST(RenameFile, ChangesOnlyTheLetterCase) {
 }
 
 // Entries that already hold the new name, each of which a rename has replaced or quietly
-// skipped somewhere (under Wine: a dangling link, or another name of the archive itself).
-enum class Taker { PlainFile, HardLinkToArchive, LinkToArchive, DanglingLink };
+// skipped somewhere (under Wine: a dangling link, or another name of the archive itself; on
+// Windows and under Wine: the name in other letters' case).
+enum class Taker { PlainFile, HardLinkToArchive, LinkToArchive, DanglingLink, OtherCase };
 
 struct TakerCase {
     const char* name;
     Taker taker;
+    // Whether many other files of the folder were renamed first, as in a change of many
+    // archives: the new names may then be looked up another way than in a change of few.
+    bool afterManyRenames;
 };
 
 class RenameOntoTakenName : public testing::TestWithParam<TakerCase> {
@@ -611,7 +618,25 @@ class RenameOntoTakenName : public testing::TestWithParam<TakerCase> {
                 return folder.makeSymlink(name, folder.pathOf("sound.pak"));
             case Taker::DanglingLink:
                 return folder.makeSymlink(name, folder.pathOf("nothing"));
+            case Taker::OtherCase:
+                return folder.writeFile("SOUND.ZIP", "other");
         }
+    }
+
+    // More renames in the folder than any way of looking up new names waits for.
+    void renameManyOthers() {
+        constexpr int Others = 100;
+        for (int i = 0; i < Others; ++i) {
+            folder.writeFile("other" + std::to_string(i) + ".pak", "");
+        }
+        for (int i = 0; i < Others; ++i) {
+            const std::string name = "other" + std::to_string(i);
+            ASSERT_EQ(renameFile(folder.pathOf(name + ".pak"), folder.pathOf(name + ".zip")),
+                      FileError::None);
+        }
+        // The taker comes after the renames: past a tick of the folder's clock, as another
+        // program's change would.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 
     TempFolder folder;
@@ -619,6 +644,9 @@ class RenameOntoTakenName : public testing::TestWithParam<TakerCase> {
 
 TEST_P(RenameOntoTakenName, KeepsBothEntriesAsTheyAre) {
     folder.writeFile("sound.pak", "archive");
+    if (GetParam().afterManyRenames) {
+        renameManyOthers();
+    }
     try {
         makeTaker("sound.zip");
     } catch (const std::filesystem::filesystem_error& error) {
@@ -634,11 +662,22 @@ TEST_P(RenameOntoTakenName, KeepsBothEntriesAsTheyAre) {
     EXPECT_EQ(entryKind(folder.pathOf("sound.zip")), takerKind);
 }
 
-INSTANTIATE_TEST_SUITE_P(Takers, RenameOntoTakenName,
-                         testing::Values(TakerCase{"PlainFile", Taker::PlainFile},
-                                         TakerCase{"HardLinkToArchive", Taker::HardLinkToArchive},
-                                         TakerCase{"LinkToArchive", Taker::LinkToArchive},
-                                         TakerCase{"DanglingLink", Taker::DanglingLink}),
+const TakerCase takerCases[] = {
+    {"PlainFile", Taker::PlainFile, false},
+    {"HardLinkToArchive", Taker::HardLinkToArchive, false},
+    {"LinkToArchive", Taker::LinkToArchive, false},
+    {"DanglingLink", Taker::DanglingLink, false},
+    {"PlainFileAfterManyRenames", Taker::PlainFile, true},
+    {"HardLinkToArchiveAfterManyRenames", Taker::HardLinkToArchive, true},
+    {"LinkToArchiveAfterManyRenames", Taker::LinkToArchive, true},
+    {"DanglingLinkAfterManyRenames", Taker::DanglingLink, true},
+#ifdef _WIN32
+    {"OtherCase", Taker::OtherCase, false},
+    {"OtherCaseAfterManyRenames", Taker::OtherCase, true},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Takers, RenameOntoTakenName, testing::ValuesIn(takerCases),
                          [](const auto& info) { return info.param.name; });
 
 #ifdef _WIN32

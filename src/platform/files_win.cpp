@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -204,39 +206,189 @@ UniqueHandle openEntry(const std::string& path, DWORD access) {
 
 // The path of the opened file on its volume, as the handle reaches it; empty when unknown.
 std::wstring pathOnVolumeOf(HANDLE handle) {
+    // Room for a usual path on the stack; a longer one is asked again with room for the longest.
+    constexpr std::size_t UsualPath = 520;
     constexpr std::size_t LongestPath = 32767;
-    std::vector<std::byte> buffer(sizeof(FILE_NAME_INFO) + LongestPath * sizeof(wchar_t));
-    auto* const info = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
-    if (!GetFileInformationByHandleEx(handle, FileNameInfo, info,
-                                      static_cast<DWORD>(buffer.size()))) {
-        return {};
+    alignas(FILE_NAME_INFO) std::byte usual[sizeof(FILE_NAME_INFO) + UsualPath * sizeof(wchar_t)];
+    auto* info = reinterpret_cast<FILE_NAME_INFO*>(usual);
+    std::vector<std::byte> longest;
+    if (!GetFileInformationByHandleEx(handle, FileNameInfo, info, sizeof usual)) {
+        if (GetLastError() != ERROR_MORE_DATA) {
+            return {};
+        }
+        longest.resize(sizeof(FILE_NAME_INFO) + LongestPath * sizeof(wchar_t));
+        info = reinterpret_cast<FILE_NAME_INFO*>(longest.data());
+        if (!GetFileInformationByHandleEx(handle, FileNameInfo, info,
+                                          static_cast<DWORD>(longest.size()))) {
+            return {};
+        }
     }
     return {info->FileName, info->FileNameLength / sizeof(wchar_t)};
 }
 
-// The path on its volume of the folder `directory`, with a trailing separator, as Wine reaches
-// it; empty when unknown. Asked once per folder and kept, as a change renames every archive of one
-// folder and opening the folder for each would cost as much as the rename itself.
-std::wstring folderOnVolumeUnderWine(const std::string& directory) {
-    static SRWLOCK lock = SRWLOCK_INIT;
-    static std::string knownFolder;
-    static std::wstring knownPath;
-    AcquireSRWLockExclusive(&lock);
-    const std::unique_ptr<SRWLOCK, decltype(&ReleaseSRWLockExclusive)> locked{
-        &lock, ReleaseSRWLockExclusive};
-    if (knownPath.empty() || knownFolder != directory) {
-        const UniqueHandle folder = openEntry(directory, FILE_READ_ATTRIBUTES);
-        std::wstring path = folder ? pathOnVolumeOf(folder.get()) : std::wstring{};
-        if (path.empty()) {
-            return {};
-        }
-        if (path.back() != L'\\') {
-            path += L'\\';
-        }
-        knownFolder = directory;
-        knownPath = std::move(path);
+// A name as Wine compares names, without regard to letter case, reduced to 64 bits (FNV-1a):
+// a folder's names are held and looked up as such keys. Two names that differ in more than case
+// share a key by chance about once in 2^64; the name then merely counts as taken.
+std::uint64_t caseFoldedKey(std::wstring_view name) {
+    std::wstring folded(name);
+    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.data(),
+                  static_cast<int>(name.size()), folded.data(), static_cast<int>(folded.size()),
+                  nullptr, nullptr, 0);
+    std::uint64_t key = 14695981039346656037ull;
+    for (const wchar_t unit : folded) {
+        key = (key ^ static_cast<std::uint64_t>(unit)) * 1099511628211ull;
     }
-    return knownPath;
+    return key;
+}
+
+std::uint64_t caseFoldedKeyOfName(const std::string& path) {
+    return caseFoldedKey(toWide(fileNameOf(path)));
+}
+
+// What renames under Wine need to know of a folder and would otherwise ask for every archive at
+// the cost of the rename itself. Kept for the folder last asked about, as a change renames every
+// archive of one folder.
+struct WineFolder {
+    std::string directory;
+    // Its path on its volume and in Wine's Unix namespace, each with a trailing separator; empty
+    // until known.
+    std::wstring onVolume;
+    std::wstring unixPath;
+    // The names of its entries as case-folded keys, as a listing read them when the folder was
+    // last written at `listedAt`.
+    std::vector<std::uint64_t> nameKeys;
+    std::optional<FILETIME> listedAt;
+    // Renames into the folder so far.
+    std::size_t renames = 0;
+};
+
+SRWLOCK wineFolderLock = SRWLOCK_INIT;
+
+// What is known of `directory`; the caller holds wineFolderLock.
+WineFolder& knownWineFolder(const std::string& directory) {
+    static WineFolder known;
+    if (known.directory != directory) {
+        known = WineFolder{directory, {}, {}, {}, {}, 0};
+    }
+    return known;
+}
+
+// Runs `use` on what is known of `directory`, alone.
+template <typename Use>
+auto withWineFolder(const std::string& directory, Use&& use) {
+    AcquireSRWLockExclusive(&wineFolderLock);
+    const std::unique_ptr<SRWLOCK, decltype(&ReleaseSRWLockExclusive)> locked{
+        &wineFolderLock, ReleaseSRWLockExclusive};
+    return use(knownWineFolder(directory));
+}
+
+std::wstring withTrailingSeparator(std::wstring path, wchar_t separator) {
+    if (path.empty() || path.back() != separator) {
+        path += separator;
+    }
+    return path;
+}
+
+// The path on its volume of the folder `directory`, with a trailing separator, as Wine reaches
+// it; empty when unknown.
+std::wstring folderOnVolumeUnderWine(const std::string& directory) {
+    return withWineFolder(directory, [](WineFolder& folder) {
+        if (folder.onVolume.empty()) {
+            const UniqueHandle opened = openEntry(folder.directory, FILE_READ_ATTRIBUTES);
+            const std::wstring path = opened ? pathOnVolumeOf(opened.get()) : std::wstring{};
+            if (!path.empty()) {
+                folder.onVolume = withTrailingSeparator(path, L'\\');
+            }
+        }
+        return folder.onVolume;
+    });
+}
+
+// The folder `directory` as a path in Wine's Unix namespace ("\\?\unix\..."), with a trailing
+// separator, as Wine finds the folder; empty when unknown.
+std::wstring unixFolderUnderWine(const std::string& directory) {
+    return withWineFolder(directory, [](WineFolder& folder) {
+        if (folder.unixPath.empty()) {
+            using UnixFileName = char*(CDECL*)(const wchar_t*);
+            const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+                GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+            // With its separator, so that a drive's root ("D:") is the root, not the drive's
+            // current folder.
+            char* const unixPath =
+                unixFileName ? unixFileName(toWidePath(folder.directory + PathSeparator).c_str())
+                             : nullptr;
+            if (unixPath == nullptr) {
+                return std::wstring{};
+            }
+            std::wstring path = toWide(unixPath);
+            HeapFree(GetProcessHeap(), 0, unixPath);
+            std::replace(path.begin(), path.end(), L'/', L'\\');
+            folder.unixPath = withTrailingSeparator(L"\\\\?\\unix" + path, L'\\');
+        }
+        return folder.unixPath;
+    });
+}
+
+std::optional<FILETIME> lastWriteOf(const std::string& directory) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(toWidePath(directory).c_str(), GetFileExInfoStandard, &data)) {
+        return std::nullopt;
+    }
+    return data.ftLastWriteTime;
+}
+
+bool operator==(const FILETIME& a, const FILETIME& b) {
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+std::vector<std::uint64_t> nameKeysIn(const std::string& directory) {
+    std::vector<std::uint64_t> keys;
+    visitListing(directory, [&](const WIN32_FIND_DATAW& entry) {
+        keys.push_back(caseFoldedKey(entry.cFileName));
+        return true;
+    });
+    return keys;
+}
+
+// Under Wine, true when the folder of `path` lists an entry of its name in any letter case. The
+// folder is read again only when it was written since its last reading, so a change pays one
+// reading per folder instead of Wine's reading of the whole folder for every new name.
+bool isListedInAnyCaseUnderWine(const std::string& path) {
+    return withWineFolder(std::string{directoryOf(path)}, [&](WineFolder& folder) {
+        const auto lastWrite = lastWriteOf(folder.directory);
+        if (!lastWrite || !folder.listedAt || !(*lastWrite == *folder.listedAt)) {
+            folder.nameKeys = nameKeysIn(folder.directory);
+            folder.listedAt = lastWrite;
+        }
+        const auto& keys = folder.nameKeys;
+        return std::find(keys.begin(), keys.end(), caseFoldedKeyOfName(path)) != keys.end();
+    });
+}
+
+// Keeps the reading of the folder true to a rename this program made in it, so that the rename
+// alone does not make the next one read the folder again. Another program's change made within
+// the same tick of the folder's clock may go unseen: the exclusive probe still finds any entry of
+// exactly the new name, a file system that ignores case finds it in any case, and on one that
+// tells case the rename then only makes its name beside the other, replacing nothing.
+void noteRenameUnderWine(const std::string& from, const std::string& to) {
+    withWineFolder(std::string{directoryOf(to)}, [&](WineFolder& folder) {
+        if (!folder.listedAt) {
+            return;
+        }
+        auto& keys = folder.nameKeys;
+        if (directoryOf(from) != directoryOf(to)) {
+            keys.clear();
+            folder.listedAt.reset();
+            return;
+        }
+        const auto old = std::find(keys.begin(), keys.end(), caseFoldedKeyOfName(from));
+        if (old != keys.end()) {
+            *old = caseFoldedKeyOfName(to);
+        } else {
+            keys.push_back(caseFoldedKeyOfName(to));
+        }
+        folder.listedAt = lastWriteOf(folder.directory);
+    });
 }
 
 // Wine shows a Unix symbolic link as what it points to, to every call: the attributes, the
@@ -273,19 +425,21 @@ EntryKind kindOfOpened(HANDLE entry) {
 
 // Under Wine a Unix symbolic link whose target is missing is left out of listings and is missing
 // to GetFileAttributesW and every open; only an exclusive create runs into it. The probe file,
-// if one is made, goes again with its handle.
-bool isTakenUnseenUnderWine(const std::string& path) {
-    if (!runsUnderWine()) {
-        return false;
-    }
-    const HANDLE probe =
-        CreateFileW(toWidePath(path).c_str(), GENERIC_READ | DELETE, 0, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+// if one is made, goes again with its handle, at the latest when the process ends.
+bool isTakenByProbe(const std::wstring& path) {
+    const HANDLE probe = CreateFileW(path.c_str(), DELETE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (probe != INVALID_HANDLE_VALUE) {
         CloseHandle(probe);
         return false;
     }
     return lastError() == FileError::Exists;
+}
+
+// Wine looks a Windows name up without regard to case, so a probe by the Windows path also runs
+// into a dangling link whose name differs in case only.
+bool isTakenUnseenUnderWine(const std::string& path) {
+    return runsUnderWine() && isTakenByProbe(toWidePath(path));
 }
 
 bool isCaseOnlyRename(const std::string& from, const std::string& to) {
@@ -298,25 +452,33 @@ bool isCaseOnlyRename(const std::string& from, const std::string& to) {
 // file itself, and a name that is not there costs a read of the whole folder. A Unix path is
 // looked up as it is, at once. The Windows path when the Unix one cannot be had.
 std::wstring exactPathUnderWine(const std::string& path) {
-    using UnixFileName = char*(CDECL*)(const wchar_t*);
-    const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    // With its separator, so that a drive's root ("D:") is the root, not the drive's current
-    // folder.
-    const std::string directory = std::string{directoryOf(path)} + PathSeparator;
-    char* const unixDirectory =
-        unixFileName ? unixFileName(toWidePath(directory).c_str()) : nullptr;
-    if (unixDirectory == nullptr) {
-        return toWidePath(path);
+    const std::wstring folder = unixFolderUnderWine(std::string{directoryOf(path)});
+    return folder.empty() ? toWidePath(path) : folder + toWide(fileNameOf(path));
+}
+
+// After this many renames in one folder, a listing of the folder costs less than Wine's read of
+// the whole folder for each further new name: a listing entry costs some 50 times a read's.
+constexpr std::size_t RenamesBeforeListing = 50;
+
+bool listsFolderForNewNames(const std::string& to) {
+    return withWineFolder(std::string{directoryOf(to)}, [](WineFolder& folder) {
+        return ++folder.renames > RenamesBeforeListing;
+    });
+}
+
+// Under Wine, true when the new name `to` is taken in any case, a dangling link and a link to
+// the file itself included: Wine's own check of the new name follows links and so misses a
+// dangling one, and a new name that is a link to the file being renamed makes the rename a
+// silent no-op. Each check is made right before the rename, from the path it names.
+bool isNewNameTakenUnderWine(const std::string& to, const std::wstring& exactTo) {
+    if (!listsFolderForNewNames(to)) {
+        return isTakenUnseenUnderWine(to);
     }
-    std::wstring exact = toWide(unixDirectory);
-    HeapFree(GetProcessHeap(), 0, unixDirectory);
-    if (exact.empty() || exact.back() != L'/') {
-        exact += L'/';
-    }
-    exact += toWide(fileNameOf(path));
-    std::replace(exact.begin(), exact.end(), L'/', L'\\');
-    return L"\\\\?\\unix" + exact;
+    // The folder's reading finds the name in any case; the probe by the exact Unix path finds
+    // any entry of exactly that name, a dangling link included, without reading the folder. A
+    // dangling link whose name differs in case only is in neither; the rename then makes its
+    // name beside the link and replaces nothing.
+    return isListedInAnyCaseUnderWine(to) || isTakenByProbe(exactTo);
 }
 
 // Renames what the handle reaches, never replacing an existing entry.
@@ -398,14 +560,17 @@ FileError renameFile(const std::string& from, const std::string& to) {
     if (!runsUnderWine()) {
         return renameThrough(entry.get(), toWidePath(to));
     }
-    // Wine's own check of the new name follows links and so misses a dangling one, and a new name
-    // that is a link to this very file makes its rename a silent no-op; the exclusive probe runs
-    // into both, and into a name taken in any case. It is the one look-up that reads the folder:
-    // the rename then names the new entry by its exact Unix path.
-    if (!isCaseOnlyRename(from, to) && isTakenUnseenUnderWine(to)) {
+    // The rename names the new entry by its exact Unix path, which Wine finds without reading the
+    // folder.
+    const std::wstring exactTo = exactPathUnderWine(to);
+    if (!isCaseOnlyRename(from, to) && isNewNameTakenUnderWine(to, exactTo)) {
         return FileError::Exists;
     }
-    return renameThrough(entry.get(), exactPathUnderWine(to));
+    const FileError error = renameThrough(entry.get(), exactTo);
+    if (error == FileError::None) {
+        noteRenameUnderWine(from, to);
+    }
+    return error;
 }
 
 FileError replaceFile(const std::string& replacement, const std::string& target) {
