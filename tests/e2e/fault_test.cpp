@@ -161,16 +161,32 @@ HWND startAndChangeToZip(const RunningTool& tool) {
                                                                                   : nullptr;
 }
 
-// Polls every millisecond until the file is there; false after `timeoutMs`.
-bool waitForFile(const std::string& path, DWORD timeoutMs) {
+// Polls every millisecond until `condition` holds; false after `timeoutMs`.
+bool pollEveryMillisecond(const std::function<bool()>& condition, DWORD timeoutMs) {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    while (GetFileAttributesW(toWidePath(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
+    while (!condition()) {
         if (GetTickCount64() >= deadline) {
             return false;
         }
         Sleep(1);
     }
     return true;
+}
+
+bool waitForFile(const std::string& path, DWORD timeoutMs) {
+    return pollEveryMillisecond(
+        [&] { return GetFileAttributesW(toWidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES; },
+        timeoutMs);
+}
+
+bool waitForBytesIn(const std::string& path, DWORD timeoutMs) {
+    return pollEveryMillisecond(
+        [&] {
+            WIN32_FILE_ATTRIBUTE_DATA data{};
+            return GetFileAttributesExW(toWidePath(path).c_str(), GetFileExInfoStandard, &data) &&
+                   (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0);
+        },
+        timeoutMs);
 }
 
 // ---- a blocked target ----
@@ -446,7 +462,10 @@ TEST_F(AppKilledRestore, LeavesNoTemporaryFile) {
         // Not answer(): it waits for the box to go, and the copy may be done by then.
         PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(question, IDYES)));
-        ASSERT_TRUE(waitForFile(folder_.pathOf(temporaryName), WaitLimitMs))
+        // Killed once the copy has written bytes: the tool marks the file for removal right
+        // after making it, before it writes, and a kill in that instant would leave an empty
+        // file that proves nothing about the copy.
+        ASSERT_TRUE(waitForBytesIn(folder_.pathOf(temporaryName), WaitLimitMs))
             << "the copy did not begin";
         ASSERT_TRUE(TerminateProcess(tool.process(), 1));
         ASSERT_EQ(WaitForSingleObject(tool.process(), WaitLimitMs), WAIT_OBJECT_0);
