@@ -337,10 +337,6 @@ std::optional<FILETIME> lastWriteOf(const std::string& directory) {
     return data.ftLastWriteTime;
 }
 
-bool operator==(const FILETIME& a, const FILETIME& b) {
-    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
-
 std::vector<std::uint64_t> nameKeysIn(const std::string& directory) {
     std::vector<std::uint64_t> keys;
     visitListing(directory, [&](const WIN32_FIND_DATAW& entry) {
@@ -356,7 +352,8 @@ std::vector<std::uint64_t> nameKeysIn(const std::string& directory) {
 bool isListedInAnyCaseUnderWine(const std::string& path) {
     return withWineFolder(std::string{directoryOf(path)}, [&](WineFolder& folder) {
         const auto lastWrite = lastWriteOf(folder.directory);
-        if (!lastWrite || !folder.listedAt || !(*lastWrite == *folder.listedAt)) {
+        if (!lastWrite || !folder.listedAt ||
+            CompareFileTime(&*lastWrite, &*folder.listedAt) != 0) {
             folder.nameKeys = nameKeysIn(folder.directory);
             folder.listedAt = lastWrite;
         }
@@ -376,12 +373,10 @@ void noteRenameUnderWine(const std::string& from, const std::string& to) {
             return;
         }
         auto& keys = folder.nameKeys;
-        if (directoryOf(from) != directoryOf(to)) {
-            keys.clear();
-            folder.listedAt.reset();
-            return;
-        }
-        const auto old = std::find(keys.begin(), keys.end(), caseFoldedKeyOfName(from));
+        // The old name leaves this folder's reading only when it was in this folder.
+        const auto old = directoryOf(from) == directoryOf(to)
+                             ? std::find(keys.begin(), keys.end(), caseFoldedKeyOfName(from))
+                             : keys.end();
         if (old != keys.end()) {
             *old = caseFoldedKeyOfName(to);
         } else {
