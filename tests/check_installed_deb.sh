@@ -16,7 +16,7 @@ log=$debian_root_work/apt.log
 mkdir -p "$target/root/check"
 cp "$deb" "$target/root/check/"
 # The scripts keep their places in the source tree: they read the field's offset from it.
-(cd "$root" && cp --parents tools/make-game-folder.sh tests/drive_installed_program.sh \
+(cd "$root" && cp --parents tools/make-game-folder.sh tests/drive_installed_program.sh tests/support/x_windows.sh \
     src/patcher/suffix_field.env "$target/root/check/")
 
 echo "Installing $(basename "$deb") as a player would"

@@ -21,6 +21,7 @@ make_game_folder=$2
 work=$3
 export LC_ALL=C.UTF-8
 source "$(dirname "$0")/../src/patcher/suffix_field.env"
+source "$(dirname "$0")/support/x_windows.sh"
 main_title=Corvanpak       # Corvanpak文件更改器
 prompt_title=Tarrowby      # Tarrowby提示！
 chooser_title='Corvan\.exe'  # 请选择Corvan.exe所在的文件夹
@@ -30,18 +31,15 @@ fail() {
     exit 1
 }
 
-# The id of the one visible window whose title matches, once it is there (up to 20 s).
-wait_for_window() {
-    local id
-    id=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n 1) ||
-        fail "no window named like '$1' appeared"
-    echo "$id"
+# The id of the visible window whose title matches, once it is there (up to 20 s).
+wait_for_titled() {
+    wait_for_window --name "$1" || fail "no window named like '$1' appeared"
 }
 
 wait_until_gone() {
     for _ in $(seq 100); do
         xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
-        xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1" || return 0
+        visible_windows --name . | grep -qx "$1" || return 0
         sleep 0.2
     done
     fail "window $1 stayed"
@@ -55,7 +53,7 @@ press_in() {
 
 answer_prompt() {
     local id
-    id=$(wait_for_window "$prompt_title")
+    id=$(wait_for_titled "$prompt_title")
     press_in "$id" Return
     wait_until_gone "$id"
 }
@@ -130,7 +128,7 @@ mkdir -p "$work/elsewhere"
 program=$!
 answer_prompt                          # 本文件将修改Corvan.exe文件，是否备份？ Yes
 answer_prompt                          # 备份成功！ OK
-window=$(wait_for_window "$main_title")
+window=$(wait_for_titled "$main_title")
 [ -f "$game/Corvan.exe.备份" ] || fail "no backup after answering Yes"
 expect_centred "$window"
 echo "centred on the screen"
@@ -138,7 +136,7 @@ echo "centred on the screen"
 wait_for_focus "$window"
 xdotool type --delay 50 zip            # replaces the selected "pak"
 xdotool key Return
-question=$(wait_for_window "$prompt_title")  # 修改成功！…是否把pak文件修改为zip格式？
+question=$(wait_for_titled "$prompt_title")  # 修改成功！…是否把pak文件修改为zip格式？
 has_chinese_qt_texts "$program" || fail "the question's buttons are not in Chinese"
 wait_for_focus "$question"
 xdotool key Return                     # Yes
@@ -158,7 +156,7 @@ xdotool key Tab shift+Tab
 text=$(copy_focused_text)
 [ "$text" = zip ] || fail "Tab, Shift+Tab did not come back to the box (copied '$text')"
 xdotool key Tab space                  # the button, when it has the focus
-question=$(wait_for_window "$prompt_title")  # 修改成功！…是否把zip文件修改为zip格式？
+question=$(wait_for_titled "$prompt_title")  # 修改成功！…是否把zip文件修改为zip格式？
 wait_for_focus "$question"
 xdotool key Escape                     # No
 wait_until_gone "$question"
@@ -183,7 +181,7 @@ echo "Esc ends the program with status 0"
 echo "--- started with the path of Corvan.exe"
 (cd "$work/elsewhere" && exec corvan-suffix "$game/Corvan.exe") &
 program=$!
-window=$(wait_for_window "$main_title")
+window=$(wait_for_titled "$main_title")
 text=$(suffix_box_text "$window")
 [ "$text" = zip ] || fail "the window shows '$text', not zip"
 stop "$program"
@@ -192,7 +190,7 @@ echo "shows zip"
 echo "--- started from inside the game folder"
 (cd "$game" && exec corvan-suffix) &
 program=$!
-window=$(wait_for_window "$main_title")
+window=$(wait_for_titled "$main_title")
 text=$(suffix_box_text "$window")
 [ "$text" = zip ] || fail "the window shows '$text', not zip"
 stop "$program"
@@ -201,7 +199,7 @@ echo "shows zip"
 echo "--- started from a folder without the game"
 (cd "$work/elsewhere" && exec corvan-suffix) &
 program=$!
-chooser=$(wait_for_window "$chooser_title")
+chooser=$(wait_for_titled "$chooser_title")
 press_in "$chooser" Escape
 answer_prompt                          # 请将此补丁与Corvan.exe文件放至同一目录！ OK
 status=0

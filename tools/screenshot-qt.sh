@@ -8,6 +8,7 @@ set -euo pipefail
 program=$(realpath "$1")
 out=$(mkdir -p "$2" && realpath "$2")
 tools=$(cd "$(dirname "$0")" && pwd)
+source "$tools/../tests/support/x_windows.sh"
 work=$(mktemp -d)
 pid=
 trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -15,14 +16,14 @@ trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 "$tools/make-game-folder.sh" "$work/game" --with-backup
 "$program" "$work/game" &
 pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name Corvanpak | head -n 1)
+window=$(wait_for_window --name Corvanpak)
 for _ in $(seq 200); do
     [ "$(xdotool getwindowfocus)" = "$window" ] && break
     sleep 0.05
 done
 xdotool type --delay 50 zip
 xdotool key Return
-question=$(timeout 20 xdotool search --sync --onlyvisible --name Tarrowby | head -n 1)
+question=$(wait_for_window --name Tarrowby)
 
 # The question alone: without a window manager it has no frame.
 eval "$(xdotool getwindowgeometry --shell "$question")"

@@ -15,6 +15,7 @@ set -euo pipefail
 program=$1
 export LC_ALL=C.UTF-8
 source "$(dirname "$0")/../../src/patcher/suffix_field.env"
+source "$(dirname "$0")/../support/x_windows.sh"
 work=$(mktemp -d)
 pids=()
 # A runtime folder of the test's own, which the tools must leave empty.
@@ -48,7 +49,7 @@ start_tool() {
     "$program" "$2" &
     pids+=($!)
     local id
-    id=$(timeout 20 xdotool search --all --sync --onlyvisible --pid $! --name Corvanpak | head -n 1) ||
+    id=$(wait_for_window --all --pid $! --name Corvanpak) ||
         fail "no window for $2"
     printf -v "$1" '%s' "$id"
 }
@@ -86,7 +87,7 @@ start_tool other "$work/two"
 xdotool windowfocus --sync "$other"
 
 second_start_hands_over_to "$work/link" "$first"
-[[ $(xdotool search --onlyvisible --name Corvanpak | wc -l) == 2 ]] ||
+[[ $(visible_windows --name Corvanpak | wc -l) == 2 ]] ||
     fail "a second window came up"
 xdotool windowfocus --sync "$other"
 second_start_hands_over_to "$work/one" "$first" -u XDG_RUNTIME_DIR
@@ -116,7 +117,7 @@ flock --nonblock "$lock" || fail "cannot lock $work/three"
 env -u XDG_RUNTIME_DIR "$program" "$work/three" >"$work/told.out" 2>&1 &
 told=$!
 pids+=($told)
-warning=$(timeout 20 xdotool search --sync --onlyvisible --pid $told --name Tarrowby | head -n 1) ||
+warning=$(wait_for_window --all --pid $told --name Tarrowby) ||
     fail "a second start that reached no tool said nothing"
 xdotool windowfocus --sync "$warning"
 xdotool key --clearmodifiers Return
@@ -134,7 +135,7 @@ xdotool type zip
 sleep 300 <"$work/one/Corvan.exe" &
 pids+=($!)
 xdotool mousemove --sync --window "$renewed" 161 18 click 1
-prompt=$(timeout 20 xdotool search --sync --onlyvisible --name Tarrowby | head -n 1) ||
+prompt=$(wait_for_window --name Tarrowby) ||
     fail "no warning came"
 # The prompt's text cannot be read from outside here (Qt offers no copy of a message box on X);
 # the offscreen test QtWindowOnGame.ARunningGameIsToldAndNothingChanges reads it.
