@@ -10,7 +10,7 @@ namespace corvan::bench {
 class YesPrompts : public Prompts {
   public:
     bool showPrompt(PromptKind kind, const std::string&) override {
-        if (kind != PromptKind::Question) {
+        if (!asksYesOrNo(kind)) {
             ++unexpected;
         }
         return true;

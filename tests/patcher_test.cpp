@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "child_process.hpp"
 #include "fakes.hpp"
@@ -15,6 +16,7 @@
 #include <windows.h>
 #else
 #include <sys/mount.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstring>
@@ -654,25 +656,154 @@ TEST_F(PatcherTest, BackupDeclinedLeavesNoTraceAndIsOfferedAgain) {
     EXPECT_EQ(prompts.shown.size(), 2u);
 }
 
-class ExistingBackup : public PatcherTest, public testing::WithParamInterface<bool> {};
+// Bytes of an executable of the game's layout with `bytes` put in at `offset`.
+std::string withBytesAt(std::string executable, std::uint64_t offset, std::string_view bytes) {
+    executable.replace(offset, bytes.size(), bytes);
+    return executable;
+}
 
+struct BackupCase {
+    const char* name;
+    // Puts an entry under the backup's name beside a Corvan.exe holding pak.
+    void (*make)(const TempFolder& folder);
+};
+
+class ExistingBackup : public PatcherTest, public testing::WithParamInterface<BackupCase> {};
+
+// A backup of this build, or one the start cannot judge, is left alone without a word.
 TEST_P(ExistingBackup, SilencesTheOffer) {
     writeTarget("pak\0"s);
-    const bool isDirectory = GetParam();
-    isDirectory ? folder.makeDirectory(BackupName) : folder.writeFile(BackupName, "earlier");
+    GetParam().make(folder);
+    const auto entries = folder.entries();
+    const std::string backup = folder.readFile(BackupName);
 
     const BackupOutcome result = patcher.offerBackup();
 
     EXPECT_EQ(result.backup, BackupResult::AlreadyThere);
     EXPECT_THAT(prompts.shown, IsEmpty());
-    EXPECT_EQ(patcher.suffixBoxText(), "pak");
-    if (!isDirectory) {
-        EXPECT_EQ(folder.readFile(BackupName), "earlier");
-    }
+    EXPECT_EQ(folder.entries(), entries);
+    EXPECT_EQ(folder.readFile(BackupName), backup);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ExistingBackup, testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Directory" : "File"; });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ExistingBackup,
+    testing::Values(
+        BackupCase{"OfTheSameBytes",
+                   [](const TempFolder& f) { f.writeFile(BackupName, executableBytes("pak\0"s)); }},
+        BackupCase{"MadeBeforeAChange",
+                   [](const TempFolder& f) { f.writeFile(BackupName, executableBytes("zip\0"s)); }},
+        BackupCase{"Directory", [](const TempFolder& f) { f.makeDirectory(BackupName); }},
+        // The start looks at the pages where builds differ; the restore compares every byte.
+        BackupCase{"DifferingOnlyInTheMiddle",
+                   [](const TempFolder& f) {
+                       f.writeFile(BackupName,
+                                   withBytesAt(executableBytes("pak\0"s), 1'000'000, "\x01"));
+                   }}),
+    [](const auto& info) { return info.param.name; });
+
+const std::string OtherBuildQuestion =
+    "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（游戏更新或验证游戏文件以后会这样），不能用"
+    "它恢复现在的Corvan.exe。\r\n是否把旧的备份改名为Corvan.exe.旧备份保留下来，并重新备份现在的"
+    "Corvan.exe？";
+const std::string OldBackupName = "Corvan.exe.旧备份";
+
+// A backup of another build than the Corvan.exe beside it, as after a game update.
+struct OtherBuildCase {
+    const char* name;
+    std::string bytes;
+};
+
+const OtherBuildCase OtherBuildBackups[] = {
+    {"CutShortAfterTheField", executableBytes("pak\0"s, SuffixOffset + 1000)},
+    {"Longer", executableBytes("pak\0"s, SuffixOffset + 8192)},
+    {"OtherHeaders", withBytesAt(executableBytes("pak\0"s), 0x3c, "\x80")},
+    {"OtherByteRightBeforeTheField", withBytesAt(executableBytes("pak\0"s), SuffixOffset - 1, "?")},
+    {"OtherByteRightAfterTheField", withBytesAt(executableBytes("pak\0"s), SuffixOffset + 4, "?")},
+    {"OtherLastByte", withBytesAt(executableBytes("pak\0"s), SuffixOffset + 4095, "?")},
+};
+
+class OtherBuildBackup : public PatcherTest, public testing::WithParamInterface<OtherBuildCase> {
+  protected:
+    void SetUp() override {
+        PatcherTest::SetUp();
+        writeTarget("zip\0"s);
+        folder.writeFile(BackupName, oldBytes());
+    }
+    const std::string& oldBytes() const { return GetParam().bytes; }
+};
+
+// Yes keeps the old backup's bytes under a name of their own and backs up today's Corvan.exe.
+TEST_P(OtherBuildBackup, YesKeepsItAsOldBackupAndBacksUpToday) {
+    prompts.script({Yes});
+
+    const BackupOutcome result = patcher.offerBackup();
+
+    EXPECT_EQ(result.backup, BackupResult::Made);
+    EXPECT_EQ(result.oldBackupName, OldBackupName);
+    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Question, OtherBuildQuestion},
+                                           ShownPrompt{PromptKind::Notice, "备份成功！"}));
+    EXPECT_THAT(folder.entries(),
+                ElementsAre("Corvan.exe", BackupName, OldBackupName, "CorvanSuffix.exe"));
+    EXPECT_EQ(folder.readFile(BackupName), executableBytes("zip\0"s));
+    EXPECT_EQ(folder.readFile(OldBackupName), oldBytes());
+}
+
+TEST_P(OtherBuildBackup, NoChangesNothingAndTheNextStartAsksAgain) {
+    prompts.script({No});
+    EXPECT_EQ(patcher.offerBackup().backup, BackupResult::Declined);
+    EXPECT_THAT(folder.entries(), ElementsAre("Corvan.exe", BackupName, "CorvanSuffix.exe"));
+    EXPECT_EQ(folder.readFile(BackupName), oldBytes());
+
+    prompts.script({No});
+    (void)patcher.offerBackup();
+    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Question, OtherBuildQuestion},
+                                           ShownPrompt{Question, OtherBuildQuestion}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, OtherBuildBackup, testing::ValuesIn(OtherBuildBackups),
+                         [](const auto& info) { return info.param.name; });
+
+// Entries under the old backup's names are never replaced, whoever made them and when: the
+// question names the first free name, and a name taken while it is up is passed over too.
+TEST_F(PatcherTest, TakenOldBackupNamesAreNeverReplaced) {
+    writeTarget("zip\0"s);
+    folder.writeFile(BackupName, "old build");
+    folder.writeFile(OldBackupName, "crafted");
+    prompts.onPrompt = [&](const std::string& text) {
+        if (text.find(OldBackupName + "2") != std::string::npos) {
+            folder.makeDirectory(OldBackupName + "2");
+        }
+    };
+    prompts.script({Yes});
+
+    const BackupOutcome result = patcher.offerBackup();
+
+    EXPECT_EQ(result.oldBackupName, OldBackupName + "3");
+    EXPECT_EQ(folder.readFile(OldBackupName), "crafted");
+    EXPECT_EQ(folder.readFile(OldBackupName + "3"), "old build");
+    EXPECT_EQ(folder.readFile(BackupName), executableBytes("zip\0"s));
+}
+
+// With every name of an old backup taken, the backup keeps its own and nothing is copied.
+TEST_F(PatcherTest, WithEveryOldBackupNameTakenTheBackupStaysAndThePlayerIsTold) {
+    writeTarget("zip\0"s);
+    folder.writeFile(BackupName, "old build");
+    folder.writeFile(OldBackupName, "taken");
+    for (int number = 2; number <= 100; ++number) {
+        folder.writeFile(OldBackupName + std::to_string(number), "taken");
+    }
+    const auto entries = folder.entries();
+    prompts.script({Yes});
+
+    const BackupOutcome result = patcher.offerBackup();
+
+    EXPECT_EQ(result.backup, BackupResult::OldBackupKept);
+    EXPECT_EQ(prompts.shown.back(),
+              (ShownPrompt{Warning,
+                           "备份失败：无法给旧的备份改名。\r\n没有生成备份，下次启动时会再次询问。"}));
+    EXPECT_EQ(folder.entries(), entries);
+    EXPECT_EQ(folder.readFile(BackupName), "old build");
+}
 
 TEST_F(PatcherTest, UnreadableTargetGivesNoBackupAndSaysWhy) {
     folder.makeDirectory("Corvan.exe");
@@ -844,6 +975,87 @@ TEST_F(RestoreTest, FromAProgramFilesSuffixRenamesNothingAndSaysWhy) {
     EXPECT_THAT(folder.entries(), ElementsAre("Corvan.exe", BackupName, "CorvanSuffix.exe", "a.zip",
                                               "fmod.dll", "中文存档.zip"));
 }
+
+const std::string OtherBuildWarning =
+    "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（例如是游戏更新以前的备份），游戏的其他文件"
+    "可能和它不匹配，用它恢复后游戏可能无法运行。\r\n仍然要用它恢复Corvan.exe吗？";
+
+// Every byte counts at the restore, one in the middle of the file too.
+std::vector<OtherBuildCase> restoreOfAnotherBuildCases() {
+    std::vector<OtherBuildCase> cases(std::begin(OtherBuildBackups), std::end(OtherBuildBackups));
+    cases.push_back(
+        {"OneByteInTheMiddle", withBytesAt(executableBytes("pak\0"s), 1'000'000, "\x01")});
+    return cases;
+}
+
+class RestoreOfAnotherBuild : public RestoreTest,
+                              public testing::WithParamInterface<OtherBuildCase> {
+  protected:
+    void SetUp() override {
+        RestoreTest::SetUp();
+        folder.writeFile(BackupName, GetParam().bytes);
+    }
+};
+
+// The restore question's Yes is not enough: a warning follows, and its No leaves everything as
+// it was, with no word of success.
+TEST_P(RestoreOfAnotherBuild, IsWarnedOfAndNoChangesNothing) {
+    const auto entries = folder.entries();
+
+    const RestoreResult result = restore({Yes, No});
+
+    EXPECT_EQ(result.status, RestoreStatus::OtherBuildKept);
+    EXPECT_THAT(prompts.shown,
+                ElementsAre(ShownPrompt{Question, RestoreQuestion},
+                            ShownPrompt{PromptKind::RiskyQuestion, OtherBuildWarning}));
+    EXPECT_EQ(folder.entries(), entries);
+    EXPECT_EQ(folder.readFile("Corvan.exe"), targetBytes);
+    EXPECT_EQ(folder.readFile(BackupName), GetParam().bytes);
+    EXPECT_EQ(result.suffixText, "zip");
+}
+
+// A player may mean it, to undo another tool's patch: the second Yes restores.
+TEST_P(RestoreOfAnotherBuild, ASecondYesRestoresIt) {
+    const RestoreResult result = restore({Yes, Yes, No});
+
+    EXPECT_EQ(result.status, RestoreStatus::Restored);
+    EXPECT_EQ(folder.readFile("Corvan.exe"), GetParam().bytes);
+    ASSERT_EQ(prompts.shown.size(), 3u);
+    EXPECT_EQ(prompts.shown[1], (ShownPrompt{PromptKind::RiskyQuestion, OtherBuildWarning}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, RestoreOfAnotherBuild,
+                         testing::ValuesIn(restoreOfAnotherBuildCases()),
+                         [](const auto& info) { return info.param.name; });
+
+#ifndef _WIN32
+// A backup of 256 MiB, mostly holes, is streamed: the memory the process ever took grows by
+// far less than the file. AddressSanitizer holds freed memory back, so there only the answer counts.
+TEST_F(RestoreTest, AHugeSparseBackupIsComparedWithoutReadingItIntoMemory) {
+    constexpr std::uintmax_t Size = std::uintmax_t{1} << 28;
+    for (const auto& [name, field] : {std::pair{"Corvan.exe", "zip"}, {BackupName.c_str(), "pak"}}) {
+        const auto path = test::fsPath(folder.pathOf(name));
+        std::filesystem::resize_file(path, 0);
+        std::filesystem::resize_file(path, Size);
+        std::fstream file{path, std::ios::in | std::ios::out | std::ios::binary};
+        file.seekp(static_cast<std::streamoff>(SuffixOffset));
+        file.write(field, 4);
+        file.seekp(static_cast<std::streamoff>(Size - 1));
+        file.put(name == "Corvan.exe"s ? 'a' : 'b');
+    }
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+
+    const RestoreResult result = restore({Yes, No});
+
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_EQ(result.status, RestoreStatus::OtherBuildKept);
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes";
+#endif
+}
+#endif
 
 struct RefusedRestoreCase {
     const char* name;
@@ -1694,6 +1906,86 @@ INSTANTIATE_TEST_SUITE_P(Copies, CutOffCopy,
                          testing::Values(CutCopyCase{"Backup", Copy::Backup},
                                          CutCopyCase{"Restore", Copy::Restore}),
                          [](const auto& info) { return info.param.name; });
+
+// The new backup beside a backup of another build, cut off by a real end of the process at
+// each of its steps (the question up, the old backup renamed, the copy written but not yet
+// named, the notice up): the old bytes are there once, under the old name or the new one, at
+// most one backup is there, and the next start, answered Yes, brings the folder together.
+struct SetAsideCutCase {
+    const char* name;
+    std::optional<FileStep> step;  // none: at the prompt that `prompt` begins
+    std::string prompt;
+    std::vector<std::string> afterTheCut;
+    std::string questionAtNextStart;  // empty: none
+};
+
+class CutOffSetAside : public PatcherTest, public testing::WithParamInterface<SetAsideCutCase> {
+  protected:
+    void SetUp() override {
+        PatcherTest::SetUp();
+        writeTarget("zip\0"s);
+        folder.writeFile(BackupName, oldBytes);
+    }
+    void cutOffAtTheStep() {
+        const SetAsideCutCase& row = GetParam();
+        prompts.onPrompt = [&row](const std::string& text) {
+            if (!row.step && text.starts_with(row.prompt)) {
+                _exit(0);
+            }
+        };
+        setFileStepHook([&row](FileStep step, const std::string&) {
+            if (step == row.step) {
+                _exit(0);
+            }
+        });
+    }
+
+    const std::string oldBytes = executableBytes("pak\0"s, SuffixOffset + 1000);
+};
+
+TEST_P(CutOffSetAside, LeavesTheOldBackupOnceAndTheNextStartConverges) {
+    const SetAsideCutCase& row = GetParam();
+    ASSERT_EQ(test::runInChild([this] {
+                  cutOffAtTheStep();
+                  prompts.script({Yes});
+                  (void)patcher.offerBackup();
+                  return 1;
+              }),
+              0);
+    EXPECT_EQ(folder.entries(), row.afterTheCut);
+    EXPECT_EQ(folder.readFile(folder.exists(OldBackupName) ? OldBackupName : BackupName),
+              oldBytes);
+
+    ScriptedPrompts next{Yes};
+    SuffixPatcher restarted{FoundTarget{{folder.path(), "CorvanSuffix.exe"}, "Corvan.exe"}, next};
+    (void)restarted.offerBackup();
+
+    EXPECT_EQ(next.shown.empty() ? "" : next.shown.front().text, row.questionAtNextStart);
+    EXPECT_THAT(folder.entries(),
+                ElementsAre("Corvan.exe", BackupName, OldBackupName, "CorvanSuffix.exe"));
+    EXPECT_EQ(folder.readFile(BackupName), executableBytes("zip\0"s));
+    EXPECT_EQ(folder.readFile(OldBackupName), oldBytes);
+}
+
+const std::vector<std::string> OldBackupOnly = {"Corvan.exe", OldBackupName, "CorvanSuffix.exe"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CutOffSetAside,
+    testing::Values(SetAsideCutCase{"QuestionUp",
+                                    std::nullopt,
+                                    "Corvan.exe.备份和",
+                                    {"Corvan.exe", BackupName, "CorvanSuffix.exe"},
+                                    OtherBuildQuestion},
+                    SetAsideCutCase{"AfterTheRename", FileStep::Renamed, "", OldBackupOnly,
+                                    BackupQuestion},
+                    SetAsideCutCase{"CopyWritten", FileStep::CopyWritten, "", OldBackupOnly,
+                                    BackupQuestion},
+                    SetAsideCutCase{"NoticeUp",
+                                    std::nullopt,
+                                    "备份成功",
+                                    {"Corvan.exe", BackupName, OldBackupName, "CorvanSuffix.exe"},
+                                    ""}),
+    [](const auto& info) { return info.param.name; });
 
 // A restore from pak over zip cut off by a real end of the process right after one of its steps
 // (the `count`th of that kind, or the renames' question when there is no step); the next start

@@ -12,6 +12,9 @@ namespace {
 constexpr std::size_t NamedKeptArchives = 5;
 
 std::string_view backupFailureReason(BackupResult result, FileError error) {
+    if (result == BackupResult::OldBackupKept) {
+        return "无法给旧的备份改名。";
+    }
     if (result == BackupResult::TargetUnreadable) {
         return error == FileError::InUse ? "Corvan.exe正被其他程序占用，无法读取。"
                                          : "无法读取Corvan.exe。";
@@ -128,6 +131,14 @@ std::string programFilesNotRenamedText(std::string_view done, std::string_view o
     return text;
 }
 
+std::string otherBuildBackupQuestionText(std::string_view oldBackupName) {
+    std::string text =
+        "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（游戏更新或验证游戏文件以后会这样），"
+        "不能用它恢复现在的Corvan.exe。\r\n是否把旧的备份改名为";
+    text.append(oldBackupName).append("保留下来，并重新备份现在的Corvan.exe？");
+    return text;
+}
+
 std::string backupFailedText(BackupResult result, FileError error) {
     std::string text = "备份失败：";
     text.append(backupFailureReason(result, error));
@@ -232,6 +243,7 @@ std::string restoreRefusedText(const RestoreResult& result, WriteRightsRemedy re
             return changeRefusedText(result.renames.status, remedy);
         case RestoreStatus::Restored:
         case RestoreStatus::Declined:
+        case RestoreStatus::OtherBuildKept:
             break;
     }
     return {};

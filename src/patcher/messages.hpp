@@ -18,6 +18,11 @@ inline constexpr std::string_view RestoreQuestionText =
     "是否用备份Corvan.exe.备份恢复Corvan.exe？\r\n"
     "现在的Corvan.exe会被备份的内容替换，备份本身保留。";
 inline constexpr std::string_view RestoreDoneText = "恢复成功！Corvan.exe已和备份完全相同。";
+// After the restore question, when the backup is of another build than Corvan.exe.
+inline constexpr std::string_view OtherBuildRestoreText =
+    "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（例如是游戏更新以前的备份），"
+    "游戏的其他文件可能和它不匹配，用它恢复后游戏可能无法运行。\r\n"
+    "仍然要用它恢复Corvan.exe吗？";
 // At start-up, when an entry under the change record's name cannot be read.
 inline constexpr std::string_view UnreadableRecordAtStartText =
     "无法读取文件夹里的“Corvan.exe.改名中”（可能没有读取权限），不知道上次的后缀修改是否做完。"
@@ -30,12 +35,14 @@ std::string confirmationText(std::string_view newSuffix, std::string_view oldSuf
 // After a change or a restore away from a program files' suffix: `done` says what was done, and
 // why no file was renamed follows.
 std::string programFilesNotRenamedText(std::string_view done, std::string_view oldSuffix);
+// The start-up offer when the backup is of another build: it would be kept as `oldBackupName`.
+std::string otherBuildBackupQuestionText(std::string_view oldBackupName);
 // Why the backup the player asked for was not made.
 std::string backupFailedText(BackupResult result, FileError error);
 // Why the field was not written; for any status but Written. A denied write names `remedy`.
 std::string changeRefusedText(ChangeStatus status, WriteRightsRemedy remedy);
-// Why the executable was not restored; for any status but Restored and Declined. A denied write
-// names `remedy`.
+// Why the executable was not restored; for any status but Restored, Declined and OtherBuildKept,
+// which the player chose. A denied write names `remedy`.
 std::string restoreRefusedText(const RestoreResult& result, WriteRightsRemedy remedy);
 // The program's name, version and licence.
 std::string aboutText(std::string_view version);

@@ -37,7 +37,9 @@ class SuffixPatcher {
   public:
     SuffixPatcher(FoundTarget target, Prompts& prompts);
 
-    // Start-up: offers a backup while none exists, and tells the player how it went.
+    // Start-up: offers a backup while none exists, and a new one while the backup is of another
+    // build of the executable (its old bytes kept under a name of their own); tells the player
+    // how it went.
     BackupOutcome offerBackup();
     // Start-up, right after the backup offer: when the change record says that the last change
     // did not finish (the field holds its new suffix and archives still carry the old one), one
@@ -58,7 +60,8 @@ class SuffixPatcher {
     [[nodiscard]] bool backupExists() const;
     // Asks, then makes the executable a copy of its backup in one step, so that a whole
     // executable is there at every moment; the backup stays. A backup whose field holds no
-    // suffix, or the suffix of program files, is refused before anything changes. The change
+    // suffix, or the suffix of program files, is refused before anything changes; one of another
+    // build is put in place only on a second, explicit Yes to a warning. The change
     // of suffix is recorded before the replace, as a change records it; when the archives carry
     // the suffix the field held before, offers to rename them to the restored one. Tells the
     // player of every failure and refreshes.
@@ -93,6 +96,11 @@ class SuffixPatcher {
     std::optional<std::vector<std::string>> archivesToRename(const SuffixChange& change) const;
 
     // The backup offer (backup.cpp).
+    bool backupIsOfAnotherBuild() const;
+    int firstFreeOldBackupNumber() const;
+    BackupOutcome askAndBackUp(const std::string& question, std::optional<int> oldBackupNumber);
+    BackupOutcome tellBackupOutcome(BackupOutcome outcome);
+    FileError setOldBackupAside(int number, std::string& newName) const;
     BackupOutcome makeBackup() const;
 
     // The change and its renames (change.cpp); finishing a change and a restore rename through
@@ -109,6 +117,7 @@ class SuffixPatcher {
 
     // The restore (restore.cpp).
     std::optional<RestoredField> replaceTargetWithBackup(RestoreResult& result);
+    bool mayRestoreFrom(const File& backup, RestoreResult& result);
     void offerRenamesAfterRestore(const RestoredField& field, ChangeResult& renames);
 
     GameFolder folder_;

@@ -11,7 +11,15 @@ enum class PromptKind {
     Notice,    // information icon, OK
     Warning,   // exclamation icon, OK
     Question,  // question icon, Yes and No
+    // Exclamation icon, Yes and No, with No the default: for a step the player should take only
+    // on purpose.
+    RiskyQuestion,
 };
+
+// True for the kinds that ask Yes or No.
+constexpr bool asksYesOrNo(PromptKind kind) {
+    return kind == PromptKind::Question || kind == PromptKind::RiskyQuestion;
+}
 
 class Prompts {
   public:

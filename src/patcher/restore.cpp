@@ -1,6 +1,7 @@
 #include "patcher/patcher.hpp"
 
 #include "patcher/messages.hpp"
+#include "patcher/same_build.hpp"
 #include "patcher/target_problem.hpp"
 
 // SuffixPatcher's restore of the executable from its backup, and the renames it offers.
@@ -43,7 +44,7 @@ RestoreResult SuffixPatcher::restoreFromBackup() {
     if (prompts_.showPrompt(PromptKind::Question, std::string{RestoreQuestionText})) {
         if (const auto field = replaceTargetWithBackup(result)) {
             offerRenamesAfterRestore(*field, result.renames);
-        } else {
+        } else if (result.status != RestoreStatus::OtherBuildKept) {
             prompts_.showPrompt(PromptKind::Warning,
                                 restoreRefusedText(result, HostWriteRightsRemedy));
         }
@@ -80,7 +81,7 @@ std::optional<SuffixPatcher::RestoredField> SuffixPatcher::replaceTargetWithBack
         return std::nullopt;
     }
     std::optional<Suffix> after = suffixOfBackup(*backup.file, result.status);
-    if (!after) {
+    if (!after || !mayRestoreFrom(*backup.file, result)) {
         return std::nullopt;
     }
     const auto change = renamesOfRestore(before, *after);
@@ -101,6 +102,37 @@ std::optional<SuffixPatcher::RestoredField> SuffixPatcher::replaceTargetWithBack
     result.status =
         result.error == FileError::InUse ? RestoreStatus::TargetInUse : RestoreStatus::CopyFailed;
     return std::nullopt;
+}
+
+// A backup of this build is restored on the first Yes. One of another build, as after a game
+// update, would leave the game's other files to an executable they may not fit: it is put in
+// place only on a second, explicit Yes to a warning whose default is No. Every byte is compared,
+// and the executable is closed again before the question, for Windows replaces no open file.
+bool SuffixPatcher::mayRestoreFrom(const File& backup, RestoreResult& result) {
+    BuildMatch match{};
+    {
+        const Opened target = File::openForReading(pathOf(targetName_));
+        if (!target.file) {
+            result.status = statusOf<RestoreStatus>(targetProblemOf(target.error));
+            return false;
+        }
+        match = compareBuilds(backup, *target.file, BuildComparison::Whole);
+    }
+    switch (match) {
+        case BuildMatch::Same:
+            return true;
+        case BuildMatch::Unreadable:
+            result.error = FileError::Other;
+            result.status = RestoreStatus::BackupUnreadable;
+            return false;
+        case BuildMatch::Other:
+            break;
+    }
+    if (!prompts_.showPrompt(PromptKind::RiskyQuestion, std::string{OtherBuildRestoreText})) {
+        result.status = RestoreStatus::OtherBuildKept;
+        return false;
+    }
+    return true;
 }
 
 // The archives may still carry the suffix the field held before the restore: the question of a

@@ -10,12 +10,21 @@
 // and a restore went. The front ends and the prompts' texts read them.
 namespace corvan {
 
-enum class BackupResult { AlreadyThere, Declined, Made, TargetUnreadable, Failed };
+enum class BackupResult {
+    AlreadyThere,
+    Declined,
+    Made,
+    TargetUnreadable,
+    Failed,
+    OldBackupKept,  // the backup of another build could not be set aside: nothing was copied
+};
 
 struct BackupOutcome {
     BackupResult backup = BackupResult::AlreadyThere;
-    // Why the executable could not be read or the copy failed.
+    // Why the executable could not be read, the copy failed or the old backup kept its name.
     FileError backupError = FileError::None;
+    // The name a backup of another build now has; empty when none was set aside.
+    std::string oldBackupName = {};
 };
 
 // Why Corvan.exe cannot be opened for writing: told alike for a change and a restore.
@@ -94,6 +103,7 @@ enum class RestoreStatus {
     BackupUnknownBuild,   // its field holds no suffix
     BackupProgramSuffix,  // its field holds the suffix of program files such as exe or dll
     NotRecorded,          // the renames could not be recorded; renames.status says why
+    OtherBuildKept,  // the backup is of another build, and the player kept today's executable
 };
 
 struct RestoreResult {

@@ -41,7 +41,7 @@ class ScriptedPrompts : public Prompts {
         if (onPrompt) {
             onPrompt(text);
         }
-        if (kind != PromptKind::Question) {
+        if (!asksYesOrNo(kind)) {
             return false;
         }
         if (answers_.empty()) {

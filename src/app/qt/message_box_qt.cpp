@@ -16,13 +16,15 @@ namespace {
 struct MessageBoxStyle {
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton;
 };
 
-// Icon and buttons of each kind of prompt, in the order of PromptKind.
-const std::array<MessageBoxStyle, 3> MessageBoxStyles = {{
-    {QMessageBox::Information, QMessageBox::Ok},                  // Notice
-    {QMessageBox::Warning, QMessageBox::Ok},                      // Warning
-    {QMessageBox::Question, QMessageBox::Yes | QMessageBox::No},  // Question
+// Icon, buttons and default button of each kind of prompt, in the order of PromptKind.
+const std::array<MessageBoxStyle, 4> MessageBoxStyles = {{
+    {QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok},                   // Notice
+    {QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok},                       // Warning
+    {QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes},  // Question
+    {QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No},  // RiskyQuestion
 }};
 
 }  // namespace
@@ -31,6 +33,7 @@ bool showMessageBox(PromptKind kind, const std::string& text, QWidget* owner) {
     const MessageBoxStyle& style = MessageBoxStyles[static_cast<std::size_t>(kind)];
     QMessageBox box{style.icon, QString::fromStdString(std::string{PromptTitle}),
                     QString::fromStdString(text), style.buttons, owner};
+    box.setDefaultButton(style.defaultButton);
     box.setWindowModality(Qt::ApplicationModal);
     const bool yes = box.exec() == QMessageBox::Yes;
     if (owner != nullptr) {
