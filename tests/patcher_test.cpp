@@ -1457,7 +1457,7 @@ class RecordTest : public ChangeTest {
   protected:
     void SetUp() override {
         ChangeTest::SetUp();
-        folder.writeFile(BackupName, "backup");
+        folder.writeFile(BackupName, executableBytes("pak\0"s));
     }
     // The state a change from pak to zip leaves when it is cut off after the field's write.
     void leaveUnfinishedChange() {

@@ -78,7 +78,7 @@ TEST_F(SessionTest, StartsWithTheBackupOfferThenTheSuffixThenTheUnfinishedChange
 
 TEST_F(SessionTest, ACloseAskedDuringAChangeHappensAfterIt) {
     folder.writeFile("Corvan.exe", test::executableBytes("pak\0"s));
-    folder.writeFile("Corvan.exe.备份", "backup");
+    folder.writeFile("Corvan.exe.备份", test::executableBytes("pak\0"s));
     ASSERT_TRUE(session.start());
     bool closedAtTheQuestion = true;
     window.boxes.onPrompt = [&](const std::string&) {

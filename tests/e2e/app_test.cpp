@@ -91,6 +91,44 @@ TEST_F(AppStartUp, DeclinedBackupLeavesNoFileAndIsOfferedAgainAtTheNextStart) {
     }
 }
 
+const std::string OldBackupName = "Corvan.exe.旧备份";
+const std::string OtherBuildQuestion =
+    "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（游戏更新或验证游戏文件以后会这样），不能用"
+    "它恢复现在的Corvan.exe。\r\n是否把旧的备份改名为Corvan.exe.旧备份保留下来，并重新备份现在的"
+    "Corvan.exe？";
+// A backup of the build before a game update: the same field, another length.
+const std::string OtherBuildBytes = executableBytes(StoredPak, SuffixOffset + 1000);
+
+// Answers the start's question about a backup of another build; false when none came.
+bool answerOtherBuildQuestion(const RunningTool& tool, int buttonId) {
+    HWND question = waitForMessageBox(tool);
+    if (question == nullptr) {
+        return false;
+    }
+    expectPrompt(question, OtherBuildQuestion, IconKind::Question, true);
+    answer(question, buttonId);
+    return true;
+}
+
+// Yes keeps the old backup's bytes under a name of their own and backs up today's Corvan.exe.
+TEST_F(AppStartUp, BackupOfAnotherBuildIsKeptAsAnOldBackupAndTodaysIsBackedUp) {
+    const std::string toolPath = makeGameFolder(folder_, {});
+    folder_.writeFile(BackupName, OtherBuildBytes);
+    RunningTool tool{toolPath};
+    ASSERT_TRUE(answerOtherBuildQuestion(tool, IDYES));
+
+    HWND notice = waitForMessageBox(tool);
+    ASSERT_NE(notice, nullptr);
+    expectPrompt(notice, "备份成功！", IconKind::Information, false);
+    answer(notice, IDOK);
+    EXPECT_NE(waitForSuffixBoxText(tool, "pak"), nullptr);
+    EXPECT_EQ(firstDifference(folder_.readFile(BackupName), executableBytes(StoredPak)),
+              std::nullopt);
+    EXPECT_EQ(firstDifference(folder_.readFile(OldBackupName), OtherBuildBytes), std::nullopt);
+    EXPECT_EQ(folder_.entries(), sorted({std::string{TargetName}, std::string{BackupName},
+                                         OldBackupName, std::string{ToolName}}));
+}
+
 TEST_F(AppStartUp, ExistingBackupBringsTheWindowUpWithoutAQuestion) {
     RunningTool tool{makeGameFolder(folder_, {.backup = true})};
     // Any message box on the way fails the wait with its text.
@@ -368,7 +406,42 @@ TEST_F(AppSystemMenu, RestoreAsksRestoresAndBringsTheArchivesAlong) {
                                          std::string{ToolName}, "data.pak", "音乐.pak"}));
 }
 
+// A backup of another build kept at the start is restored only past a warning whose default is
+// No; its No leaves everything as it was and shows no success.
+TEST_F(AppSystemMenu, BackupOfAnotherBuildIsRestoredOnlyPastAWarning) {
+    const std::string toolPath = makeGameFolder(folder_, {.files = {{"data.zip", "d"}}});
+    folder_.writeFile(TargetName, executableBytes(StoredZip));
+    folder_.writeFile(BackupName, OtherBuildBytes);
+    const std::vector<std::string> before = folder_.entries();
+    RunningTool tool{toolPath};
+    ASSERT_TRUE(answerOtherBuildQuestion(tool, IDNO));
+    HWND mainWindow = waitForSuffixBoxText(tool, "zip");
+    ASSERT_NE(mainWindow, nullptr);
+    EXPECT_EQ(folder_.entries(), before);
+
+    PostMessageW(mainWindow, WM_SYSCOMMAND, IdRestoreCommand, 0);
+    HWND question = waitForMessageBox(tool);
+    ASSERT_NE(question, nullptr);
+    answer(question, IDYES);
+    HWND warning = waitForMessageBox(tool);
+    ASSERT_NE(warning, nullptr);
+    expectPrompt(warning,
+                 "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（例如是游戏更新以前的备份），游"
+                 "戏的其他文件可能和它不匹配，用它恢复后游戏可能无法运行。\r\n仍然要用它恢复Corvan"
+                 ".exe吗？",
+                 IconKind::Exclamation, true);
+    EXPECT_EQ(readMessageBox(warning).defaultButton, IDNO);
+    answer(warning, IDNO);
+
+    ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
+    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredZip)),
+              std::nullopt);
+    EXPECT_EQ(firstDifference(folder_.readFile(BackupName), OtherBuildBytes), std::nullopt);
+    EXPECT_EQ(folder_.entries(), before);
+}
+
 // An empty backup would leave an empty Corvan.exe: the restore is refused and changes nothing.
+// The start, answered No, has offered to set it aside.
 TEST_F(AppSystemMenu, RestoreFromAnEmptyBackupIsRefused) {
     const std::string toolPath =
         makeGameFolder(folder_, {.backup = true, .files = {{"data.zip", "d"}}});
@@ -376,6 +449,7 @@ TEST_F(AppSystemMenu, RestoreFromAnEmptyBackupIsRefused) {
     folder_.writeFile(BackupName, "");
     const std::vector<std::string> before = folder_.entries();
     RunningTool tool{toolPath};
+    ASSERT_TRUE(answerOtherBuildQuestion(tool, IDNO));
     HWND mainWindow = waitForSuffixBoxText(tool, "zip");
     ASSERT_NE(mainWindow, nullptr);
 

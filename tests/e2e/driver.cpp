@@ -499,6 +499,9 @@ MessageBoxContents readMessageBox(HWND box) {
     contents.hasYes = hasButton(IDYES);
     contents.hasNo = hasButton(IDNO);
     contents.icon = iconKindOf(box);
+    // A message box is a dialog: it names its default button as dialogs do.
+    const LRESULT defaultId = SendMessageW(box, DM_GETDEFID, 0, 0);
+    contents.defaultButton = HIWORD(defaultId) == DC_HASDEFID ? LOWORD(defaultId) : 0;
     return contents;
 }
 

@@ -165,6 +165,8 @@ struct MessageBoxContents {
     bool hasYes = false;
     bool hasNo = false;
     IconKind icon = IconKind::None;
+    // The button that Enter presses (IDOK, IDYES, IDNO); 0 for none.
+    int defaultButton = 0;
 };
 
 MessageBoxContents readMessageBox(HWND box);

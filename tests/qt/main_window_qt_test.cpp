@@ -21,6 +21,7 @@
 #include "patcher/change_record.hpp"
 #include "patcher/messages.hpp"
 #include "patcher/suffix_field.hpp"
+#include "patcher/suffix_field.hpp"
 #include "temp_folder.hpp"
 
 namespace corvan {
@@ -84,8 +85,10 @@ class MessageBoxAnswerer {
     // Runs when a box has come up, before it is answered.
     std::function<void()> onBox;
 
-    // For each box seen: its buttons' texts, and the window it belongs to (null for none).
+    // For each box seen: its buttons' texts, the button Enter presses, and the window it belongs
+    // to (null for none).
     std::vector<QStringList> buttonTexts;
+    std::vector<QMessageBox::StandardButton> defaultButtons;
     std::vector<QWidget*> owners;
 
   private:
@@ -105,6 +108,7 @@ class MessageBoxAnswerer {
         }
         texts.sort();
         buttonTexts.push_back(texts);
+        defaultButtons.push_back(box->standardButton(box->defaultButton()));
         owners.push_back(box->parentWidget());
         box->button(buttons_.front())->click();
         buttons_.pop_front();
@@ -119,7 +123,7 @@ class QtWindowOnGame : public testing::Test {
   protected:
     void SetUp() override {
         folder.writeFile("Corvan.exe", test::executableBytes("pak\0"s));
-        folder.writeFile("Corvan.exe.备份", "backup");
+        folder.writeFile("Corvan.exe.备份", test::executableBytes("pak\0"s));
     }
     void addArchives(int count) {
         for (int i = 0; i < count; ++i) {
@@ -196,6 +200,25 @@ QAction& commandOfTheWindow(std::string_view text) {
         }
     }
     throw std::logic_error("no such command");
+}
+
+// A backup of another build, kept at the start, is restored only past a warning whose default
+// is No.
+TEST_F(QtWindowOnGame, ABackupOfAnotherBuildIsRestoredOnlyPastAWarning) {
+    const std::string oldBuild = test::executableBytes("zip\0"s, SuffixOffset + 1000);
+    folder.writeFile("Corvan.exe.备份", oldBuild);
+    MessageBoxAnswerer answerer{QMessageBox::No, QMessageBox::Yes, QMessageBox::No};
+    start();
+
+    commandOfTheWindow("从备份恢复Corvan.exe…").trigger();
+
+    ASSERT_EQ(answerer.seen.size(), 3u);
+    EXPECT_TRUE(answerer.seen[0].text.starts_with("Corvan.exe.备份和现在的Corvan.exe不是同一个版本"));
+    EXPECT_EQ(answerer.seen[2].icon, QMessageBox::Warning);
+    EXPECT_EQ(answerer.defaultButtons[2], QMessageBox::No);
+    EXPECT_EQ(folder.readFile("Corvan.exe"), test::executableBytes("pak\0"s));
+    EXPECT_EQ(folder.readFile("Corvan.exe.备份"), oldBuild);
+    EXPECT_EQ(window->suffixBoxText(), "pak");
 }
 
 TEST_F(QtWindowOnGame, RestoreFromTheContextMenuBringsTheArchivesAlong) {
