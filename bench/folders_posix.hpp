@@ -27,12 +27,13 @@ inline void touch(const std::string& path) {
     close(fd);
 }
 
-// A sparse Corvan.exe whose field holds `suffix` and its zero byte.
-inline void makeTarget(const std::string& folder, std::string_view suffix) {
+// A sparse Corvan.exe of `size` bytes whose field holds `suffix` and its zero byte.
+inline void makeTarget(const std::string& folder, std::string_view suffix,
+                       std::uint64_t size = TargetSize) {
     const std::string path = folder + "/" + std::string{TargetName};
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const std::string field = std::string{suffix} + '\0';
-    const bool written = fd >= 0 && ftruncate(fd, static_cast<off_t>(TargetSize)) == 0 &&
+    const bool written = fd >= 0 && ftruncate(fd, static_cast<off_t>(size)) == 0 &&
                          pwrite(fd, field.data(), field.size(), static_cast<off_t>(SuffixOffset)) ==
                              static_cast<ssize_t>(field.size());
     if (fd >= 0) {

@@ -41,6 +41,39 @@ void expectNames(benchmark::State& state, std::size_t got, std::size_t expected)
     }
 }
 
+// A Corvan.exe of `mebibytes` and a backup of the same build: the start's usual folder.
+std::string startFolder(std::size_t mebibytes) {
+    const std::string folder = dataFolder() + "/start-" + std::to_string(mebibytes);
+    makeOnce(folder, [&] {
+        makeTarget(folder, "pak", std::uint64_t{mebibytes} << 20);
+        std::filesystem::copy_file(folder + "/Corvan.exe", folder + "/Corvan.exe.备份");
+    });
+    return folder;
+}
+
+// The start's look at the backup: whether it is of Corvan.exe's build.
+void BM_BackupOffer(benchmark::State& state) {
+    const std::string folder = startFolder(static_cast<std::size_t>(state.range(0)));
+    YesPrompts prompts;
+    corvan::SuffixPatcher patcher{
+        corvan::FoundTarget{{folder, "CorvanSuffix.exe"}, "Corvan.exe"}, prompts};
+    for (auto _ : state) {
+        if (patcher.offerBackup().backup != corvan::BackupResult::AlreadyThere) {
+            state.SkipWithError("the backup was not taken as Corvan.exe's own");
+            break;
+        }
+    }
+}
+
+// Its floor: the existence test that was all the start asked before.
+void BM_BackupOfferFloor(benchmark::State& state) {
+    const std::string backup =
+        startFolder(static_cast<std::size_t>(state.range(0))) + "/Corvan.exe.备份";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(corvan::fileExists(backup));
+    }
+}
+
 void BM_Listing(benchmark::State& state) {
     const auto entries = static_cast<std::size_t>(state.range(0));
     const std::string folder = listingFolder(entries);
@@ -153,6 +186,8 @@ BENCHMARK(BM_Change)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeFloor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeWithoutArchives)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InUseCheck)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BackupOffer)->Arg(2)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BackupOfferFloor)->Arg(2)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

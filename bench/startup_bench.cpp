@@ -3,14 +3,16 @@
 // folder of its own, the tool's holding Corvan.exe and its backup so that no question comes up,
 // and timed from CreateProcessW to its first visible top-level window, polled every millisecond.
 //
-//   corvan_startup_bench WORK_FOLDER [ROUNDS]
+//   corvan_startup_bench WORK_FOLDER [ROUNDS [TARGET_BYTES [EARLIER_TOOL]]]
 //
+// Corvan.exe has TARGET_BYTES (default: the field's end and a page), its backup is a copy of it.
+// EARLIER_TOOL, an earlier build of CorvanSuffix.exe, is timed beside the others on the same
+// game files, for a before-and-after figure from one run.
 // One start of each first, so that none pays alone for loading its files into the cache; then
-// ROUNDS rounds (default 15) that start all three in an order turned by one each round.
+// ROUNDS rounds (default 15) that start all of them in an order turned by one each round.
 #include <windows.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -95,8 +97,8 @@ std::wstring freshFolder(const std::wstring& parent, const wchar_t* name) {
     return folder;
 }
 
-// A Corvan.exe of the game's size holding "pak" in its field, and its backup.
-void makeGameFiles(const std::wstring& folder) {
+// A Corvan.exe of `size` bytes holding "pak" in its field, and its backup.
+void makeGameFiles(const std::wstring& folder, std::uint64_t size) {
     const std::wstring target = folder + L"\\" + corvan::toWide(TargetName);
     const HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -104,7 +106,7 @@ void makeGameFiles(const std::wstring& folder) {
     at.QuadPart = static_cast<LONGLONG>(corvan::SuffixOffset);
     DWORD written = 0;
     LARGE_INTEGER end{};
-    end.QuadPart = static_cast<LONGLONG>(TargetSize);
+    end.QuadPart = static_cast<LONGLONG>(size);
     const bool made = file != INVALID_HANDLE_VALUE &&
                       SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
                       WriteFile(file, "pak", 4, &written, nullptr) && written == 4 &&
@@ -144,16 +146,26 @@ int wmain(int argc, wchar_t** argv) {
 
     const std::wstring work = corvan::toWide(windowsPathOf(corvan::toUtf8(argv[1])));
     const int rounds = argc > 2 ? std::max(1, _wtoi(argv[2])) : 15;
+    const std::uint64_t targetSize = argc > 3 ? _wcstoui64(argv[3], nullptr, 10) : TargetSize;
+    if (targetSize < TargetSize) {
+        fail("Corvan.exe must reach past its field");
+    }
     CreateDirectoryW(work.c_str(), nullptr);
-    std::array<Program, 3> programs = {{
+    std::vector<Program> programs = {
         {"CorvanSuffix", {}, freshFolder(work, L"tool"), {}},
         {"same window", {}, freshFolder(work, L"same"), {}},
         {"bare window", {}, freshFolder(work, L"bare"), {}},
-    }};
-    makeGameFiles(programs[0].folder);
+    };
+    makeGameFiles(programs[0].folder, targetSize);
     programs[0].path = copyInto(programs[0].folder, CORVAN_TOOL_PATH);
     programs[1].path = copyInto(programs[1].folder, CORVAN_SAME_WINDOW_PATH);
     programs[2].path = copyInto(programs[2].folder, CORVAN_BARE_WINDOW_PATH);
+    if (argc > 4) {
+        Program& earlier = programs.emplace_back(
+            Program{"earlier CorvanSuffix", {}, freshFolder(work, L"earlier"), {}});
+        makeGameFiles(earlier.folder, targetSize);
+        earlier.path = copyInto(earlier.folder, corvan::toUtf8(argv[4]));
+    }
 
     for (Program& program : programs) {
         msToFirstWindow(program.path, program.folder);
@@ -173,5 +185,8 @@ int wmain(int argc, wchar_t** argv) {
     const double tool = median(programs[0].ms);
     std::printf("ratio\tsame window\t%.3f\n", tool / median(programs[1].ms));
     std::printf("ratio\tbare window\t%.3f\n", tool / median(programs[2].ms));
+    if (programs.size() > 3) {
+        std::printf("ratio\tearlier CorvanSuffix\t%.3f\n", tool / median(programs[3].ms));
+    }
     return 0;
 }
