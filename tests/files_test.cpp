@@ -510,7 +510,7 @@ TEST_P(CopyOntoTakenName, NeverOverwritesTheEntry) {
     }
 
     EXPECT_EQ(copy(), FileError::Exists);
-    EXPECT_EQ(folder.readFile("copy"), "precious");
+    EXPECT_TRUE(folder.readFile("copy") == "precious") << "the entry was overwritten";
     EXPECT_THAT(folder.entries(), ElementsAre("copy", "source"));
 }
 

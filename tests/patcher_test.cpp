@@ -1516,10 +1516,11 @@ TEST_P(HostileRecord, IsNeitherReplacedNorRemovedByTheRecordsOwnWriteAndRemoval)
     removeChangeRecord(path);
 
     EXPECT_EQ(entryKind(path), kind);
-    EXPECT_EQ(folder.readFile(RecordName), bytes);
+    // Compared without EXPECT_EQ, which would print all of Corvan.exe through the link.
+    EXPECT_TRUE(folder.readFile(RecordName) == bytes) << "the entry's bytes changed";
+    EXPECT_TRUE(folder.readFile("Corvan.exe") == target) << "Corvan.exe changed";
     EXPECT_EQ(folder.readFile(RecordName + "/inside"),
               GetParam().kind == Hostile::Directory ? recordText("pak", "zip") : "");
-    EXPECT_EQ(folder.readFile("Corvan.exe"), target);
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, HostileRecord,
