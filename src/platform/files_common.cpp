@@ -126,7 +126,8 @@ FileError copyThroughTemporary(const File& source, const std::string& destinatio
         return created.error;
     }
     TemporaryFile& temporary = *created.temporary;
-    if (const FileError error = writeCopy(source, temporary.file(), destination); error != FileError::None) {
+    if (const FileError error = writeCopy(source, temporary.file(), destination);
+        error != FileError::None) {
         return error;
     }
     fileStepDone(FileStep::CopyWritten, destination);
