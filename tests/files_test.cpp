@@ -15,10 +15,14 @@
 #include "temp_folder.hpp"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #endif
 
@@ -360,6 +364,48 @@ INSTANTIATE_TEST_SUITE_P(
 
 // For anyone but root, opening a file without write permission fails just as a file of another
 // owner does; its mode tells the two apart.
+// The check asks for a write lease for a moment. A game that opens its executable in that moment
+// makes the kernel signal the tool, which must live on. The game's opens here do not wait for the
+// lease (O_NONBLOCK): one that finds it held shows that the signal has gone out.
+TEST(FileIsOpenElsewhere, OutlivesAGameThatOpensTheFileDuringTheCheck) {
+    TempFolder folder;
+    folder.writeFile("Corvan.exe", "game");
+    const std::string path = folder.pathOf("Corvan.exe");
+    {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int leaseError = fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 0 : errno;
+        close(fd);
+        if (leaseError != 0) {
+            GTEST_SKIP() << "no lease on this file here: " << std::strerror(leaseError);
+        }
+    }
+    const pid_t tool = test::startChild([&] {
+        const Opened own = File::openForReading(path);
+        while (own.file) {
+            (void)own.file->isOpenElsewhere();
+        }
+        return 1;
+    });
+    ASSERT_GT(tool, 0);
+
+    bool openedDuringTheLease = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!openedDuringTheLease && std::chrono::steady_clock::now() < deadline) {
+        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        openedDuringTheLease = fd == -1 && errno == EWOULDBLOCK;
+        if (fd != -1) {
+            close(fd);
+        }
+    }
+    kill(tool, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(tool, &status, 0), tool);
+
+    ASSERT_TRUE(openedDuringTheLease) << "no open came while the check held its lease";
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL) << "the tool was ended by " << strsignal(WTERMSIG(status));
+}
+
 TEST(FileOpenForUpdate, TellsAReadOnlyFileAsReadOnlyForAnOrdinaryUser) {
     TempFolder folder;
     folder.writeFile("locked", "x");
@@ -424,6 +470,15 @@ class CopyTest : public testing::Test {
         return source.file ? copyFileWhole(*source.file, folder.pathOf("copy")) : FileError::Other;
     }
 
+    // Runs `act` when the copy has reached `at`.
+    static void atStep(FileStep at, const std::function<void()>& act) {
+        setFileStepHook([at, act](FileStep step, const std::string&) {
+            if (step == at) {
+                act();
+            }
+        });
+    }
+
     TempFolder folder;
     TempFolder outside{"outside"};
     const std::string bytes = test::executableBytes("pak");
@@ -432,6 +487,7 @@ class CopyTest : public testing::Test {
         folder.writeFile("source", bytes);
         outside.writeFile("precious", "outside data");
     }
+    void TearDown() override { setFileStepHook(nullptr); }
 };
 
 TEST_F(CopyTest, CopiesEveryByteAndLeavesNoTemporaryFile) {
@@ -440,12 +496,38 @@ TEST_F(CopyTest, CopiesEveryByteAndLeavesNoTemporaryFile) {
     EXPECT_THAT(folder.entries(), ElementsAre("copy", "source"));
 }
 
-TEST_F(CopyTest, NeverOverwritesAnExistingEntry) {
-    folder.writeFile("copy", "precious");
+// The copy's name taken before the copy, or by another program while the copy was written: the
+// entry is never replaced, and the copy leaves nothing of its own.
+class CopyOntoTakenName : public CopyTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(CopyOntoTakenName, NeverOverwritesTheEntry) {
+    const auto take = [this] { folder.writeFile("copy", "precious"); };
+    const bool whileCopying = GetParam();
+    if (whileCopying) {
+        atStep(FileStep::CopyWritten, take);
+    } else {
+        take();
+    }
 
     EXPECT_EQ(copy(), FileError::Exists);
-    EXPECT_EQ(folder.readFile("copy"), "precious");
+    EXPECT_TRUE(folder.readFile("copy") == "precious") << "the entry was overwritten";
     EXPECT_THAT(folder.entries(), ElementsAre("copy", "source"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CopyOntoTakenName, testing::Values(false, true),
+                         [](const auto& info) {
+                             return info.param ? "WhileItIsWritten" : "BeforeTheCopy";
+                         });
+
+// The copy is read back and compared with its source byte for byte: a source that changed while
+// it was copied, at the same size, gives no copy.
+TEST_F(CopyTest, ASourceThatChangesWhileItIsCopiedGivesNoCopy) {
+    std::string changed = bytes;
+    changed[changed.size() / 2] ^= 1;
+    atStep(FileStep::CopyFilled, [&] { folder.writeFile("source", changed); });
+
+    EXPECT_EQ(copy(), FileError::Other);
+    EXPECT_THAT(folder.entries(), ElementsAre("source"));
 }
 
 // The copy takes the place of the existing file in one step; natively it keeps the old file's

@@ -1057,6 +1057,23 @@ TEST_F(RestoreTest, AHugeSparseBackupIsComparedWithoutReadingItIntoMemory) {
 }
 #endif
 
+// A restore to the suffix the field holds renames nothing and so records nothing: an entry that
+// is not the tool's under the record's name stays as it is and does not stand in the way.
+TEST_F(RestoreTest, ToTheFieldsOwnSuffixNeedsNoRecordAndLeavesAForeignOneAlone) {
+    writeTarget("pak\0"s);
+    folder.writeFile(ChangeRecordName, "from zip to pak");
+    const auto entries = folder.entries();
+
+    const RestoreResult result = restore({Yes});
+
+    EXPECT_EQ(result.status, RestoreStatus::Restored);
+    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{Question, RestoreQuestion},
+                                           ShownPrompt{PromptKind::Notice,
+                                                       "恢复成功！Corvan.exe已和备份完全相同。"}));
+    EXPECT_EQ(folder.entries(), entries);
+    EXPECT_EQ(folder.readFile(ChangeRecordName), "from zip to pak");
+}
+
 struct RefusedRestoreCase {
     const char* name;
     // Blocks the restore; what it returns is held until the restore is over.
@@ -1691,6 +1708,31 @@ TEST_P(HostileRecord, IsNeitherTrustedNorRemoved) {
     EXPECT_EQ(folder.readFile("Corvan.exe"), target);
     EXPECT_EQ(outside.readFile("record"),
               GetParam().kind == Hostile::LinkToARecord ? recordText("pak", "zip") : "");
+}
+
+// Writing or removing the record never replaces or removes such an entry either, nor what a
+// link points to.
+TEST_P(HostileRecord, IsNeitherReplacedNorRemovedByTheRecordsOwnWriteAndRemoval) {
+#ifdef _WIN32
+    if (GetParam().kind == Hostile::LinkToTarget || GetParam().kind == Hostile::LinkToARecord) {
+        GTEST_SKIP() << "links are made on POSIX only";
+    }
+#endif
+    makeRecord();
+    const std::string path = folder.pathOf(RecordName);
+    const EntryKind kind = entryKind(path);
+    const std::string bytes = folder.readFile(RecordName);
+    const std::string target = folder.readFile("Corvan.exe");
+
+    EXPECT_EQ(writeChangeRecord(path, {*Suffix::of("pak"), *Suffix::of("7z")}), FileError::Exists);
+    removeChangeRecord(path);
+
+    EXPECT_EQ(entryKind(path), kind);
+    // Compared without EXPECT_EQ, which would print all of Corvan.exe through the link.
+    EXPECT_TRUE(folder.readFile(RecordName) == bytes) << "the entry's bytes changed";
+    EXPECT_TRUE(folder.readFile("Corvan.exe") == target) << "Corvan.exe changed";
+    EXPECT_EQ(folder.readFile(RecordName + "/inside"),
+              GetParam().kind == Hostile::Directory ? recordText("pak", "zip") : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, HostileRecord,

@@ -84,12 +84,15 @@ std::optional<std::vector<std::string>> listFiles(
 // the file it created is removed again.
 FileError writeNewFile(const std::string& path, std::string_view bytes);
 
-// Steps that change the folder, for tests that cut a run off right after one.
-enum class FileStep { NewFileWritten, Renamed, Replaced, Removed, CopyWritten };
+// Steps that change the folder, for tests that cut a run off right after one or change the
+// folder there.
+enum class FileStep { NewFileWritten, Renamed, Replaced, Removed, CopyFilled, CopyWritten };
 using FileStepHook = std::function<void(FileStep step, const std::string& path)>;
 // The hook runs right after each such step of writeNewFile, renameFile, replaceFile and
-// removeFile (on POSIX), and when copyFileWhole or replaceFileWhole has written and checked its
-// copy, before it is put in place (`path` is then the destination); none is set outside tests.
+// removeFile (on POSIX), and when copyFileWhole or replaceFileWhole has filled its copy with the
+// source's bytes, before it reads both again to check them (CopyFilled), and when it has checked
+// the copy, before it is put in place (CopyWritten); `path` is then the destination. None is set
+// outside tests.
 void setFileStepHook(FileStepHook hook);
 
 struct Opened;

@@ -109,10 +109,11 @@ bool holdSameBytes(const File& a, const File& b) {
     return true;
 }
 
-FileError writeCopy(const File& source, File& copy) {
+FileError writeCopy(const File& source, File& copy, const std::string& destination) {
     if (const FileError error = copyContents(source, copy); error != FileError::None) {
         return error;
     }
+    fileStepDone(FileStep::CopyFilled, destination);
     return holdSameBytes(source, copy) ? copy.flush() : FileError::Other;
 }
 
@@ -125,7 +126,8 @@ FileError copyThroughTemporary(const File& source, const std::string& destinatio
         return created.error;
     }
     TemporaryFile& temporary = *created.temporary;
-    if (const FileError error = writeCopy(source, temporary.file()); error != FileError::None) {
+    if (const FileError error = writeCopy(source, temporary.file(), destination);
+        error != FileError::None) {
         return error;
     }
     fileStepDone(FileStep::CopyWritten, destination);

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -11,18 +12,30 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cstddef>
 #include <deque>
+#include <functional>
 
+#include "app/qt/instance_channel_qt.hpp"
 #include "app/qt/main_window_qt.hpp"
 #include "app/qt/message_box_qt.hpp"
 #include "app/version.hpp"
 #include "app/window_layout.hpp"
+#include "child_process.hpp"
 #include "holding_process.hpp"
 #include "patcher/change_record.hpp"
 #include "patcher/messages.hpp"
 #include "patcher/suffix_field.hpp"
 #include "patcher/suffix_field.hpp"
 #include "temp_folder.hpp"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 namespace corvan {
 namespace {
@@ -488,6 +501,97 @@ TEST_F(QtKeys, EscClosesTheWindow) {
     pressKey(Qt::Key_Escape);
     EXPECT_FALSE(frame->isVisible());
 }
+
+// --- The hand-over to the tool on the folder ---------------------------------------------------
+
+// Any user's process can take the channel's name: each end deals only with a process of its own
+// user. The other end here is a bare socket in a child, of this user or, as root, of another.
+enum class Peer { ThisUser, AnotherUser };
+
+class QtHandOver : public testing::TestWithParam<Peer> {
+  protected:
+    void SetUp() override {
+        if (GetParam() == Peer::AnotherUser && geteuid() != 0) {
+            GTEST_SKIP() << "acting as two users takes root";
+        }
+    }
+
+    // Runs `body` in a child of this row's user and, meanwhile, `here` in this process; gives how
+    // the child ended, its status as waitpid() gives it. Events are handled while the child runs;
+    // one still running after ten seconds is killed.
+    int runPeer(const std::function<int()>& body, const std::function<void()>& here = {}) const {
+        const pid_t peer =
+            test::startChild(GetParam() == Peer::AnotherUser ? test::asOrdinaryUser(body) : body);
+        if (here) {
+            here();
+        }
+        int status = 0;
+        QElapsedTimer waited;
+        waited.start();
+        while (peer > 0 && waitpid(peer, &status, WNOHANG) == 0) {
+            if (waited.elapsed() > 10'000) {
+                kill(peer, SIGKILL);
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return status;
+    }
+
+    // A socket bound to or connected to the channel's address in Linux's abstract namespace.
+    int channelSocket(int (*attach)(int, const sockaddr*, socklen_t)) const {
+        const std::string address = "/corvan-suffix/" + name;
+        sockaddr_un channel{};
+        channel.sun_family = AF_UNIX;
+        std::copy(address.begin(), address.end(), channel.sun_path + 1);
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const auto size =
+            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + address.size());
+        return attach(fd, reinterpret_cast<const sockaddr*>(&channel), size) == 0 ? fd : -1;
+    }
+
+    const std::string name = "CorvanSuffix-handover-" + std::to_string(getpid());
+};
+
+// A second start trusts only a listener of its own user to have brought the tool to the front.
+TEST_P(QtHandOver, TheCallerTrustsOnlyAToolOfItsOwnUser) {
+    bool answered = false;
+    // The listener answers one caller as the tool does, by closing the connection.
+    const int status = runPeer(
+        [&] {
+            const int listener = channelSocket(::bind);
+            if (listener < 0 || listen(listener, 1) != 0) {
+                return 1;
+            }
+            close(accept(listener, nullptr, nullptr));
+            return 0;
+        },
+        [&] { answered = callFirstInstance(name); });
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(answered, GetParam() == Peer::ThisUser);
+}
+
+// The tool comes to the front only for a caller of its own user.
+TEST_P(QtHandOver, TheToolComesToTheFrontOnlyForACallerOfItsOwnUser) {
+    QWidget window;
+    window.showMinimized();
+    const InstanceChannel channel{name};
+
+    // The caller waits until the tool closes the connection, which it does in either case.
+    const int status = runPeer([&] {
+        const int caller = channelSocket(::connect);
+        char answer = 0;
+        return caller >= 0 && read(caller, &answer, 1) == 0 ? 0 : 1;
+    });
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(window.isMinimized(), GetParam() == Peer::AnotherUser);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, QtHandOver, testing::Values(Peer::ThisUser, Peer::AnotherUser),
+                         [](const auto& info) {
+                             return info.param == Peer::ThisUser ? "ThisUser" : "AnotherUser";
+                         });
 
 }  // namespace
 }  // namespace corvan

@@ -54,11 +54,13 @@ void bringWindowToFront() {
     front->activateWindow();
     // Qt stamps its focus request on X with the time of the last event it saw, which is older than
     // any focus change since; without a window manager X ignores such a request. The player has
-    // just asked for this window, so it takes the focus now.
-    if (const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT,
+    // just asked for this window, so it takes the focus now. The offscreen platform names itself
+    // an X11 application, but without a connection.
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr) {
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT,
                             static_cast<xcb_window_t>(front->winId()), XCB_CURRENT_TIME);
-        xcb_flush(x11->connection());
+        xcb_flush(connection);
     }
 }
 
