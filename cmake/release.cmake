@@ -13,6 +13,12 @@ if(BUILD_TESTING)
               ${PROJECT_SOURCE_DIR}/packaging/linux/corvan-suffix.1.in
               ${PROJECT_SOURCE_DIR}/packaging/linux/corvan-suffix.desktop)
   endif()
+  # The changelog check, on a version the changelog has no entry for.
+  add_test(NAME ChangelogCheckNamesAMissingEntry
+    COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${PROJECT_SOURCE_DIR}/packaging/linux/changelog
+            -DVERSION=${PROJECT_VERSION}9 -P ${CMAKE_CURRENT_LIST_DIR}/check-changelog.cmake)
+  set_tests_properties(ChangelogCheckNamesAMissingEntry PROPERTIES
+    PASS_REGULAR_EXPRESSION "needs an entry for ${PROJECT_VERSION}9 on top")
   # The version of project() reaches what players see of each program.
   if(TARGET corvan-suffix)
     add_test(NAME VersionOption COMMAND corvan-suffix --version)
