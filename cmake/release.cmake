@@ -31,10 +31,11 @@ if(BUILD_TESTING)
     set(numbers "${PROJECT_VERSION_MAJOR}, ${PROJECT_VERSION_MINOR}, ${PROJECT_VERSION_PATCH}, 0")
     string(REPLACE "." "\\." text "${PROJECT_VERSION}.0")
     # The product's one name is the window's title, Corvanpak文件更改器; windres writes the Chinese
-    # characters as escapes. The maker is the licence's holder.
+    # characters as escapes. The maker is the licence's holder. The manifest, written out after
+    # the version block with its quotes doubled, names the same version.
     set(title [[L"Corvanpak\\x6587\\x4ef6\\x66f4\\x6539\\x5668"]])
     set(holder "The CorvanSuffix authors")
     set_tests_properties(VersionBlock PROPERTIES PASS_REGULAR_EXPRESSION
-      "FILEVERSION ${numbers}\n PRODUCTVERSION ${numbers}\n.*\"CompanyName\", \"${holder}\".*\"FileDescription\", ${title}.*\"FileVersion\", \"${text}\".*\"LegalCopyright\", \"Copyright \\(c\\) 2026 ${holder}\".*\"ProductName\", ${title}.*\"ProductVersion\", \"${text}\"")
+      "FILEVERSION ${numbers}\n PRODUCTVERSION ${numbers}\n.*\"CompanyName\", \"${holder}\".*\"FileDescription\", ${title}.*\"FileVersion\", \"${text}\".*\"LegalCopyright\", \"Copyright \\(c\\) 2026 ${holder}\".*\"ProductName\", ${title}.*\"ProductVersion\", \"${text}\".*RT_MANIFEST.*name=\"\"Corvan\\.CorvanSuffix\"\" version=\"\"${text}\"\"")
   endif()
 endif()
