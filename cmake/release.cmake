@@ -13,6 +13,17 @@ if(BUILD_TESTING)
               ${PROJECT_SOURCE_DIR}/packaging/linux/corvan-suffix.1.in
               ${PROJECT_SOURCE_DIR}/packaging/linux/corvan-suffix.desktop)
   endif()
+  if(NOT WIN32)
+    # 说明.txt names the project's address on its second line.
+    set(player_readme_test ${PROJECT_BINARY_DIR}/address-test-说明.txt)
+    add_test(NAME PlayerReadmeNamesTheAddress
+      COMMAND sh -c [["$1" -DREADME="$2" -DOUTPUT="$3" -DVERSION=0 \
+                         -DHOME_PAGE=https://example.org/x -P "$4" && sed -n 2p "$3"]]
+              sh ${CMAKE_COMMAND} ${PROJECT_SOURCE_DIR}/README.md ${player_readme_test}
+              ${CMAKE_CURRENT_LIST_DIR}/player-readme.cmake)
+    set_tests_properties(PlayerReadmeNamesTheAddress PROPERTIES
+      PASS_REGULAR_EXPRESSION "^项目地址（下载、报告问题）：https://example\\.org/x\r\n$")
+  endif()
   # The changelog check, on a version the changelog has no entry for.
   add_test(NAME ChangelogCheckNamesAMissingEntry
     COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${PROJECT_SOURCE_DIR}/packaging/linux/changelog

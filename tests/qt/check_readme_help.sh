@@ -5,5 +5,5 @@
 # Usage: check_readme_help.sh README.md CORVAN_SUFFIX
 set -euo pipefail
 export LC_ALL=C.UTF-8
-diff -u <(sed -n '/^    用法：corvan-suffix/,/^---$/p' "$1" | sed '$d' | sed -e 's/^    //' -e '${/^$/d}') \
-    <("$2" --help)
+shown=$(sed -n '/^    用法：corvan-suffix/,/^---$/p' "$1" | sed '$d' | sed 's/^    //')
+diff -u <(printf '%s\n' "$shown") <("$2" --help)
