@@ -126,7 +126,7 @@ License: Expat
 The game's executable Corvan.exe stores the suffix of its archive files, pak
 or zip. This small Qt program shows the stored suffix, writes a new one and
 renames the game's archives to match. It offers a backup of Corvan.exe first
-and never changes an executable it does not recognise. The game may run under
+and writes only an executable whose suffix field holds a suffix. The game may run under
 Wine or Proton; the program works on its folder directly. The window and its
 messages are in Chinese.]])
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
