@@ -13,6 +13,17 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # The staged files get the date of SOURCE_DATE_EPOCH, so the archives do not record build times.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack-file-dates.cmake)
 set(packaging_dir ${PROJECT_BINARY_DIR}/packaging)
+# The project's address for 说明.txt; tools/release.sh passes it on from its environment.
+set(CORVAN_HOME_PAGE "$ENV{CORVAN_HOME_PAGE}" CACHE STRING
+    "The project's address, named in the players' 说明.txt")
+
+# Every configure checks the Debian changelog's entry for this version.
+function(corvan_check_changelog)
+  set(CHANGELOG ${PROJECT_SOURCE_DIR}/packaging/linux/changelog)
+  set(VERSION ${PROJECT_VERSION})
+  include(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check-changelog.cmake)
+endfunction()
+corvan_check_changelog()
 
 if(WIN32)
   install(TARGETS CorvanSuffix RUNTIME DESTINATION .)
@@ -21,7 +32,8 @@ if(WIN32)
   add_custom_command(
     OUTPUT ${player_readme}
     COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md -DOUTPUT=${player_readme}
-            -DVERSION=${PROJECT_VERSION} -P ${CMAKE_CURRENT_LIST_DIR}/player-readme.cmake
+            -DVERSION=${PROJECT_VERSION} "-DHOME_PAGE=${CORVAN_HOME_PAGE}"
+            -P ${CMAKE_CURRENT_LIST_DIR}/player-readme.cmake
     DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/player-readme.cmake
     COMMENT "Writing the players' README")
   add_custom_target(player_readme ALL DEPENDS ${player_readme})
@@ -71,10 +83,6 @@ elseif(TARGET corvan-suffix)
   # The manual page and the changelog, compressed as Debian wants them: best compression, no
   # name and no time in the gzip header.
   configure_file(${linux_dir}/corvan-suffix.1.in ${packaging_dir}/corvan-suffix.1 @ONLY)
-  file(STRINGS ${linux_dir}/changelog changelog_top LIMIT_COUNT 1)
-  if(NOT changelog_top MATCHES "^${package} \\(${PROJECT_VERSION}\\) ")
-    message(FATAL_ERROR "packaging/linux/changelog needs an entry for ${PROJECT_VERSION} on top")
-  endif()
   set(compressed)
   foreach(source IN ITEMS ${packaging_dir}/corvan-suffix.1 ${linux_dir}/changelog)
     get_filename_component(name ${source} NAME)
@@ -118,7 +126,7 @@ License: Expat
 The game's executable Corvan.exe stores the suffix of its archive files, pak
 or zip. This small Qt program shows the stored suffix, writes a new one and
 renames the game's archives to match. It offers a backup of Corvan.exe first
-and never changes an executable it does not recognise. The game may run under
+and writes only an executable whose suffix field holds a suffix. The game may run under
 Wine or Proton; the program works on its folder directly. The window and its
 messages are in Chinese.]])
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

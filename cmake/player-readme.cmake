@@ -1,9 +1,15 @@
 # Writes the players' section of README.md as a plain text file for Notepad: UTF-8 with a byte order
 # mark, CRLF line ends, no Markdown marks; a table row becomes its first cell followed by
 # the others, each on its own line and labelled with its column's header.
-# Usage: cmake -DREADME=README.md -DOUTPUT=说明.txt -DVERSION=<version> -P player-readme.cmake
+# Under the title: the version and the project's address, where the player downloads and reports
+# problems (a placeholder until the release names it).
+# Usage: cmake -DREADME=README.md -DOUTPUT=说明.txt -DVERSION=<version> [-DHOME_PAGE=<address>]
+#              -P player-readme.cmake
 file(STRINGS ${README} lines ENCODING UTF-8)
-set(text "Corvanpak文件更改器 · CorvanSuffix ${VERSION}\r\n")
+if(NOT HOME_PAGE)
+  set(HOME_PAGE "〈项目地址〉")
+endif()
+set(text "Corvanpak文件更改器 · CorvanSuffix ${VERSION}\r\n项目地址（下载、报告问题）：${HOME_PAGE}\r\n")
 set(inside FALSE)
 set(header "")
 foreach(line IN LISTS lines)

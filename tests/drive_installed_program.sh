@@ -6,8 +6,8 @@
 #      the focus is in the box with its text selected, so typing "zip" replaces it; Enter asks
 #      (with Qt's Chinese texts loaded) and Yes writes "zip" into Corvan.exe and renames every
 #      .pak archive to .zip; the box has the focus again; Tab and Shift+Tab move between the box
-#      and the button (Space on the button asks again; Esc answers No); a typed "中" or "." is
-#      refused; Esc ends the program with status 0;
+#      and the button (Space on the button tells that "zip" needs no change; Esc closes that
+#      notice); a typed "中" or "." is refused; Esc ends the program with status 0;
 #   3. started with the path of Corvan.exe, as "Open with" on it does: it shows "zip";
 #   4. started from inside that folder without an argument: it shows "zip";
 #   5. started from a folder without the game: the folder chooser comes up; cancelling it shows
@@ -156,10 +156,11 @@ xdotool key Tab shift+Tab
 text=$(copy_focused_text)
 [ "$text" = zip ] || fail "Tab, Shift+Tab did not come back to the box (copied '$text')"
 xdotool key Tab space                  # the button, when it has the focus
-question=$(wait_for_titled "$prompt_title")  # 修改成功！…是否把zip文件修改为zip格式？
-wait_for_focus "$question"
-xdotool key Escape                     # No
-wait_until_gone "$question"
+notice=$(wait_for_titled "$prompt_title")  # Corvan.exe记着的后缀已经是zip，不用修改。
+wait_for_focus "$notice"
+xdotool key Escape                     # closes it, as OK does
+wait_until_gone "$notice"
+field_is zip || fail "Corvan.exe no longer holds zip"
 wait_for_focus "$window"
 xdotool key shift+Tab
 text=$(copy_focused_text)

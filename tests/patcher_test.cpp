@@ -75,8 +75,10 @@ class ListingTest : public PatcherTest {
     void SetUp() override {
         PatcherTest::SetUp();
         folder.writeFile(BackupName, "backup");
-        for (const char* name : {"a.pak", "B.PAK", "中文存档.pak", ".hidden.pak", "[1].pak", ".pak",
-                                 "x.zi", "pak", "readme", "x.apak", "archive.pakx", "a.pak.txt"}) {
+        for (const char* name :
+             {"a.pak", "B.PAK", "中文存档.pak", ".hidden.pak", "[1].pak", ".pak", "x.zi", "pak",
+              "readme", "x.apak", "archive.pakx", "a.pak.txt", "data-win64.zip",
+              "CorvanSuffix-9.8.7-win64.zip", "corvansuffix-9.8.7-win64 (1).ZIP"}) {
             folder.writeFile(name, name);
         }
         folder.markHidden(".hidden.pak");
@@ -112,7 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "pak\0"s,
                     "pak",
                     {".hidden.pak", ".pak", "B.PAK", "[1].pak", "a.pak", "中文存档.pak"}},
-        RefreshCase{"NothingCarriesIt", "zip\0"s, "zip", {}},
+        // The tool's own download beside the game is no archive of the game's.
+        RefreshCase{"ZipButNotTheToolsDownload", "zip\0"s, "zip", {"data-win64.zip"}},
+        RefreshCase{"NothingCarriesIt", "7z\0"s, "7z", {}},
         RefreshCase{"ShorterSuffix", "zi\0"s, "zi", {"x.zi"}},
         // An empty field must not list the names without a dot.
         RefreshCase{"EmptyField", "\0ak"s, "", {}},
@@ -225,14 +229,17 @@ TEST_F(ChangeTest, AnArchiveWhoseNewNameIsTakenKeepsItsNameAndDataAndIsReported)
                            "这些文件保留原名，没有文件丢失。"}));
 }
 
-TEST_F(ChangeTest, TheSameSuffixAgainChangesNoFile) {
+// With no change to it unfinished, the suffix the field holds needs no change: the player is
+// told so, and no file is written or renamed.
+TEST_F(ChangeTest, TheSameSuffixAgainSaysNothingNeedsChanging) {
     const auto before = folder.entries();
 
     const ChangeResult result = changeTo("pak", {Yes});
 
-    EXPECT_THAT(prompts.shown,
-                ElementsAre(ShownPrompt{
-                    Question, "修改成功！文件后缀已修改为：pak\r\n是否把pak文件修改为pak格式？"}));
+    EXPECT_EQ(result.status, ChangeStatus::AlreadyHeld);
+    EXPECT_THAT(
+        prompts.shown,
+        ElementsAre(ShownPrompt{PromptKind::Notice, "Corvan.exe记着的后缀已经是pak，不用修改。"}));
     EXPECT_EQ(folder.entries(), before);
     EXPECT_EQ(fieldBytes(), "pak\0"s);
     EXPECT_THAT(result.renamed, IsEmpty());

@@ -5,7 +5,8 @@
 #   corvan-suffix_<version>_amd64.deb  the Linux program, checked with lintian
 #   SHA256SUMS                         the checksums of the three
 # The programs are reproducible; file dates in the packages come from SOURCE_DATE_EPOCH, by
-# default the time of the last commit. Installs missing Debian packages first.
+# default the time of the last commit. CORVAN_HOME_PAGE, the project's address, goes into
+# 说明.txt. Installs missing Debian packages first.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -38,6 +39,10 @@ trap 'rm -rf "$unpacked"' EXIT
 cmp "$unpacked/CorvanSuffix-$version-win64/CorvanSuffix.exe" "$out/CorvanSuffix.exe" ||
     { echo "The zip's CorvanSuffix.exe differs from the standalone one" >&2; exit 1; }
 
+# 说明.txt names the project's address when CORVAN_HOME_PAGE gives it.
+if grep -q '〈项目地址〉' "$unpacked/CorvanSuffix-$version-win64/说明.txt"; then
+    echo "warning: 说明.txt names no project address; set CORVAN_HOME_PAGE for the release" >&2
+fi
 # The documents, the packed 说明.txt among them, name no version but the build's.
 tests/check_document_versions.sh "$version" README.md docs/*.md packaging/linux/corvan-suffix.1.in \
     packaging/linux/corvan-suffix.desktop "$unpacked/CorvanSuffix-$version-win64/说明.txt"

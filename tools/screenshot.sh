@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Photographs CorvanSuffix.exe under Wine's virtual desktop on the current X display: the backup
-# question of a first start, and the main window of a start with the backup already there.
+# Photographs CorvanSuffix.exe under Wine's virtual desktop on the current X display, in a Chinese
+# locale: the backup question of a first start, and the main window of a start with the backup
+# already there.
 # Usage: screenshot.sh CorvanSuffix.exe OUTPUT_FOLDER   (WINEPREFIX must be set)
 set -euo pipefail
 exe=$(realpath "$1")
@@ -21,6 +22,16 @@ end_program() {
     desktop_pid=
 }
 trap 'end_program; rm -rf "$work"' EXIT
+
+# The pictures show what a player's Chinese Windows shows, the message boxes' buttons 是 and 否
+# among them: Wine takes its language from the locale. Where the system has no Chinese locale, one
+# is compiled into the work folder (localedef, from the sources of Debian's locales package).
+if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf-\?8'; then
+    mkdir -p "$work/locale"
+    localedef -i zh_CN -f UTF-8 "$work/locale/zh_CN.UTF-8"
+    export LOCPATH=$work/locale
+fi
+export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 
 # Waits until the desktop shows more than its plain background and has stopped changing.
 wait_for_picture() {

@@ -48,7 +48,12 @@ inline constexpr const char* HelpText =
     "else the program's own folder, then the current folder, when Corvan.exe is there; else the\n"
     "one the player picks in a folder chooser.\n"
     "\n"
+    "文件夹名以 - 开头时，写成 ./-名字，或写在 -- 后面。\n"
+    "A folder whose name starts with - is given as ./-NAME or after --.\n"
+    "\n"
     "  -h, --help     显示本帮助 / show this help\n"
-    "      --version  显示版本 / show the version\n";
+    "      --version  显示版本 / show the version\n"
+    "  Qt 的通用选项（例如 -platform 和 -style）也可以用 / Qt's own options, such as -platform\n"
+    "  and -style, are taken as well\n";
 
 }  // namespace corvan

@@ -32,6 +32,13 @@ bool carriesSuffix(std::string_view name, std::string_view suffix) {
     return name[dot] == '.' && equalsIgnoringAsciiCase(name.substr(dot + 1), suffix);
 }
 
+bool isToolDownload(std::string_view name) {
+    constexpr std::string_view Start = "CorvanSuffix-";
+    return name.size() > Start.size() &&
+           equalsIgnoringAsciiCase(name.substr(0, Start.size()), Start) &&
+           carriesSuffix(name, "zip");
+}
+
 std::string renamedArchive(std::string_view name, std::string_view oldSuffix,
                            std::string_view newSuffix) {
     std::string renamed{name.substr(0, name.size() - std::min(name.size(), oldSuffix.size()))};

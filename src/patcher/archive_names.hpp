@@ -12,6 +12,11 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // dot or not. The suffix is taken literally, never as a pattern.
 bool carriesSuffix(std::string_view name, std::string_view suffix);
 
+// True for the Windows program's download, "CorvanSuffix-<version>-win64.zip" and the copies a
+// browser names after it ("... (1).zip"), ASCII case ignored. A player may leave it beside the
+// game; renamed to the game's suffix it would pass for one of the game's archives.
+bool isToolDownload(std::string_view name);
+
 // The name of an archive that carries `oldSuffix` once it carries `newSuffix` instead: the old
 // suffix's bytes are cut and the new one appended, the dot staying in place.
 std::string renamedArchive(std::string_view name, std::string_view oldSuffix,

@@ -86,7 +86,9 @@ void SuffixPatcher::askAndRename(const SuffixChange& change, ChangeResult& resul
 }
 
 void SuffixPatcher::tellOutcome(const ChangeResult& result, const std::string& newSuffix) {
-    if (result.status != ChangeStatus::Written) {
+    if (result.status == ChangeStatus::AlreadyHeld) {
+        prompts_.showPrompt(PromptKind::Notice, alreadyHeldText(newSuffix));
+    } else if (result.status != ChangeStatus::Written) {
         prompts_.showPrompt(PromptKind::Warning,
                             changeRefusedText(result.status, HostWriteRightsRemedy));
     } else if (result.listingFailure) {
@@ -117,9 +119,13 @@ SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const Suffix& newSuffix) {
         return {*problem};
     }
     SuffixChange change = changeFrom(std::move(*fieldSuffix), newSuffix, record);
-    // A change from a suffix to itself, or away from program files' suffix, renames nothing and
-    // has nothing to remember.
-    const bool recorded = change.from != change.to && !touchesProgramFiles(change);
+    // The suffix the field holds, with no change to it left unfinished: nothing to write and no
+    // archive to rename.
+    if (change.from == change.to) {
+        return {ChangeStatus::AlreadyHeld};
+    }
+    // A change away from program files' suffix renames nothing and has nothing to remember.
+    const bool recorded = !touchesProgramFiles(change);
     if (recorded) {
         if (const auto problem = recordChange(change)) {
             return {*problem};

@@ -146,6 +146,13 @@ std::string backupFailedText(BackupResult result, FileError error) {
     return text;
 }
 
+std::string alreadyHeldText(std::string_view suffix) {
+    std::string text = "Corvan.exe记着的后缀已经是";
+    text.append(suffix);
+    text += "，不用修改。";
+    return text;
+}
+
 std::string changeRefusedText(ChangeStatus status, WriteRightsRemedy remedy) {
     switch (status) {
         case ChangeStatus::InvalidSuffix:
@@ -164,8 +171,8 @@ std::string changeRefusedText(ChangeStatus status, WriteRightsRemedy remedy) {
             return "这个Corvan.exe不是本工具认识的版本，没有做任何修改。\r\n本工具不会修改这个文件"
                    "。";
         case ChangeStatus::WriteFailed:
-            return "写入Corvan.exe时出错，后缀可能没有改成。\r\n框里显示的是Corvan.exe现在记着的后"
-                   "缀。";
+            return "写入Corvan.exe时出错，后缀可能没有改成。\r\n后缀框里显示的是Corvan.exe现在记着"
+                   "的后缀。";
         case ChangeStatus::ProgramSuffix:
             return "不能改成这个后缀：exe、dll等是Windows程序文件的后缀，改名时会把游戏的程序文件"
                    "一起改掉。\r\n没有做任何修改。";
@@ -183,6 +190,7 @@ std::string changeRefusedText(ChangeStatus status, WriteRightsRemedy remedy) {
             return "无法读取文件夹里的“Corvan.exe.改名中”（可能没有读取权限），为免出错没有做任何"
                    "修改。\r\n请让它可以读取，或查看并移走它，再点“确定修改”。";
         case ChangeStatus::Written:
+        case ChangeStatus::AlreadyHeld:
             break;
     }
     return {};

@@ -39,7 +39,10 @@ std::string programFilesNotRenamedText(std::string_view done, std::string_view o
 std::string otherBuildBackupQuestionText(std::string_view oldBackupName);
 // Why the backup the player asked for was not made.
 std::string backupFailedText(BackupResult result, FileError error);
-// Why the field was not written; for any status but Written. A denied write names `remedy`.
+// The notice for a click with the suffix the field holds already, when nothing is unfinished.
+std::string alreadyHeldText(std::string_view suffix);
+// Why the field was not written; for any status but Written and AlreadyHeld. A denied write
+// names `remedy`.
 std::string changeRefusedText(ChangeStatus status, WriteRightsRemedy remedy);
 // Why the executable was not restored; for any status but Restored, Declined and OtherBuildKept,
 // which the player chose. A denied write names `remedy`.

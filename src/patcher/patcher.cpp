@@ -37,7 +37,7 @@ bool SuffixPatcher::isOwnFile(std::string_view name) const {
     return equalsIgnoringAsciiCase(name, targetName_) ||
            equalsIgnoringAsciiCase(name, BackupName) ||
            equalsIgnoringAsciiCase(name, ChangeRecordName) ||
-           equalsIgnoringAsciiCase(name, folder_.programName);
+           equalsIgnoringAsciiCase(name, folder_.programName) || isToolDownload(name);
 }
 
 std::optional<FoundTarget> findTarget(GameFolder folder) {

@@ -91,6 +91,8 @@ class SuffixPatcher {
     // The folder's files, shared by every operation (patcher.cpp).
     std::string pathOf(std::string_view name) const;
     std::string recordPath() const;
+    // The files that are never archives: the executable, its backup, the change record, the tool
+    // and the tool's download.
     bool isOwnFile(std::string_view name) const;
     std::optional<std::vector<std::string>> findArchives(const Suffix& suffix) const;
     std::optional<std::vector<std::string>> archivesToRename(const SuffixChange& change) const;

@@ -46,6 +46,7 @@ enum class ChangeStatus {
     RecordNotWritten,    // the change record could not be written
     TargetUnopenable,    // the system failed to open it for another reason
     RecordUnreadable,    // an entry that cannot be read holds the change record's name
+    AlreadyHeld,         // the field holds the suffix already and no change to it is unfinished
 };
 
 enum class RenameProblem {

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -496,6 +497,41 @@ TEST_P(QtRefusedKey, LeavesTheBoxAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Characters, QtRefusedKey, testing::Values("中", ".", "\uFF41"));
+
+// The keys that open the window's menu while the focus is in the suffix box, whose own editing
+// menu the Menu key would open otherwise.
+struct MenuKeys {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+class QtMenuKey : public QtKeys, public testing::WithParamInterface<MenuKeys> {};
+
+TEST_P(QtMenuKey, OpensTheWindowsMenuFromTheSuffixBox) {
+    ASSERT_EQ(QApplication::focusWidget(), &box());
+    // The menu's own loop runs this; pressing the modifier alone may run the loop before.
+    QStringList commands;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions()) {
+                commands.append(action->text());
+            }
+            menu->close();
+        }
+    });
+    closer.start(10);
+
+    pressKey(GetParam().key, GetParam().modifiers);
+
+    EXPECT_EQ(commands, (QStringList{"从备份恢复Corvan.exe…", "关于…"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, QtMenuKey,
+                         testing::Values(MenuKeys{"MenuKey", Qt::Key_Menu, Qt::NoModifier},
+                                         MenuKeys{"ShiftF10", Qt::Key_F10, Qt::ShiftModifier}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(QtKeys, EscClosesTheWindow) {
     pressKey(Qt::Key_Escape);

@@ -7,6 +7,7 @@
 
 #include "app/app_texts.hpp"
 #include "app/one_tool_per_folder.hpp"
+#include "app/qt/command_line_qt.hpp"
 #include "app/qt/game_folder_qt.hpp"
 #include "app/qt/instance_channel_qt.hpp"
 #include "app/qt/main_window_qt.hpp"
@@ -24,38 +25,31 @@ int usageError(std::string_view problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Version and help need no display, so they are answered before Qt starts.
-    for (int index = 1; index < argc; ++index) {
-        const std::string_view argument = argv[index];
-        if (argument == "--version") {
+    // The command line is read before Qt starts: help, the version and a wrong option need no
+    // display.
+    corvan::CommandLine line = corvan::readCommandLine(argc, argv);
+    switch (line.action) {
+        case corvan::CommandLine::Action::ShowVersion:
             std::printf("corvan-suffix %s\n", CORVAN_VERSION_STRING);
             return 0;
-        }
-        if (argument == "--help" || argument == "-h") {
+        case corvan::CommandLine::Action::ShowHelp:
             std::fputs(corvan::HelpText, stdout);
             return 0;
-        }
+        case corvan::CommandLine::Action::Refuse:
+            return usageError(line.problem);
+        case corvan::CommandLine::Action::Run:
+            break;
     }
 
-    QApplication application{argc, argv};
+    // Qt gets its own options only, never the folder, and keeps them for its whole life.
+    int qtArgumentCount = static_cast<int>(line.qtArguments.size());
+    line.qtArguments.push_back(nullptr);
+    QApplication application{qtArgumentCount, line.qtArguments.data()};
     // The prompts' texts are Chinese, so are their buttons; without the translation they stay
     // English.
     corvan::loadChineseQtTexts();
-    // Qt has taken its own options (-platform, -style, ...) out of argv; the rest is ours: at most
-    // one game folder, taken as bytes so that any file name works.
-    std::optional<std::string> argument;
-    for (int index = 1; index < argc; ++index) {
-        const std::string_view text = argv[index];
-        if (text.size() > 1 && text.front() == '-') {
-            return usageError("unknown option " + std::string{text});
-        }
-        if (argument) {
-            return usageError("more than one folder given");
-        }
-        argument = std::string{text};
-    }
 
-    std::optional<corvan::GameLocation> game = corvan::findGame(argument);
+    std::optional<corvan::GameLocation> game = corvan::findGame(line.folder);
     if (!game) {
         corvan::showMissingGameNotice();
         return 0;

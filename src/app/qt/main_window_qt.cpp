@@ -161,6 +161,13 @@ void MainWindow::addCommands() {
     window_.setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(&window_, &QWidget::customContextMenuRequested,
                      [this](const QPoint& place) { showContextMenu(place); });
+    // The keyboard's way to the menu, below the suffix box. The Menu key would otherwise open the
+    // box's own editing menu while the focus is in it, which is where it starts.
+    for (const QKeySequence& keys :
+         {QKeySequence{Qt::Key_Menu}, QKeySequence{Qt::SHIFT | Qt::Key_F10}}) {
+        QObject::connect(new QShortcut{keys, &window_}, &QShortcut::activated,
+                         [this] { showContextMenu(suffixBox_->geometry().bottomLeft()); });
+    }
 }
 
 bool MainWindow::runCreatedEvent() {

@@ -63,7 +63,8 @@ class MainWindow final : public SessionWindow {
     void prepareSuffixBox(std::string_view text);
     // Enter and Esc as in a dialog, and the change button's click.
     void connectKeys();
-    // The restore and about commands, in the window's context menu.
+    // The restore and about commands, in the window's context menu, opened by a right click
+    // outside the suffix box, the Menu key or Shift+F10.
     void addCommands();
 
     void runSuffixChange();

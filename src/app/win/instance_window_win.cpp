@@ -58,8 +58,9 @@ BOOL CALLBACK checkPrompt(HWND window, LPARAM foundAddress) {
 }
 
 // The window that takes the player's input: the main window, or while it is disabled the prompt
-// it shows, which is task-modal and so has no owner, only the same thread. Null while the tool
-// shows neither (starting, or in the midst of a change).
+// it shows, a window of the same thread: owned by the main window once that is visible, without
+// an owner (task-modal) during the start-up. Null while the tool shows neither (starting, or in
+// the midst of a change).
 HWND inputWindowOf(HWND mainWindow) {
     if (IsWindowEnabled(mainWindow)) {
         return IsWindowVisible(mainWindow) ? mainWindow : nullptr;
