@@ -33,7 +33,7 @@ std::string programFilesNotRenamedText(std::string_view done, std::string_view o
 // Why the backup the player asked for was not made.
 std::string backupFailedText(BackupResult result, FileError error);
 // Why the field was not written; for any status but Written. A denied write names `remedy`.
-std::string changeRefusedText(ChangeStatus status, WriteRightsRemedy remedy);
+std::string changeRefusedText(const ChangeResult& result, WriteRightsRemedy remedy);
 // Why the executable was not restored; for any status but Restored and Declined. A denied write
 // names `remedy`.
 std::string restoreRefusedText(const RestoreResult& result, WriteRightsRemedy remedy);

@@ -64,7 +64,8 @@ std::optional<SuffixPatcher::RestoredField> SuffixPatcher::replaceTargetWithBack
     if (Opened target = openTarget(targetPath); target.file) {
         before = readStoredSuffix(*target.file);
     } else {
-        result.status = statusOf<RestoreStatus>(targetProblemOf(target.error));
+        result.status = RestoreStatus::TargetRefused;
+        result.targetProblem = targetProblemOf(target.error);
         return std::nullopt;
     }
     const std::string backupPath = pathOf(BackupName);
@@ -84,7 +85,8 @@ std::optional<SuffixPatcher::RestoredField> SuffixPatcher::replaceTargetWithBack
         return std::nullopt;
     }
     const auto change = renamesOfRestore(before, *after);
-    if (const auto problem = change ? recordChange(*change) : std::nullopt) {
+    if (const auto problem =
+            change ? recordChange(*change, readChangeRecord(recordPath())) : std::nullopt) {
         result.renames.status = *problem;
         result.status = RestoreStatus::NotRecorded;
         return std::nullopt;
@@ -98,8 +100,12 @@ std::optional<SuffixPatcher::RestoredField> SuffixPatcher::replaceTargetWithBack
         removeChangeRecord(recordPath());
     }
     // The game may have taken its executable between the check and the replace.
-    result.status =
-        result.error == FileError::InUse ? RestoreStatus::TargetInUse : RestoreStatus::CopyFailed;
+    if (result.error == FileError::InUse) {
+        result.status = RestoreStatus::TargetRefused;
+        result.targetProblem = TargetProblem::InUse;
+    } else {
+        result.status = RestoreStatus::CopyFailed;
+    }
     return std::nullopt;
 }
 

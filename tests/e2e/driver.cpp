@@ -533,6 +533,17 @@ void answer(HWND box, int buttonId) {
     }
 }
 
+bool acknowledgeWarning(const RunningTool& tool, HWND mainWindow, const std::string& text) {
+    HWND warning = waitForMessageBox(tool);
+    if (warning == nullptr) {
+        ADD_FAILURE() << "no warning came: " << text;
+        return false;
+    }
+    expectPrompt(warning, text, IconKind::Exclamation, false);
+    answer(warning, IDOK);
+    return waitForIdleWindow(tool, mainWindow);
+}
+
 // ---- key input ----
 
 namespace {
