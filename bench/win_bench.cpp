@@ -69,14 +69,32 @@ void report(const char* what, std::size_t size, const std::vector<double>& tool,
     std::fflush(stdout);
 }
 
+// Times the tool and the floor once a round, the one first in even rounds and the other in odd
+// ones, so that a slow phase of the shared machine weighs on both alike, and reports the medians.
+void measureAlternately(const char* what, std::size_t size, int rounds,
+                        const std::function<double()>& timeTool,
+                        const std::function<double()>& timeFloor) {
+    std::vector<double> toolMs;
+    std::vector<double> floorMs;
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            toolMs.push_back(timeTool());
+            floorMs.push_back(timeFloor());
+        } else {
+            floorMs.push_back(timeFloor());
+            toolMs.push_back(timeTool());
+        }
+    }
+    report(what, size, toolMs, floorMs);
+}
+
 [[noreturn]] void fail(const std::string& why) {
     std::fprintf(stderr, "corvan_bench_win: %s\n", why.c_str());
     std::exit(1);
 }
 
-// Each round times the tool and the floor once, the one first in even rounds and the other in
-// odd ones, so that a slow phase of the shared machine weighs on both alike. A round repeats a
-// short listing until it has taken some 20 ms, so that the clock's steps do not count.
+// A round repeats a short listing until it has taken some 20 ms, so that the clock's steps do not
+// count.
 void measureListing(const std::string& data, std::size_t entries, int rounds) {
     const std::string folder = data + "\\list-" + std::to_string(entries) + "-10";
     const std::wstring wideFolder = corvan::toWide(folder);
@@ -102,18 +120,8 @@ void measureListing(const std::string& data, std::size_t entries, int rounds) {
                }) /
                repeats;
     };
-    std::vector<double> toolMs;
-    std::vector<double> floorMs;
-    for (int round = 0; round < rounds; ++round) {
-        if (round % 2 == 0) {
-            toolMs.push_back(timed(tool));
-            floorMs.push_back(timed(floor));
-        } else {
-            floorMs.push_back(timed(floor));
-            toolMs.push_back(timed(tool));
-        }
-    }
-    report("listing", entries, toolMs, floorMs);
+    measureAlternately(
+        "listing", entries, rounds, [&] { return timed(tool); }, [&] { return timed(floor); });
 }
 
 // One change of the tool: the field written and flushed, Yes answered, every archive renamed;
@@ -154,18 +162,8 @@ void measureChange(const std::string& data, std::size_t archives, int rounds) {
     };
     tool();
     floor();
-    std::vector<double> toolMs;
-    std::vector<double> floorMs;
-    for (int round = 0; round < rounds; ++round) {
-        if (round % 2 == 0) {
-            toolMs.push_back(msOf(tool));
-            floorMs.push_back(msOf(floor));
-        } else {
-            floorMs.push_back(msOf(floor));
-            toolMs.push_back(msOf(tool));
-        }
-    }
-    report("change", archives, toolMs, floorMs);
+    measureAlternately(
+        "change", archives, rounds, [&] { return msOf(tool); }, [&] { return msOf(floor); });
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ void checkStoredSuffix(std::string_view raw) {
         CORVAN_REQUIRE(corvan::parseFieldTextForDisplay(raw) == *stored,
                        "the box shows the stored suffix", details);
         CORVAN_REQUIRE(
-            corvan::parseFieldTextForDisplay(raw.substr(0, corvan::SuffixReadLength)) == *stored,
+            corvan::parseFieldTextForDisplay(raw.substr(0, corvan::LongestSuffix)) == *stored,
             "the box shows the stored suffix from the three bytes read", details);
     }
 }
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view raw{reinterpret_cast<const char*>(data), size};
     checkFieldText(raw);
     // What readFieldTextForDisplay hands over: the three bytes at the field.
-    checkFieldText(raw.substr(0, corvan::SuffixReadLength));
+    checkFieldText(raw.substr(0, corvan::LongestSuffix));
     checkStoredSuffix(raw);
     checkSuffixRule(raw);
     return 0;

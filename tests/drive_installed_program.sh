@@ -179,23 +179,25 @@ wait "$program" || status=$?
 [ "$status" -eq 0 ] || fail "Esc ended the program with status $status"
 echo "Esc ends the program with status 0"
 
+# Starts the program in FOLDER with ARGS and expects the game's window to show zip:
+# expect_zip_when_started_in FOLDER [ARGS...]
+expect_zip_when_started_in() {
+    local folder=$1
+    shift
+    (cd "$folder" && exec corvan-suffix "$@") &
+    program=$!
+    window=$(wait_for_titled "$main_title")
+    text=$(suffix_box_text "$window")
+    [ "$text" = zip ] || fail "the window shows '$text', not zip"
+    stop "$program"
+    echo "shows zip"
+}
+
 echo "--- started with the path of Corvan.exe"
-(cd "$work/elsewhere" && exec corvan-suffix "$game/Corvan.exe") &
-program=$!
-window=$(wait_for_titled "$main_title")
-text=$(suffix_box_text "$window")
-[ "$text" = zip ] || fail "the window shows '$text', not zip"
-stop "$program"
-echo "shows zip"
+expect_zip_when_started_in "$work/elsewhere" "$game/Corvan.exe"
 
 echo "--- started from inside the game folder"
-(cd "$game" && exec corvan-suffix) &
-program=$!
-window=$(wait_for_titled "$main_title")
-text=$(suffix_box_text "$window")
-[ "$text" = zip ] || fail "the window shows '$text', not zip"
-stop "$program"
-echo "shows zip"
+expect_zip_when_started_in "$game"
 
 echo "--- started from a folder without the game"
 (cd "$work/elsewhere" && exec corvan-suffix) &

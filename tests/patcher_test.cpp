@@ -352,12 +352,12 @@ INSTANTIATE_TEST_SUITE_P(
     Targets, UnwritableTarget,
     testing::Values(UnwritableCase{"ReadOnly",
                                    [](const TempFolder& f) { f.makeReadOnly("Corvan.exe"); },
-                                   ChangeStatus::TargetReadOnly,
+                                   ChangeStatus::TargetRefused,
                                    "Corvan.exe是只读文件，没有做任何修改。\r\n"
                                    "请在它的属性里取消“只读”，再点“确定修改”。"},
                     UnwritableCase{"Missing",
                                    [](const TempFolder& f) { removeEntry(f, "Corvan.exe"); },
-                                   ChangeStatus::TargetMissing,
+                                   ChangeStatus::TargetRefused,
                                    "找不到Corvan.exe，没有做任何修改。\r\n"
                                    "请确认它仍在游戏文件夹里。"},
                     UnwritableCase{"Directory",
@@ -365,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        removeEntry(f, "Corvan.exe");
                                        f.makeDirectory("Corvan.exe");
                                    },
-                                   ChangeStatus::TargetNotAFile,
+                                   ChangeStatus::TargetRefused,
                                    "Corvan.exe不是普通文件（例如是文件夹），没有做任何修改。"}),
     [](const auto& info) { return info.param.name; });
 
@@ -382,10 +382,13 @@ struct DeniedWriteCase {
 class DeniedWrite : public testing::TestWithParam<DeniedWriteCase> {};
 
 TEST_P(DeniedWrite, NamesTheRemedyOfThePlayersSystem) {
-    EXPECT_EQ(changeRefusedText(ChangeStatus::TargetDenied, GetParam().remedy),
-              GetParam().changeWarning);
+    ChangeResult deniedChange;
+    deniedChange.status = ChangeStatus::TargetRefused;
+    deniedChange.targetProblem = TargetProblem::Denied;
+    EXPECT_EQ(changeRefusedText(deniedChange, GetParam().remedy), GetParam().changeWarning);
     RestoreResult denied;
-    denied.status = RestoreStatus::TargetDenied;
+    denied.status = RestoreStatus::TargetRefused;
+    denied.targetProblem = TargetProblem::Denied;
     EXPECT_EQ(restoreRefusedText(denied, GetParam().remedy), GetParam().restoreWarning);
 }
 
@@ -1183,7 +1186,7 @@ const RefusedRestoreCase RefusedRestoreCases[] = {
                            f.makeReadOnly("Corvan.exe");
                            return nullptr;
                        },
-                       RestoreStatus::TargetReadOnly,
+                       RestoreStatus::TargetRefused,
                        "Corvan.exe是只读文件，没有恢复。\r\n请在它的属性里取消“只读”，再从备份"
                        "恢复。"},
     RefusedRestoreCase{"TargetMissing",
@@ -1191,11 +1194,11 @@ const RefusedRestoreCase RefusedRestoreCases[] = {
                            removeEntry(f, "Corvan.exe");
                            return nullptr;
                        },
-                       RestoreStatus::TargetMissing,
+                       RestoreStatus::TargetRefused,
                        "找不到Corvan.exe，没有恢复。\r\n请确认它仍在游戏文件夹里。"},
     RefusedRestoreCase{
         "TargetIsADirectory", [](const TempFolder& f) { return swapForDirectory(f, "Corvan.exe"); },
-        RestoreStatus::TargetNotAFile, "Corvan.exe不是普通文件（例如是文件夹），没有恢复。"},
+        RestoreStatus::TargetRefused, "Corvan.exe不是普通文件（例如是文件夹），没有恢复。"},
     RefusedRestoreCase{"BackupMissing",
                        [](const TempFolder& f) -> std::shared_ptr<void> {
                            removeEntry(f, BackupName);
@@ -1215,7 +1218,7 @@ const RefusedRestoreCase RefusedRestoreCases[] = {
                            EXPECT_NE(handle, INVALID_HANDLE_VALUE);
                            return {handle, CloseHandle};
                        },
-                       RestoreStatus::TargetInUse,
+                       RestoreStatus::TargetRefused,
                        "Corvan.exe正被占用，可能游戏正在运行。\r\n请先关闭游戏，再从备份恢复。"},
 #else
     // A backup replaced by a link is not ours: what it points to is never read.
@@ -1303,7 +1306,8 @@ TEST_P(HeldTarget, ClickIsRefusedAsOnWindowsAndChangesNothingUntilTheGameEnds) {
 
     const ChangeResult refused = changeTo("zip", {});
 
-    EXPECT_EQ(refused.status, ChangeStatus::TargetInUse);
+    EXPECT_EQ(refused.status, ChangeStatus::TargetRefused);
+    EXPECT_EQ(refused.targetProblem, TargetProblem::InUse);
     EXPECT_THAT(prompts.shown,
                 ElementsAre(ShownPrompt{Warning,
                                         "Corvan.exe正被占用，可能游戏正在运行。\r\n请先关闭游戏，"
@@ -1444,7 +1448,8 @@ TEST_F(FullDiskTest, AReadOnlyDiskIsToldAsNotWritable) {
 
     const ChangeResult result = patcher.applySuffixChange("zip");
 
-    EXPECT_EQ(result.status, ChangeStatus::TargetDiskReadOnly);
+    EXPECT_EQ(result.status, ChangeStatus::TargetRefused);
+    EXPECT_EQ(result.targetProblem, TargetProblem::DiskReadOnly);
     EXPECT_THAT(prompts.shown,
                 ElementsAre(ShownPrompt{Warning,
                                         "Corvan.exe所在的磁盘或文件夹不能写入，没有做任何修改。"}));
@@ -1461,7 +1466,8 @@ TEST_F(FullDiskRestoreTest, AReadOnlyDiskIsToldAsNotWritable) {
 
     const RestoreResult result = patcher.restoreFromBackup();
 
-    EXPECT_EQ(result.status, RestoreStatus::TargetDiskReadOnly);
+    EXPECT_EQ(result.status, RestoreStatus::TargetRefused);
+    EXPECT_EQ(result.targetProblem, TargetProblem::DiskReadOnly);
     EXPECT_EQ(prompts.shown.at(1),
               (ShownPrompt{Warning, "Corvan.exe所在的磁盘或文件夹不能写入，没有恢复。"}));
     EXPECT_EQ(readGameFile(joinPath(*game, "Corvan.exe")), executableBytes("zip\0"s));
@@ -1541,16 +1547,41 @@ TEST_F(RecordTest, AtStartOneQuestionCountsTheArchivesLeftAndYesRenamesThem) {
     EXPECT_EQ(fieldBytes(), "zip\0"s);
 }
 
-TEST_F(RecordTest, StaysWhenTheFieldCannotBeReadAtStart) {
+struct UnprovenFieldCase {
+    const char* name;
+    void (*make)(const TempFolder& folder);
+};
+
+class UnprovenFieldAtStart : public RecordTest,
+                             public testing::WithParamInterface<UnprovenFieldCase> {};
+
+// A field that holds no suffix by the strict reader proves nothing at start: no question, and the
+// record stays. A field of another build whose text shows the record's new suffix in the box is
+// no finished change either.
+TEST_P(UnprovenFieldAtStart, KeepsTheRecordWithoutAQuestion) {
     leaveUnfinishedChange();
-    removeEntry(folder, "Corvan.exe");
-    folder.makeDirectory("Corvan.exe");
+    GetParam().make(folder);
+    const auto entries = folder.entries();
 
     EXPECT_FALSE(patcher.offerToFinishChange());
 
     EXPECT_THAT(prompts.shown, IsEmpty());
     EXPECT_EQ(folder.readFile(RecordName), recordText("pak", "zip"));
+    EXPECT_EQ(folder.entries(), entries);
 }
+
+INSTANTIATE_TEST_SUITE_P(Fields, UnprovenFieldAtStart,
+                         testing::Values(UnprovenFieldCase{"Unreadable",
+                                                           [](const TempFolder& f) {
+                                                               removeEntry(f, "Corvan.exe");
+                                                               f.makeDirectory("Corvan.exe");
+                                                           }},
+                                         UnprovenFieldCase{"NoZeroByteBehindTheText",
+                                                           [](const TempFolder& f) {
+                                                               f.writeFile("Corvan.exe",
+                                                                           executableBytes("zipX"));
+                                                           }}),
+                         [](const auto& info) { return info.param.name; });
 
 // No at the start is final, as after the change's own question: the record goes, the archives
 // keep their names, and the next start asks nothing.
@@ -1731,7 +1762,9 @@ TEST_P(HostileRecord, IsNeitherReplacedNorRemovedByTheRecordsOwnWriteAndRemoval)
     const std::string bytes = folder.readFile(RecordName);
     const std::string target = folder.readFile("Corvan.exe");
 
-    EXPECT_EQ(writeChangeRecord(path, {*Suffix::of("pak"), *Suffix::of("7z")}), FileError::Exists);
+    EXPECT_EQ(writeChangeRecord(path, {*Suffix::of("pak"), *Suffix::of("7z")},
+                                readChangeRecord(path)),
+              FileError::Exists);
     removeChangeRecord(path);
 
     EXPECT_EQ(entryKind(path), kind);

@@ -21,16 +21,10 @@ using GameLocation = std::variant<GameFolder, FoundTarget>;
 const GameFolder& folderOf(const GameLocation& game);
 
 // The Windows program's game folder, with the program's own file named in it. No value when the
-// program's own path cannot be had: there is no game then. Written here, not in game_folder.cpp,
-// which only the Linux program builds: its std::filesystem would make the Windows program several
-// times larger.
-inline std::optional<GameFolder> ownGameFolder() {
-    const std::optional<std::string>& folder = runDirectory();
-    if (!folder) {
-        return std::nullopt;
-    }
-    return GameFolder{*folder, fileNameOf(ownExecutablePath())};
-}
+// program's own path cannot be had: there is no game then (game_folder_win.cpp).
+std::optional<GameFolder> ownGameFolder();
+
+// The Linux program's look for the game, from here on (game_folder_posix.cpp).
 
 struct GameFolderPlaces {
     // The folder named on the command line, if any.

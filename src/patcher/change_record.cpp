@@ -70,13 +70,15 @@ ChangeRecord readChangeRecord(const std::string& path) {
     return {true, parseRecord(record.file->readAt(0, MaxRecordSize))};
 }
 
-FileError writeChangeRecord(const std::string& path, const SuffixChange& change) {
-    const ChangeRecord existing = readChangeRecord(path);
-    if (existing.isForeign()) {
+FileError writeChangeRecord(const std::string& path, const SuffixChange& change,
+                            const ChangeRecord& present) {
+    if (present.isForeign()) {
         return FileError::Exists;
     }
-    if (existing.present) {
-        removeChangeRecord(path);
+    // A record of ours, read right before, goes; the new one is created exclusively, so nothing
+    // else is ever replaced.
+    if (present.present) {
+        removeFile(path);
     }
     return writeNewFile(path, recordBytes(change));
 }

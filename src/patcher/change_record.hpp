@@ -36,9 +36,11 @@ struct ChangeRecord {
 };
 
 ChangeRecord readChangeRecord(const std::string& path);
-// Writes a new record, created exclusively and flushed, in place of a record of ours. Fails with
-// Exists when a foreign entry holds the name.
-FileError writeChangeRecord(const std::string& path, const SuffixChange& change);
+// Writes a new record, created exclusively and flushed, in place of `present`, what
+// readChangeRecord has just found under the name: a record of ours goes first. Fails with Exists
+// when a foreign entry holds the name.
+FileError writeChangeRecord(const std::string& path, const SuffixChange& change,
+                            const ChangeRecord& present);
 // Removes the record when it is ours, and only then.
 void removeChangeRecord(const std::string& path);
 

@@ -32,13 +32,14 @@ std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
         return std::nullopt;
     }
     const SuffixChange& change = *record.change;
-    const std::string field = suffixBoxText();
-    // A field that cannot be read now proves nothing: the record stays for the next start.
-    if (field.empty()) {
+    // Decided on the strict reader, as every change is. A field that cannot be read now, or holds
+    // no suffix, proves nothing: the record stays for the next start.
+    const std::optional<Suffix> field = storedSuffix();
+    if (!field) {
         return std::nullopt;
     }
     // The player changed the suffix back, or to another one, since.
-    if (field != change.to.text()) {
+    if (*field != change.to) {
         removeChangeRecord(recordPath());
         return std::nullopt;
     }

@@ -153,20 +153,12 @@ std::string alreadyHeldText(std::string_view suffix) {
     return text;
 }
 
-std::string changeRefusedText(ChangeStatus status, WriteRightsRemedy remedy) {
-    switch (status) {
+std::string changeRefusedText(const ChangeResult& result, WriteRightsRemedy remedy) {
+    switch (result.status) {
         case ChangeStatus::InvalidSuffix:
             return "后缀必须是1到3个英文字母或数字，例如pak或zip。\r\n没有做任何修改。";
-        case ChangeStatus::TargetMissing:
-            return targetRefusedText(TargetProblem::Missing, ChangeWords, remedy);
-        case ChangeStatus::TargetInUse:
-            return targetRefusedText(TargetProblem::InUse, ChangeWords, remedy);
-        case ChangeStatus::TargetReadOnly:
-            return targetRefusedText(TargetProblem::ReadOnly, ChangeWords, remedy);
-        case ChangeStatus::TargetDenied:
-            return targetRefusedText(TargetProblem::Denied, ChangeWords, remedy);
-        case ChangeStatus::TargetNotAFile:
-            return targetRefusedText(TargetProblem::NotAFile, ChangeWords, remedy);
+        case ChangeStatus::TargetRefused:
+            return targetRefusedText(result.targetProblem, ChangeWords, remedy);
         case ChangeStatus::UnknownBuild:
             return "这个Corvan.exe不是本工具认识的版本，没有做任何修改。\r\n本工具不会修改这个文件"
                    "。";
@@ -176,16 +168,12 @@ std::string changeRefusedText(ChangeStatus status, WriteRightsRemedy remedy) {
         case ChangeStatus::ProgramSuffix:
             return "不能改成这个后缀：exe、dll等是Windows程序文件的后缀，改名时会把游戏的程序文件"
                    "一起改掉。\r\n没有做任何修改。";
-        case ChangeStatus::TargetDiskReadOnly:
-            return targetRefusedText(TargetProblem::DiskReadOnly, ChangeWords, remedy);
         case ChangeStatus::RecordInTheWay:
             return "文件夹里的“Corvan.exe.改名中”不是本工具的记录，为免出错没有做任何修改。\r\n"
                    "请查看并移走它，再点“确定修改”。";
         case ChangeStatus::RecordNotWritten:
             return "无法在游戏文件夹里记下这次修改，没有做任何修改。\r\n请确认这个文件夹可以写入"
                    "，磁盘没有满。";
-        case ChangeStatus::TargetUnopenable:
-            return targetRefusedText(TargetProblem::Other, ChangeWords, remedy);
         case ChangeStatus::RecordUnreadable:
             return "无法读取文件夹里的“Corvan.exe.改名中”（可能没有读取权限），为免出错没有做任何"
                    "修改。\r\n请让它可以读取，或查看并移走它，再点“确定修改”。";
@@ -221,20 +209,8 @@ std::string restoreRefusedText(const RestoreResult& result, WriteRightsRemedy re
                     break;
             }
             return "无法读取Corvan.exe.备份，没有恢复。";
-        case RestoreStatus::TargetMissing:
-            return targetRefusedText(TargetProblem::Missing, RestoreWords, remedy);
-        case RestoreStatus::TargetInUse:
-            return targetRefusedText(TargetProblem::InUse, RestoreWords, remedy);
-        case RestoreStatus::TargetReadOnly:
-            return targetRefusedText(TargetProblem::ReadOnly, RestoreWords, remedy);
-        case RestoreStatus::TargetDenied:
-            return targetRefusedText(TargetProblem::Denied, RestoreWords, remedy);
-        case RestoreStatus::TargetNotAFile:
-            return targetRefusedText(TargetProblem::NotAFile, RestoreWords, remedy);
-        case RestoreStatus::TargetDiskReadOnly:
-            return targetRefusedText(TargetProblem::DiskReadOnly, RestoreWords, remedy);
-        case RestoreStatus::TargetUnopenable:
-            return targetRefusedText(TargetProblem::Other, RestoreWords, remedy);
+        case RestoreStatus::TargetRefused:
+            return targetRefusedText(result.targetProblem, RestoreWords, remedy);
         case RestoreStatus::CopyFailed:
             return "恢复失败：" + std::string{backupFailureReason(BackupResult::Failed, error)} +
                    "\r\nCorvan.exe和备份都没有改变。";
@@ -248,7 +224,7 @@ std::string restoreRefusedText(const RestoreResult& result, WriteRightsRemedy re
                    "程序文件会被当作资源包改名。" +
                    std::string{UnusableBackupEnd};
         case RestoreStatus::NotRecorded:
-            return changeRefusedText(result.renames.status, remedy);
+            return changeRefusedText(result.renames, remedy);
         case RestoreStatus::Restored:
         case RestoreStatus::Declined:
         case RestoreStatus::OtherBuildKept:

@@ -43,7 +43,7 @@ std::string backupFailedText(BackupResult result, FileError error);
 std::string alreadyHeldText(std::string_view suffix);
 // Why the field was not written; for any status but Written and AlreadyHeld. A denied write
 // names `remedy`.
-std::string changeRefusedText(ChangeStatus status, WriteRightsRemedy remedy);
+std::string changeRefusedText(const ChangeResult& result, WriteRightsRemedy remedy);
 // Why the executable was not restored; for any status but Restored, Declined and OtherBuildKept,
 // which the player chose. A denied write names `remedy`.
 std::string restoreRefusedText(const RestoreResult& result, WriteRightsRemedy remedy);

@@ -53,6 +53,11 @@ std::optional<FoundTarget> findTarget(GameFolder folder) {
     return std::nullopt;
 }
 
+std::optional<Suffix> SuffixPatcher::storedSuffix() const {
+    const Opened target = File::openForReading(pathOf(targetName_));
+    return target.file ? readStoredSuffix(*target.file) : std::nullopt;
+}
+
 std::string SuffixPatcher::suffixBoxText() const {
     return readFieldTextForDisplay(pathOf(targetName_));
 }

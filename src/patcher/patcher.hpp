@@ -75,6 +75,8 @@ class SuffixPatcher {
     // The change the field's write made, or why the field was not written.
     struct WriteOutcome {
         ChangeStatus status;
+        // Why the executable could not be opened, when status is TargetRefused.
+        TargetProblem targetProblem = TargetProblem::Other;
         std::optional<SuffixChange> change = std::nullopt;
         // The written executable, still open: as long as the tool holds it (on Windows), the
         // game cannot start and find its archives half renamed.
@@ -91,6 +93,9 @@ class SuffixPatcher {
     // The folder's files, shared by every operation (patcher.cpp).
     std::string pathOf(std::string_view name) const;
     std::string recordPath() const;
+    // The suffix the executable's field holds, by the strict reader; nothing when it cannot be
+    // read or holds none.
+    std::optional<Suffix> storedSuffix() const;
     // The files that are never archives: the executable, its backup, the change record, the tool
     // and the tool's download.
     bool isOwnFile(std::string_view name) const;
@@ -105,12 +110,15 @@ class SuffixPatcher {
     FileError setOldBackupAside(int number, std::string& newName) const;
     BackupOutcome makeBackup() const;
 
-    // The change and its renames (change.cpp); finishing a change and a restore rename through
-    // them as well.
+    // The change (change.cpp).
     WriteOutcome writeField(const Suffix& newSuffix);
     static SuffixChange changeFrom(Suffix fieldSuffix, const Suffix& newSuffix,
                                    const ChangeRecord& record);
-    std::optional<ChangeStatus> recordChange(const SuffixChange& change) const;
+    std::optional<ChangeStatus> recordChange(const SuffixChange& change,
+                                             const ChangeRecord& present) const;
+
+    // The renames after a written field (renames.cpp); finishing a change and a restore rename
+    // through them as well.
     void askAndRename(const SuffixChange& change, ChangeResult& result);
     void renameArchives(const SuffixChange& change, ChangeResult& result);
     std::optional<RenameProblem> renameArchive(const std::string& name,

@@ -65,7 +65,8 @@ std::optional<SuffixPatcher::RestoredField> SuffixPatcher::replaceTargetWithBack
     if (Opened target = openTarget(targetPath); target.file) {
         before = readStoredSuffix(*target.file);
     } else {
-        result.status = statusOf<RestoreStatus>(targetProblemOf(target.error));
+        result.status = RestoreStatus::TargetRefused;
+        result.targetProblem = targetProblemOf(target.error);
         return std::nullopt;
     }
     const std::string backupPath = pathOf(BackupName);
@@ -85,7 +86,8 @@ std::optional<SuffixPatcher::RestoredField> SuffixPatcher::replaceTargetWithBack
         return std::nullopt;
     }
     const auto change = renamesOfRestore(before, *after);
-    if (const auto problem = change ? recordChange(*change) : std::nullopt) {
+    if (const auto problem =
+            change ? recordChange(*change, readChangeRecord(recordPath())) : std::nullopt) {
         result.renames.status = *problem;
         result.status = RestoreStatus::NotRecorded;
         return std::nullopt;
@@ -99,8 +101,12 @@ std::optional<SuffixPatcher::RestoredField> SuffixPatcher::replaceTargetWithBack
         removeChangeRecord(recordPath());
     }
     // The game may have taken its executable between the check and the replace.
-    result.status =
-        result.error == FileError::InUse ? RestoreStatus::TargetInUse : RestoreStatus::CopyFailed;
+    if (result.error == FileError::InUse) {
+        result.status = RestoreStatus::TargetRefused;
+        result.targetProblem = TargetProblem::InUse;
+    } else {
+        result.status = RestoreStatus::CopyFailed;
+    }
     return std::nullopt;
 }
 
@@ -113,7 +119,8 @@ bool SuffixPatcher::mayRestoreFrom(const File& backup, RestoreResult& result) {
     {
         const Opened target = File::openForReading(pathOf(targetName_));
         if (!target.file) {
-            result.status = statusOf<RestoreStatus>(targetProblemOf(target.error));
+            result.status = RestoreStatus::TargetRefused;
+            result.targetProblem = targetProblemOf(target.error);
             return false;
         }
         match = compareBuilds(backup, *target.file, BuildComparison::Whole);

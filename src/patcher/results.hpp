@@ -32,21 +32,15 @@ enum class TargetProblem { Missing, InUse, ReadOnly, DiskReadOnly, Denied, NotAF
 
 enum class ChangeStatus {
     Written,
-    InvalidSuffix,       // the typed text is no valid suffix
-    TargetMissing,       // Corvan.exe is gone
-    TargetInUse,         // held by the running game
-    TargetReadOnly,      // marked read-only
-    TargetDenied,        // no permission to write it
-    TargetNotAFile,      // a directory or a device
-    UnknownBuild,        // too short, or its field holds no suffix
-    WriteFailed,         // the write or the flush failed
-    ProgramSuffix,       // the suffix of program files such as exe or dll
-    TargetDiskReadOnly,  // the disk or folder cannot be written at all
-    RecordInTheWay,      // an entry that is not our record holds the change record's name
-    RecordNotWritten,    // the change record could not be written
-    TargetUnopenable,    // the system failed to open it for another reason
-    RecordUnreadable,    // an entry that cannot be read holds the change record's name
-    AlreadyHeld,         // the field holds the suffix already and no change to it is unfinished
+    InvalidSuffix,     // the typed text is no valid suffix
+    TargetRefused,     // Corvan.exe cannot be opened for writing; targetProblem says why
+    UnknownBuild,      // too short, or its field holds no suffix
+    WriteFailed,       // the write or the flush failed
+    ProgramSuffix,     // the suffix of program files such as exe or dll
+    RecordInTheWay,    // an entry that is not our record holds the change record's name
+    RecordNotWritten,  // the change record could not be written
+    RecordUnreadable,  // an entry that cannot be read holds the change record's name
+    AlreadyHeld,       // the field holds the suffix already and no change to it is unfinished
 };
 
 enum class RenameProblem {
@@ -75,6 +69,8 @@ struct KeptArchive {
 
 struct ChangeResult {
     ChangeStatus status = ChangeStatus::InvalidSuffix;
+    // Why the executable could not be opened; read only when status is TargetRefused.
+    TargetProblem targetProblem = TargetProblem::Other;
     // The suffix the field held at the click; empty unless the field was written.
     std::string oldSuffix;
     // True when the player answered Yes to the renames.
@@ -90,25 +86,21 @@ struct ChangeResult {
 
 enum class RestoreStatus {
     Restored,
-    Declined,          // the player answered No
-    BackupUnreadable,  // the backup is gone, is no regular file or cannot be read
-    TargetMissing,
-    TargetInUse,
-    TargetReadOnly,
-    TargetDenied,
-    TargetNotAFile,
-    TargetDiskReadOnly,   // the disk or folder cannot be written at all
-    TargetUnopenable,     // the system failed to open it for another reason
+    Declined,             // the player answered No
+    BackupUnreadable,     // the backup is gone, is no regular file or cannot be read
+    TargetRefused,        // Corvan.exe cannot be opened for writing; targetProblem says why
     CopyFailed,           // the copy could not be made or put in place
     BackupTooShort,       // it ends before the end of the suffix field
     BackupUnknownBuild,   // its field holds no suffix
     BackupProgramSuffix,  // its field holds the suffix of program files such as exe or dll
     NotRecorded,          // the renames could not be recorded; renames.status says why
-    OtherBuildKept,  // the backup is of another build, and the player kept today's executable
+    OtherBuildKept,       // the backup is of another build, and the player kept it out
 };
 
 struct RestoreResult {
     RestoreStatus status = RestoreStatus::Declined;
+    // Why the executable could not be opened; read only when status is TargetRefused.
+    TargetProblem targetProblem = TargetProblem::Other;
     // Why the backup could not be read or the copy failed.
     FileError error = FileError::None;
     // The renames offered after a restore, as after a change: oldSuffix is the suffix the field

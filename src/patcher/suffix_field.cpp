@@ -66,7 +66,7 @@ std::string replaceInvalidUtf8(std::string_view bytes) {
 }  // namespace
 
 bool isValidSuffix(std::string_view text) {
-    return !text.empty() && text.size() <= SuffixReadLength &&
+    return !text.empty() && text.size() <= LongestSuffix &&
            std::all_of(text.begin(), text.end(), isAsciiAlphanumeric);
 }
 
@@ -108,9 +108,8 @@ Opened openTarget(const std::string& targetPath) {
 
 std::string readFieldTextForDisplay(const std::string& targetPath) {
     const Opened target = File::openForReading(targetPath);
-    return target.file
-               ? parseFieldTextForDisplay(target.file->readAt(SuffixOffset, SuffixReadLength))
-               : std::string{};
+    return target.file ? parseFieldTextForDisplay(target.file->readAt(SuffixOffset, LongestSuffix))
+                       : std::string{};
 }
 
 std::optional<Suffix> readStoredSuffix(const File& file) {

@@ -13,8 +13,9 @@ namespace corvan {
 
 // The build defines CORVAN_SUFFIX_OFFSET from suffix_field.env, which the scripts read as well.
 inline constexpr std::uint64_t SuffixOffset = CORVAN_SUFFIX_OFFSET;
-// The longest suffix: the text bytes read from the field, and the most a player can type.
-inline constexpr std::size_t SuffixReadLength = 3;
+// The longest suffix: the most a player can type, and the text bytes the field holds before its
+// zero byte, which the box's display reads.
+inline constexpr std::size_t LongestSuffix = 3;
 // Three text bytes and the zero byte behind them.
 inline constexpr std::size_t SuffixFieldWidth = 4;
 

@@ -31,27 +31,4 @@ inline TargetProblem targetProblemOf(FileError error) {
     return TargetProblem::Other;
 }
 
-// The status of a change or a restore refused for the target's problem, ChangeStatus or
-// RestoreStatus: both name them alike.
-template <typename Status>
-Status statusOf(TargetProblem problem) {
-    switch (problem) {
-        case TargetProblem::Missing:
-            return Status::TargetMissing;
-        case TargetProblem::InUse:
-            return Status::TargetInUse;
-        case TargetProblem::ReadOnly:
-            return Status::TargetReadOnly;
-        case TargetProblem::DiskReadOnly:
-            return Status::TargetDiskReadOnly;
-        case TargetProblem::Denied:
-            return Status::TargetDenied;
-        case TargetProblem::NotAFile:
-            return Status::TargetNotAFile;
-        case TargetProblem::Other:
-            break;
-    }
-    return Status::TargetUnopenable;
-}
-
 }  // namespace corvan

@@ -59,6 +59,8 @@ const std::optional<std::string>& runDirectory();
 std::string joinPath(std::string_view directory, std::string_view name);
 // The part of a path after its last separator.
 std::string fileNameOf(std::string_view path);
+// The part of a path before its last separator; "." (the current folder) for a bare name.
+std::string directoryOf(std::string_view path);
 
 // True when an entry of that name exists, a directory or a dangling link included.
 bool fileExists(const std::string& path);

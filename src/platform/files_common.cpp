@@ -5,6 +5,8 @@
 #include "platform/file_steps.hpp"
 #include "platform/temporary_file.hpp"
 
+// The file services that both systems share: paths and names, the test hook of file steps, and
+// the whole copy and replace through a checked temporary file.
 namespace corvan {
 
 std::string joinPath(std::string_view directory, std::string_view name) {
@@ -19,14 +21,19 @@ std::string fileNameOf(std::string_view path) {
     return std::string{separator == std::string_view::npos ? path : path.substr(separator + 1)};
 }
 
+std::string directoryOf(std::string_view path) {
+    const auto separator = path.find_last_of(PathSeparator);
+    return std::string{separator == std::string_view::npos ? "." : path.substr(0, separator)};
+}
+
 const std::optional<std::string>& runDirectory() {
     static const std::optional<std::string> directory = []() -> std::optional<std::string> {
         const std::string program = ownExecutablePath();
-        const auto separator = program.find_last_of(PathSeparator);
-        if (separator == std::string::npos) {
+        // A bare name, or none, is no path of the program's own.
+        if (fileNameOf(program) == program) {
             return std::nullopt;
         }
-        return program.substr(0, separator);
+        return directoryOf(program);
     }();
     return directory;
 }

@@ -12,6 +12,8 @@
 #include "platform/files.hpp"
 #include "platform/temporary_file.hpp"
 
+// File services on Linux over POSIX calls: the program's own path, kinds of entries, renames,
+// listings and open files, and the unnamed temporary file (O_TMPFILE) behind a whole copy.
 namespace corvan {
 
 namespace {
@@ -78,11 +80,6 @@ bool isMarkedReadOnly(const std::string& path) {
     struct stat status {};
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
            (status.st_mode & WriteBits) == 0;
-}
-
-std::string directoryOf(const std::string& path) {
-    const auto separator = path.find_last_of('/');
-    return separator == std::string::npos ? "." : path.substr(0, separator);
 }
 
 // Makes a rename in the directory of `path` durable. Best effort: some file systems do not flush

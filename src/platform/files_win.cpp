@@ -12,6 +12,9 @@
 #include "platform/temporary_file.hpp"
 #include "platform/unicode.hpp"
 
+// File services on Windows over the W functions: the program's own path, kinds of entries,
+// renames by handle, listings and open files, and the temporary file marked for removal behind a
+// whole copy; under Wine, the checks that its hidden Unix links and case-blind names ask for.
 namespace corvan {
 
 std::string ownExecutablePath() {
@@ -103,11 +106,6 @@ bool runsUnderWine() {
     static const bool wine =
         GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
     return wine;
-}
-
-std::string_view directoryOf(std::string_view path) {
-    const auto separator = path.find_last_of(PathSeparator);
-    return separator == std::string_view::npos ? std::string_view{} : path.substr(0, separator);
 }
 
 bool equalsIgnoringCase(std::wstring_view a, std::wstring_view b) {
@@ -350,7 +348,7 @@ std::vector<std::uint64_t> nameKeysIn(const std::string& directory) {
 // folder is read again only when it was written since its last reading, so a change pays one
 // reading per folder instead of Wine's reading of the whole folder for every new name.
 bool isListedInAnyCaseUnderWine(const std::string& path) {
-    return withWineFolder(std::string{directoryOf(path)}, [&](WineFolder& folder) {
+    return withWineFolder(directoryOf(path), [&](WineFolder& folder) {
         const auto lastWrite = lastWriteOf(folder.directory);
         if (!lastWrite || !folder.listedAt ||
             CompareFileTime(&*lastWrite, &*folder.listedAt) != 0) {
@@ -368,7 +366,7 @@ bool isListedInAnyCaseUnderWine(const std::string& path) {
 // exactly the new name, a file system that ignores case finds it in any case, and on one that
 // tells case the rename then only makes its name beside the other, replacing nothing.
 void noteRenameUnderWine(const std::string& from, const std::string& to) {
-    withWineFolder(std::string{directoryOf(to)}, [&](WineFolder& folder) {
+    withWineFolder(directoryOf(to), [&](WineFolder& folder) {
         if (!folder.listedAt) {
             return;
         }
@@ -393,7 +391,7 @@ bool isUnixLinkUnderWine(HANDLE entry, const std::string& path) {
     if (!runsUnderWine()) {
         return false;
     }
-    const std::wstring folder = folderOnVolumeUnderWine(std::string{directoryOf(path)});
+    const std::wstring folder = folderOnVolumeUnderWine(directoryOf(path));
     return folder.empty() || pathOnVolumeOf(entry) != folder + toWide(fileNameOf(path));
 }
 
@@ -447,7 +445,7 @@ bool isCaseOnlyRename(const std::string& from, const std::string& to) {
 // file itself, and a name that is not there costs a read of the whole folder. A Unix path is
 // looked up as it is, at once. The Windows path when the Unix one cannot be had.
 std::wstring exactPathUnderWine(const std::string& path) {
-    const std::wstring folder = unixFolderUnderWine(std::string{directoryOf(path)});
+    const std::wstring folder = unixFolderUnderWine(directoryOf(path));
     return folder.empty() ? toWidePath(path) : folder + toWide(fileNameOf(path));
 }
 
@@ -456,7 +454,7 @@ std::wstring exactPathUnderWine(const std::string& path) {
 constexpr std::size_t RenamesBeforeListing = 50;
 
 bool listsFolderForNewNames(const std::string& to) {
-    return withWineFolder(std::string{directoryOf(to)}, [](WineFolder& folder) {
+    return withWineFolder(directoryOf(to), [](WineFolder& folder) {
         return ++folder.renames > RenamesBeforeListing;
     });
 }
@@ -500,7 +498,7 @@ bool fileExists(const std::string& path) {
 EntryKind entryKind(const std::string& path) {
     if (!hasAddressableName(path)) {
         // The listing still tells a file from a folder; the rename then refuses the name.
-        const auto attributes = listedAttributes(std::string{directoryOf(path)}, fileNameOf(path));
+        const auto attributes = listedAttributes(directoryOf(path), fileNameOf(path));
         return !attributes                                     ? EntryKind::Missing
                : (*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Directory
                                                                : EntryKind::RegularFile;

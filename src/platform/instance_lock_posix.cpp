@@ -7,6 +7,7 @@
 
 #include "platform/instance_lock.hpp"
 
+// The one-tool-per-folder lock on Linux: flock() on the folder.
 namespace corvan {
 
 // The lock is flock() on the folder itself, opened for reading: nothing is created anywhere, and

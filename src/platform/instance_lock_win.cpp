@@ -3,6 +3,7 @@
 #include "platform/instance_lock.hpp"
 #include "platform/unicode.hpp"
 
+// The one-tool-per-folder lock on Windows: a named mutex named after the folder's identity.
 namespace corvan {
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "platform/unicode.hpp"
 
+// UTF-8 to UTF-16 and back, for the W functions, and paths in the form that lifts MAX_PATH.
 namespace corvan {
 
 std::wstring toWide(std::string_view utf8) {

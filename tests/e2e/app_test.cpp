@@ -346,10 +346,7 @@ TEST_P(AppRefusedChange, WritesNothingWarnsAndShowsTheStoredSuffixAgain) {
     setSuffixBoxText(mainWindow, GetParam().text);
     ASSERT_EQ(textOf(suffixBoxOf(mainWindow)), GetParam().text);
     clickChangeButton(mainWindow);
-    HWND warning = waitForMessageBox(tool);
-    ASSERT_NE(warning, nullptr);
-    expectPrompt(warning, GetParam().warning, IconKind::Exclamation, false);
-    answer(warning, IDOK);
+    ASSERT_TRUE(acknowledgeWarning(tool, mainWindow, GetParam().warning));
     ASSERT_NE(waitForSuffixBoxText(tool, "pak"), nullptr);
 
     EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredPak)),
@@ -457,15 +454,10 @@ TEST_F(AppSystemMenu, RestoreFromAnEmptyBackupIsRefused) {
     HWND question = waitForMessageBox(tool);
     ASSERT_NE(question, nullptr);
     answer(question, IDYES);
-    HWND warning = waitForMessageBox(tool);
-    ASSERT_NE(warning, nullptr);
-    expectPrompt(warning,
-                 "Corvan.exe.备份太短，不是完整的Corvan.exe，没有恢复。\r\n"
-                 "请移走这个备份；下次启动本工具时会询问是否重新备份。",
-                 IconKind::Exclamation, false);
-    answer(warning, IDOK);
+    ASSERT_TRUE(acknowledgeWarning(tool, mainWindow,
+                                   "Corvan.exe.备份太短，不是完整的Corvan.exe，没有恢复。\r\n"
+                                   "请移走这个备份；下次启动本工具时会询问是否重新备份。"));
 
-    ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
     EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredZip)),
               std::nullopt);
     EXPECT_EQ(folder_.readFile(BackupName), "");

@@ -499,9 +499,15 @@ MessageBoxContents readMessageBox(HWND box) {
     contents.hasYes = hasButton(IDYES);
     contents.hasNo = hasButton(IDNO);
     contents.icon = iconKindOf(box);
-    // A message box is a dialog: it names its default button as dialogs do.
-    const LRESULT defaultId = SendMessageW(box, DM_GETDEFID, 0, 0);
-    contents.defaultButton = HIWORD(defaultId) == DC_HASDEFID ? LOWORD(defaultId) : 0;
+    // The default button is drawn as one by its style; the dialog's DM_GETDEFID does not follow
+    // MB_DEFBUTTON2 under Wine.
+    for (const int id : {IDOK, IDYES, IDNO}) {
+        HWND button = GetDlgItem(box, id);
+        if (button != nullptr &&
+            (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+            contents.defaultButton = id;
+        }
+    }
     return contents;
 }
 
@@ -534,6 +540,17 @@ void answer(HWND box, int buttonId) {
         }
         Sleep(PollMs);
     }
+}
+
+bool acknowledgeWarning(const RunningTool& tool, HWND mainWindow, const std::string& text) {
+    HWND warning = waitForMessageBox(tool);
+    if (warning == nullptr) {
+        ADD_FAILURE() << "no warning came: " << text;
+        return false;
+    }
+    expectPrompt(warning, text, IconKind::Exclamation, false);
+    answer(warning, IDOK);
+    return waitForIdleWindow(tool, mainWindow);
 }
 
 // ---- key input ----

@@ -175,6 +175,9 @@ MessageBoxContents readMessageBox(HWND box);
 void expectPrompt(HWND box, const std::string& text, IconKind icon, bool yesNo);
 // Presses one of the box's buttons (IDOK, IDYES, IDNO) and waits until the box is down.
 void answer(HWND box, int buttonId);
+// After the player's step: one warning box comes, says `text`, is closed with OK, and the window
+// is idle again without any further box. False when no box came or the window did not come back.
+bool acknowledgeWarning(const RunningTool& tool, HWND mainWindow, const std::string& text);
 
 // ---- real key input, as the keyboard gives it to the foreground window ----
 

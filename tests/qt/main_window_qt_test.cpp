@@ -146,7 +146,7 @@ class QtWindowOnGame : public testing::Test {
     }
     void start() {
         window.emplace(GameFolder{folder.path(), "corvan-suffix"});
-        ASSERT_TRUE(window->runCreatedEvent());
+        ASSERT_TRUE(window->startSession());
         window->show();
     }
     void clickChange(const std::string& suffix) {
@@ -274,9 +274,9 @@ TEST_F(QtWindowOnGame, AboutNamesTheProgramItsVersionAndLicence) {
 TEST_F(QtWindowOnGame, APromptEndsTheBusyStateOfLongWork) {
     start();
     QWidget* frame = childOfTheWindow<QPushButton>().window();
-    window->showProgress(0, 10);
+    window->progressFromPatcher(0, 10);
     QTest::qWait(static_cast<int>(ProgressDelay.count()) + 100);
-    window->showProgress(1, 10);
+    window->progressFromPatcher(1, 10);
     ASSERT_EQ(frame->windowTitle().toStdString(), "正在改名 1/10");
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     ASSERT_FALSE(frame->isEnabled());
@@ -289,7 +289,7 @@ TEST_F(QtWindowOnGame, APromptEndsTheBusyStateOfLongWork) {
         cursorAtTheBox = QApplication::overrideCursor() != nullptr;
         EXPECT_TRUE(frame->isEnabled());
     };
-    window->showPrompt(PromptKind::Warning, "kept");
+    window->promptFromPatcher(PromptKind::Warning, "kept");
 
     EXPECT_EQ(titleAtTheBox, "Corvanpak文件更改器");
     EXPECT_FALSE(cursorAtTheBox);
@@ -317,7 +317,8 @@ TEST_F(QtWindowOnGame, OffersToFinishAnUnfinishedChangeAtStart) {
     addArchives(3);
     folder.writeFile("Corvan.exe", test::executableBytes("zip\0"s));
     const std::string record = folder.pathOf(ChangeRecordName);
-    ASSERT_EQ(writeChangeRecord(record, {*Suffix::of("pak"), *Suffix::of("zip")}), FileError::None);
+    ASSERT_EQ(writeChangeRecord(record, {*Suffix::of("pak"), *Suffix::of("zip")}, {}),
+              FileError::None);
 
     MessageBoxAnswerer answerer{QMessageBox::Yes};
     start();
@@ -337,7 +338,7 @@ TEST(QtWindowStart, MissingGameGivesOneWarningAndNoWindow) {
     MainWindow window{GameFolder{empty.path(), "corvan-suffix"}};
     MessageBoxAnswerer answerer{QMessageBox::Ok};
 
-    EXPECT_FALSE(window.runCreatedEvent());
+    EXPECT_FALSE(window.startSession());
     EXPECT_EQ(
         answerer.seen,
         (std::vector<SeenBox>{{QMessageBox::Warning, "请将此补丁与Corvan.exe文件放至同一目录！"}}));

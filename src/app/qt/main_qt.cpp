@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     const corvan::InstanceChannel channel{lock->name()};
     corvan::MainWindow window{std::move(*game)};
     // The start-up check runs before anything is shown; a missing game ends the program here.
-    if (!window.runCreatedEvent()) {
+    if (!window.startSession()) {
         return 0;
     }
     window.show();

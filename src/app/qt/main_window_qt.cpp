@@ -142,7 +142,7 @@ void MainWindow::prepareSuffixBox(std::string_view text) {
     for (std::string_view item : SuffixItems) {
         suffixBox_->addItem(qStringOf(item));
     }
-    suffixBox_->lineEdit()->setMaxLength(static_cast<int>(SuffixReadLength));
+    suffixBox_->lineEdit()->setMaxLength(static_cast<int>(LongestSuffix));
     // Adding the items has put the first into the field.
     suffixBox_->setEditText(qStringOf(text));
     suffixBox_->setFocus();
@@ -170,7 +170,7 @@ void MainWindow::addCommands() {
     }
 }
 
-bool MainWindow::runCreatedEvent() {
+bool MainWindow::startSession() {
     return session_.start();
 }
 
@@ -191,11 +191,11 @@ void MainWindow::setSuffixBoxText(const std::string& text) {
     suffixBox_->setEditText(QString::fromStdString(text));
 }
 
-bool MainWindow::showPrompt(PromptKind kind, const std::string& text) {
+bool MainWindow::promptFromPatcher(PromptKind kind, const std::string& text) {
     return session_.showPrompt(kind, text);
 }
 
-void MainWindow::showProgress(std::size_t done, std::size_t total) {
+void MainWindow::progressFromPatcher(std::size_t done, std::size_t total) {
     session_.showProgress(done, total);
 }
 

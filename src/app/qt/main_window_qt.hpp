@@ -30,8 +30,9 @@ class MainWindow final : public SessionWindow {
   public:
     explicit MainWindow(GameLocation game);
 
-    // The created event: false when the program is to end without showing the window.
-    bool runCreatedEvent();
+    // Runs the session's start-up (the check for the game, the backup offer, the offer to finish
+    // a cut-off change) before the window shows: false when the program is to end without it.
+    bool startSession();
     // Shows the window centred on the screen, with the focus in the suffix box and its text
     // selected.
     void show();
@@ -39,9 +40,9 @@ class MainWindow final : public SessionWindow {
     std::string suffixBoxText() const;
     void setSuffixBoxText(const std::string& text);
 
-    // The session's prompts and progress, as the patcher gives them.
-    bool showPrompt(PromptKind kind, const std::string& text);
-    void showProgress(std::size_t done, std::size_t total);
+    // For tests: a prompt or a progress step handed to the session as the patcher hands it.
+    bool promptFromPatcher(PromptKind kind, const std::string& text);
+    void progressFromPatcher(std::size_t done, std::size_t total);
 
     void showSuffix(const std::string& text) override;
     bool showMessageBox(PromptKind kind, const std::string& text) override;

@@ -11,6 +11,7 @@
 #include "app/win/instance_window_win.hpp"
 #include "app/win/main_window_win.hpp"
 #include "app/win/message_box_win.hpp"
+#include "app/win/window_layout_win.hpp"
 #include "patcher/messages.hpp"
 
 namespace {
@@ -20,18 +21,6 @@ namespace {
 int endProgram(corvan::MainWindow& window, int exitCode) {
     window.destroy();
     return exitCode;
-}
-
-int runMessageLoop(HWND dialogKeysTarget) {
-    MSG message{};
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        // Tab moves between the suffix box and the button, as in a dialog.
-        if (!IsDialogMessageW(dialogKeysTarget, &message)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
-    return 0;
 }
 
 }  // namespace
@@ -57,9 +46,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         return 1;
     }
     corvan::markAsFolderWindow(window.handle(), lock->name());
-    if (!window.runCreatedEvent()) {
+    if (!window.startSession()) {
         return endProgram(window, 0);
     }
     window.show();
-    return runMessageLoop(window.handle());
+    return corvan::runMessageLoop(window.handle());
 }

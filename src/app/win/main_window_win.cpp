@@ -41,18 +41,6 @@ LRESULT CALLBACK keepSuffixCharacters(HWND edit, UINT message, WPARAM wParam, LP
     return DefSubclassProc(edit, message, wParam, lParam);
 }
 
-ATOM registerWindowClass(HINSTANCE instance, WNDPROC procedure) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconW(instance, L"DEFAULT_ICON");
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = MainWindowClass;
-    return RegisterClassExW(&windowClass);
-}
-
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, GameFolder folder)
@@ -66,7 +54,7 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::create() {
-    if (registerWindowClass(instance_, windowProc) == 0) {
+    if (registerMainWindowClass(instance_, windowProc, MainWindowClass) == 0) {
         return false;
     }
     // The window starts on the primary screen, whose scale is the system's.
@@ -100,7 +88,7 @@ void MainWindow::createControls(UINT dpi) {
     for (std::string_view item : SuffixItems) {
         suffixBox_.addItem(item);
     }
-    suffixBox_.limitText(static_cast<int>(SuffixReadLength));
+    suffixBox_.limitText(static_cast<int>(LongestSuffix));
     prepareKeyboard();
 }
 
@@ -147,7 +135,7 @@ void MainWindow::setFont(HFONT font) {
     scaledFont_ = font == GetStockObject(DEFAULT_GUI_FONT) ? nullptr : font;
 }
 
-bool MainWindow::runCreatedEvent() {
+bool MainWindow::startSession() {
     return session_.start();
 }
 

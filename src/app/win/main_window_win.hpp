@@ -21,8 +21,9 @@ class MainWindow final : public SessionWindow {
 
     // Creates the window hidden, centred on the primary screen, with its controls.
     bool create();
-    // The created event: false when the program is to end without showing the window.
-    bool runCreatedEvent();
+    // Runs the session's start-up (the check for the game, the backup offer, the offer to finish
+    // a cut-off change) before the window shows: false when the program is to end without it.
+    bool startSession();
     void show() const;
     void destroy();
     HWND handle() const { return window_; }

@@ -9,9 +9,9 @@
 #include "app/win/control_ids.hpp"
 #include "app/window_layout.hpp"
 
-// The main window's layout as Win32 makes it: the frame's style and each control of
-// WindowControls with its id, class and style, shared by the tool's window and the yardstick
-// window of the start-up measurements.
+// The main window's layout as Win32 makes it: the frame's style, its class and message loop, and
+// each control of WindowControls with its id, class and style, shared by the tool's window and
+// the yardstick window of the start-up measurements.
 namespace corvan {
 
 inline constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;  // fixed, no min/max
@@ -39,6 +39,34 @@ constexpr ControlPlan planOf(const WindowControl& control) {
         }
     }
     return {};
+}
+
+// Registers the main window's class under `className`: the program's icon, the arrow cursor and
+// the dialog background. 0 when it fails.
+inline ATOM registerMainWindowClass(HINSTANCE instance, WNDPROC procedure,
+                                    const wchar_t* className) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(instance, L"DEFAULT_ICON");
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = className;
+    return RegisterClassExW(&windowClass);
+}
+
+// Runs the thread's messages until WM_QUIT; Tab moves between the controls of
+// `dialogKeysTarget`, as in a dialog.
+inline int runMessageLoop(HWND dialogKeysTarget) {
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (!IsDialogMessageW(dialogKeysTarget, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return 0;
 }
 
 // WindowControls as Win32 makes them, in the same order.

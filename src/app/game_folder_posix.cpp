@@ -5,6 +5,7 @@
 
 #include "platform/files.hpp"
 
+// The Linux program's look for the game: the argument, its own folder, the current one.
 namespace corvan {
 
 namespace {

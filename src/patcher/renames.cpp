@@ -1,0 +1,103 @@
+#include "patcher/patcher.hpp"
+
+#include "patcher/archive_names.hpp"
+#include "patcher/messages.hpp"
+
+// SuffixPatcher's renames of the archives after a written field: the question, the listing, the
+// renames one by one, the record's removal once all are done, and what the player is told. A
+// change, a restore and finishing a change at start-up rename through them.
+namespace corvan {
+
+namespace {
+
+RenameProblem problemOf(FileError error) {
+    switch (error) {
+        case FileError::Exists:
+            return RenameProblem::NameTaken;
+        case FileError::InUse:
+            return RenameProblem::InUse;
+        case FileError::Missing:
+        case FileError::NotAFile:
+            return RenameProblem::NoLongerAnArchive;
+        case FileError::NoSpace:
+            return RenameProblem::NoSpace;
+        case FileError::DiskReadOnly:
+            return RenameProblem::DiskReadOnly;
+        case FileError::Denied:
+        case FileError::ReadOnly:
+            return RenameProblem::Denied;
+        case FileError::BadName:
+            return RenameProblem::UnusableName;
+        case FileError::LinkUnsupported:
+            return RenameProblem::LinkNotRenamable;
+        case FileError::None:
+        case FileError::Other:
+            break;
+    }
+    return RenameProblem::Other;
+}
+
+}  // namespace
+
+void SuffixPatcher::askAndRename(const SuffixChange& change, ChangeResult& result) {
+    result.oldSuffix = change.from.text();
+    result.renamesAccepted = prompts_.showPrompt(
+        PromptKind::Question, confirmationText(change.to.text(), change.from.text()));
+    if (result.renamesAccepted) {
+        renameArchives(change, result);
+    } else {
+        // Only the field was wanted: nothing is left to finish.
+        removeChangeRecord(recordPath());
+    }
+}
+
+void SuffixPatcher::tellOutcome(const ChangeResult& result, const std::string& newSuffix) {
+    if (result.status == ChangeStatus::AlreadyHeld) {
+        prompts_.showPrompt(PromptKind::Notice, alreadyHeldText(newSuffix));
+    } else if (result.status != ChangeStatus::Written) {
+        prompts_.showPrompt(PromptKind::Warning, changeRefusedText(result, HostWriteRightsRemedy));
+    } else if (result.listingFailure) {
+        prompts_.showPrompt(PromptKind::Warning, listingFailedText(*result.listingFailure));
+    } else if (!result.kept.empty()) {
+        prompts_.showPrompt(PromptKind::Warning, keptArchivesText(result, newSuffix));
+    }
+}
+
+// Lists the archives afresh, so that what changed in the folder since the window was filled
+// counts, and renames them one by one. The record goes once every archive carries the new suffix.
+void SuffixPatcher::renameArchives(const SuffixChange& change, ChangeResult& result) {
+    if (change.from == change.to) {
+        return;
+    }
+    const auto archives = archivesToRename(change);
+    if (!archives) {
+        result.listingFailure = entryKind(folder_.path) == EntryKind::Directory
+                                    ? ListingFailure::FolderUnreadable
+                                    : ListingFailure::FolderMoved;
+        return;
+    }
+    for (std::size_t done = 0; done < archives->size(); ++done) {
+        prompts_.showProgress(done, archives->size());
+        const std::string& name = (*archives)[done];
+        if (const auto problem = renameArchive(name, change)) {
+            result.kept.push_back({name, *problem});
+        } else {
+            result.renamed.push_back(name);
+        }
+    }
+    prompts_.showProgress(archives->size(), archives->size());
+    if (result.kept.empty()) {
+        removeChangeRecord(recordPath());
+    }
+}
+
+std::optional<RenameProblem> SuffixPatcher::renameArchive(const std::string& name,
+                                                          const SuffixChange& change) const {
+    const std::string newName = renamedArchive(name, change.from.text(), change.to.text());
+    // The entry may have changed since it was listed: renameFile renames only a file or a link
+    // (as a link, whatever it points to) and refuses anything else right before the rename.
+    const FileError error = renameFile(pathOf(name), pathOf(newName));
+    return error == FileError::None ? std::nullopt : std::optional{problemOf(error)};
+}
+
+}  // namespace corvan
