@@ -89,9 +89,10 @@ FileError writeNewFile(const std::string& path, std::string_view bytes);
 // Steps that change the folder, for tests that cut a run off right after one.
 enum class FileStep { NewFileWritten, Renamed, Replaced, Removed, CopyWritten };
 using FileStepHook = std::function<void(FileStep step, const std::string& path)>;
-// The hook runs right after each such step of writeNewFile, renameFile, replaceFile and
-// removeFile (on POSIX), and when copyFileWhole or replaceFileWhole has written and checked its
-// copy, before it is put in place (`path` is then the destination); none is set outside tests.
+// The hook runs right after each such step of writeNewFile, FolderRenames::rename, renameFile,
+// replaceFile, removeFile and FolderRenames::remove (these three on POSIX), and when copyFileWhole
+// or replaceFileWhole has written and checked its copy, before it is put in place (`path` is then
+// the destination); none is set outside tests.
 void setFileStepHook(FileStepHook hook);
 
 struct Opened;
