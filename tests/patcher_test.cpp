@@ -1943,6 +1943,71 @@ INSTANTIATE_TEST_SUITE_P(
                     CutCase{"AfterTheLastRename", CutAt::AfterTheLastRename, false, "zip"}),
     [](const auto& info) { return info.param.name; });
 
+// The names in the folder at `path`, sorted.
+std::vector<std::string> entriesOf(const std::string& path) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(test::fsPath(path))) {
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The game folder is swapped for another under the same path after the first rename, as a player
+// might move it away and put another game in its place. No rename and no removal meant for the
+// listed folder reaches the other one. On Linux the renames go on in the listed folder, wherever
+// it is now, and its record goes from it. On Windows the held folder cannot be moved at all;
+// under Wine it can be from the Unix side, and the renames then stop: the rest are told as moved
+// away, and the record stays in the listed folder for its next start.
+TEST_F(RecordTest, AFolderSwappedDuringTheRenamesNeverGetsThem) {
+    const std::string listed = folder.path() + "-listed";
+    const std::string otherRecord = recordText("pak", "zip");
+    bool movedByWindows = false;
+    setFileStepHook([&, swapped = false](FileStep step, const std::string&) mutable {
+        if (step != FileStep::Renamed || std::exchange(swapped, true)) {
+            return;
+        }
+#ifdef _WIN32
+        movedByWindows = MoveFileExW(test::fsPath(folder.path()).c_str(),
+                                     test::fsPath(listed).c_str(), 0) != FALSE;
+        if (!movedByWindows) {
+            folder.runUnixShell("mv \"$PWD\" \"$PWD-listed\"");
+        }
+#else
+        std::filesystem::rename(test::fsPath(folder.path()), test::fsPath(listed));
+#endif
+        std::filesystem::create_directory(test::fsPath(folder.path()));
+        folder.writeFile("a.pak", "other game");
+        folder.writeFile(RecordName, otherRecord);
+    });
+
+    const ChangeResult result = changeTo("zip", {Yes});
+    setFileStepHook(nullptr);
+    const std::shared_ptr<void> removeListed{
+        nullptr, [&](void*) { std::filesystem::remove_all(test::fsPath(listed)); }};
+
+    EXPECT_FALSE(movedByWindows);
+    EXPECT_THAT(folder.entries(), ElementsAre(RecordName, "a.pak"));
+    EXPECT_EQ(folder.readFile("a.pak"), "other game");
+    EXPECT_EQ(folder.readFile(RecordName), otherRecord);
+#ifdef _WIN32
+    EXPECT_THAT(result.renamed, ElementsAre("B.PAK"));
+    EXPECT_THAT(result.kept,
+                ElementsAre(KeptArchive{"a.pak", RenameProblem::NoLongerAnArchive},
+                            KeptArchive{"中文存档.pak", RenameProblem::NoLongerAnArchive}));
+    EXPECT_THAT(entriesOf(listed),
+                ElementsAre("B.zip", "Corvan.exe", BackupName, RecordName, "CorvanSuffix.exe",
+                            "a.pak", "old.zip", "readme", "中文存档.pak"));
+#else
+    EXPECT_THAT(result.renamed, ElementsAre("B.PAK", "a.pak", "中文存档.pak"));
+    EXPECT_THAT(result.kept, IsEmpty());
+    EXPECT_THAT(entriesOf(listed),
+                ElementsAre("B.zip", "Corvan.exe", BackupName, "CorvanSuffix.exe", "a.zip",
+                            "old.zip", "readme", "中文存档.zip"));
+#endif
+}
+
 enum class Copy { Backup, Restore };
 
 struct CutCopyCase {

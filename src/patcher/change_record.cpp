@@ -48,18 +48,24 @@ bool touchesProgramFiles(const SuffixChange& change) {
     return namesProgramFiles(change.from) || namesProgramFiles(change.to);
 }
 
-ChangeRecord readChangeRecord(const std::string& path) {
-    switch (entryKind(path)) {
+namespace {
+
+// What lies under the record's name when it is no regular file.
+ChangeRecord recordOfKind(EntryKind kind) {
+    switch (kind) {
         case EntryKind::Missing:
             return {};
         case EntryKind::RegularFile:
-            break;
         case EntryKind::Link:
         case EntryKind::Directory:
         case EntryKind::Other:
-            return {true, std::nullopt};
+            break;
     }
-    const Opened record = File::openForReading(path);
+    return {true, std::nullopt};
+}
+
+// The record in the regular file under the record's name, as it was opened.
+ChangeRecord recordIn(const Opened& record) {
     const std::optional<std::uint64_t> size = record.file ? record.file->size() : std::nullopt;
     if (!size) {
         return {true, std::nullopt, true};
@@ -68,6 +74,21 @@ ChangeRecord readChangeRecord(const std::string& path) {
         return {true, std::nullopt};
     }
     return {true, parseRecord(record.file->readAt(0, MaxRecordSize))};
+}
+
+}  // namespace
+
+ChangeRecord readChangeRecord(const std::string& path) {
+    const EntryKind kind = entryKind(path);
+    return kind == EntryKind::RegularFile ? recordIn(File::openForReading(path))
+                                          : recordOfKind(kind);
+}
+
+ChangeRecord readChangeRecord(const FolderRenames& folder) {
+    const std::string name{ChangeRecordName};
+    const EntryKind kind = folder.kindOf(name);
+    return kind == EntryKind::RegularFile ? recordIn(folder.openForReading(name))
+                                          : recordOfKind(kind);
 }
 
 FileError writeChangeRecord(const std::string& path, const SuffixChange& change,
@@ -86,6 +107,12 @@ FileError writeChangeRecord(const std::string& path, const SuffixChange& change,
 void removeChangeRecord(const std::string& path) {
     if (readChangeRecord(path).change) {
         removeFile(path);
+    }
+}
+
+void removeChangeRecord(FolderRenames& folder) {
+    if (readChangeRecord(folder).change) {
+        folder.remove(std::string{ChangeRecordName});
     }
 }
 

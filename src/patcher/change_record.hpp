@@ -6,6 +6,7 @@
 
 #include "patcher/suffix_field.hpp"
 #include "platform/files.hpp"
+#include "platform/folder_renames.hpp"
 
 // The record a suffix change keeps in the game folder from before the field is written until
 // every archive carries the new suffix. A run cut off at any point leaves it behind, so the next
@@ -36,6 +37,8 @@ struct ChangeRecord {
 };
 
 ChangeRecord readChangeRecord(const std::string& path);
+// The record in the folder that `folder` holds, wherever that folder is now.
+ChangeRecord readChangeRecord(const FolderRenames& folder);
 // Writes a new record, created exclusively and flushed, in place of `present`, what
 // readChangeRecord has just found under the name: a record of ours goes first. Fails with Exists
 // when a foreign entry holds the name.
@@ -43,5 +46,7 @@ FileError writeChangeRecord(const std::string& path, const SuffixChange& change,
                             const ChangeRecord& present);
 // Removes the record when it is ours, and only then.
 void removeChangeRecord(const std::string& path);
+// Removes the record of the folder that `folder` holds when it is ours, and only then.
+void removeChangeRecord(FolderRenames& folder);
 
 }  // namespace corvan

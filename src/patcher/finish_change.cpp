@@ -10,12 +10,12 @@ namespace corvan {
 
 namespace {
 
-// True when the archive at `from` can be renamed to `to` now: it is a file or a link and the new
-// name is free, or names the archive itself in another letter case.
-bool canRenameNow(const std::string& from, const std::string& to) {
-    const EntryKind kind = entryKind(from);
+// True when the archive `from` of the held folder can be renamed to `to` now: it is a file or a
+// link and the new name is free, or names the archive itself in another letter case.
+bool canRenameNow(const FolderRenames& folder, const std::string& from, const std::string& to) {
+    const EntryKind kind = folder.kindOf(from);
     return (kind == EntryKind::RegularFile || kind == EntryKind::Link) &&
-           (equalsIgnoringAsciiCase(from, to) || !fileExists(to));
+           (equalsIgnoringAsciiCase(from, to) || folder.kindOf(to) == EntryKind::Missing);
 }
 
 }  // namespace
@@ -43,20 +43,22 @@ std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
         removeChangeRecord(recordPath());
         return std::nullopt;
     }
-    const auto archives = archivesToRename(change);
+    // From here on the folder that was listed is the one asked about and renamed in.
+    FolderRenames renames{folder_.path};
+    const auto archives = archivesToRename(change, &renames);
     // A folder that cannot be listed now keeps the record for the next start.
     if (!archives) {
         return std::nullopt;
     }
     if (archives->empty()) {
-        removeChangeRecord(recordPath());
+        removeChangeRecord(renames);
         return std::nullopt;
     }
     // Archives that cannot move now (their new names are taken, say) keep the record without a
     // question: a click on the same suffix finishes them once the player has cleared the way.
     if (std::none_of(archives->begin(), archives->end(), [&](const std::string& name) {
-            return canRenameNow(pathOf(name),
-                                pathOf(renamedArchive(name, change.from.text(), change.to.text())));
+            return canRenameNow(renames, name,
+                                renamedArchive(name, change.from.text(), change.to.text()));
         })) {
         return std::nullopt;
     }
@@ -68,11 +70,11 @@ std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
         PromptKind::Question,
         unfinishedChangeText(change.from.text(), change.to.text(), archives->size()));
     if (result.renamesAccepted) {
-        renameArchives(change, result);
+        renameArchives(change, result, renames);
         tellOutcome(result, change.to.text());
     } else {
         // No is final, as after the change's own question.
-        removeChangeRecord(recordPath());
+        removeChangeRecord(renames);
     }
     return result;
 }

@@ -65,26 +65,28 @@ std::string SuffixPatcher::suffixBoxText() const {
 std::vector<std::string> SuffixPatcher::listArchives(const std::string& suffix) const {
     // An empty or unreadable suffix lists nothing, so a change can never reach unrelated files.
     const auto valid = Suffix::of(suffix);
-    return valid ? findArchives(*valid).value_or(std::vector<std::string>{})
+    return valid ? findArchives(*valid, nullptr).value_or(std::vector<std::string>{})
                  : std::vector<std::string>{};
 }
 
-std::optional<std::vector<std::string>> SuffixPatcher::findArchives(const Suffix& suffix) const {
+std::optional<std::vector<std::string>> SuffixPatcher::findArchives(
+    const Suffix& suffix, const FolderRenames* held) const {
     std::size_t entries = 0;
-    return listFiles(folder_.path, [&](std::string_view name) {
+    const std::function<bool(std::string_view)> isArchive = [&](std::string_view name) {
         // A folder of a hundred thousand entries takes a while to list on a slow disk.
         if (++entries % ListingProgressStep == 0) {
             prompts_.showProgress(0, 0);
         }
         return carriesSuffix(name, suffix.text()) && !isOwnFile(name);
-    });
+    };
+    return held ? held->list(isArchive) : listFiles(folder_.path, isArchive);
 }
 
 // The archives that carry the change's old suffix and not yet exactly its new one: after a
 // change from pak to PAK, "a.PAK" is done and "b.pak" is not.
 std::optional<std::vector<std::string>> SuffixPatcher::archivesToRename(
-    const SuffixChange& change) const {
-    auto archives = findArchives(change.from);
+    const SuffixChange& change, const FolderRenames* held) const {
+    auto archives = findArchives(change.from, held);
     if (archives) {
         std::erase_if(*archives, [&](const std::string& name) {
             return renamedArchive(name, change.from.text(), change.to.text()) == name;

@@ -10,6 +10,7 @@
 #include "patcher/results.hpp"
 #include "patcher/suffix_field.hpp"
 #include "platform/files.hpp"
+#include "platform/folder_renames.hpp"
 
 // The suffix switcher's behaviour behind the window, for a game folder where the game's executable
 // has been found: the backup offer and the offer to finish a change that was cut off, the refresh
@@ -99,8 +100,11 @@ class SuffixPatcher {
     // The files that are never archives: the executable, its backup, the change record, the tool
     // and the tool's download.
     bool isOwnFile(std::string_view name) const;
-    std::optional<std::vector<std::string>> findArchives(const Suffix& suffix) const;
-    std::optional<std::vector<std::string>> archivesToRename(const SuffixChange& change) const;
+    // Listed through `held` when given: the folder that the renames hold.
+    std::optional<std::vector<std::string>> findArchives(const Suffix& suffix,
+                                                         const FolderRenames* held) const;
+    std::optional<std::vector<std::string>> archivesToRename(const SuffixChange& change,
+                                                             const FolderRenames* held) const;
 
     // The backup offer (backup.cpp).
     bool backupIsOfAnotherBuild() const;
@@ -120,9 +124,7 @@ class SuffixPatcher {
     // The renames after a written field (renames.cpp); finishing a change and a restore rename
     // through them as well.
     void askAndRename(const SuffixChange& change, ChangeResult& result);
-    void renameArchives(const SuffixChange& change, ChangeResult& result);
-    std::optional<RenameProblem> renameArchive(const std::string& name,
-                                               const SuffixChange& change) const;
+    void renameArchives(const SuffixChange& change, ChangeResult& result, FolderRenames& renames);
     void tellOutcome(const ChangeResult& result, const std::string& newSuffix);
 
     // The restore (restore.cpp).

@@ -37,6 +37,15 @@ RenameProblem problemOf(FileError error) {
     return RenameProblem::Other;
 }
 
+std::optional<RenameProblem> renameArchive(FolderRenames& renames, const std::string& name,
+                                           const SuffixChange& change) {
+    const std::string newName = renamedArchive(name, change.from.text(), change.to.text());
+    // The entry may have changed since it was listed: the rename takes only a file or a link (as
+    // a link, whatever it points to) and refuses anything else right before the rename.
+    const FileError error = renames.rename(name, newName);
+    return error == FileError::None ? std::nullopt : std::optional{problemOf(error)};
+}
+
 }  // namespace
 
 void SuffixPatcher::askAndRename(const SuffixChange& change, ChangeResult& result) {
@@ -44,7 +53,8 @@ void SuffixPatcher::askAndRename(const SuffixChange& change, ChangeResult& resul
     result.renamesAccepted = prompts_.showPrompt(
         PromptKind::Question, confirmationText(change.to.text(), change.from.text()));
     if (result.renamesAccepted) {
-        renameArchives(change, result);
+        FolderRenames renames{folder_.path};
+        renameArchives(change, result, renames);
     } else {
         // Only the field was wanted: nothing is left to finish.
         removeChangeRecord(recordPath());
@@ -64,12 +74,14 @@ void SuffixPatcher::tellOutcome(const ChangeResult& result, const std::string& n
 }
 
 // Lists the archives afresh, so that what changed in the folder since the window was filled
-// counts, and renames them one by one. The record goes once every archive carries the new suffix.
-void SuffixPatcher::renameArchives(const SuffixChange& change, ChangeResult& result) {
+// counts, and renames them one by one, all in the folder that `renames` holds. The record goes
+// from that folder once every archive carries the new suffix.
+void SuffixPatcher::renameArchives(const SuffixChange& change, ChangeResult& result,
+                                   FolderRenames& renames) {
     if (change.from == change.to) {
         return;
     }
-    const auto archives = archivesToRename(change);
+    const auto archives = archivesToRename(change, &renames);
     if (!archives) {
         result.listingFailure = entryKind(folder_.path) == EntryKind::Directory
                                     ? ListingFailure::FolderUnreadable
@@ -79,7 +91,7 @@ void SuffixPatcher::renameArchives(const SuffixChange& change, ChangeResult& res
     for (std::size_t done = 0; done < archives->size(); ++done) {
         prompts_.showProgress(done, archives->size());
         const std::string& name = (*archives)[done];
-        if (const auto problem = renameArchive(name, change)) {
+        if (const auto problem = renameArchive(renames, name, change)) {
             result.kept.push_back({name, *problem});
         } else {
             result.renamed.push_back(name);
@@ -87,17 +99,8 @@ void SuffixPatcher::renameArchives(const SuffixChange& change, ChangeResult& res
     }
     prompts_.showProgress(archives->size(), archives->size());
     if (result.kept.empty()) {
-        removeChangeRecord(recordPath());
+        removeChangeRecord(renames);
     }
-}
-
-std::optional<RenameProblem> SuffixPatcher::renameArchive(const std::string& name,
-                                                          const SuffixChange& change) const {
-    const std::string newName = renamedArchive(name, change.from.text(), change.to.text());
-    // The entry may have changed since it was listed: renameFile renames only a file or a link
-    // (as a link, whatever it points to) and refuses anything else right before the rename.
-    const FileError error = renameFile(pathOf(name), pathOf(newName));
-    return error == FileError::None ? std::nullopt : std::optional{problemOf(error)};
 }
 
 }  // namespace corvan

@@ -153,7 +153,7 @@ void SuffixPatcher::offerRenamesAfterRestore(const RestoredField& field, ChangeR
         return;
     }
     const auto change = renamesOfRestore(field.before, field.after);
-    const auto archives = change ? archivesToRename(*change) : std::nullopt;
+    const auto archives = change ? archivesToRename(*change, nullptr) : std::nullopt;
     if (!archives || archives->empty()) {
         // A folder that cannot be listed now keeps the record for the next start.
         if (archives) {

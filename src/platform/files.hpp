@@ -90,11 +90,11 @@ FileError writeNewFile(const std::string& path, std::string_view bytes);
 // folder there.
 enum class FileStep { NewFileWritten, Renamed, Replaced, Removed, CopyFilled, CopyWritten };
 using FileStepHook = std::function<void(FileStep step, const std::string& path)>;
-// The hook runs right after each such step of writeNewFile, renameFile, replaceFile and
-// removeFile (on POSIX), and when copyFileWhole or replaceFileWhole has filled its copy with the
-// source's bytes, before it reads both again to check them (CopyFilled), and when it has checked
-// the copy, before it is put in place (CopyWritten); `path` is then the destination. None is set
-// outside tests.
+// The hook runs right after each such step of writeNewFile, FolderRenames::rename, renameFile,
+// replaceFile, removeFile and FolderRenames::remove (these three on POSIX), and when
+// copyFileWhole or replaceFileWhole has filled its copy with the source's bytes, before it reads
+// both again to check them (CopyFilled), and when it has checked the copy, before it is put in
+// place (CopyWritten); `path` is then the destination. None is set outside tests.
 void setFileStepHook(FileStepHook hook);
 
 struct Opened;

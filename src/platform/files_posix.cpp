@@ -10,6 +10,7 @@
 
 #include "platform/file_steps.hpp"
 #include "platform/files.hpp"
+#include "platform/folder_renames.hpp"
 #include "platform/temporary_file.hpp"
 
 // File services on Linux over POSIX calls: the program's own path, kinds of entries, renames,
@@ -114,9 +115,13 @@ bool fileExists(const std::string& path) {
     return lstat(path.c_str(), &status) == 0;
 }
 
-EntryKind entryKind(const std::string& path) {
+namespace {
+
+// What the entry `name` is, relative to the folder `directoryFd` (or the current one), links not
+// followed.
+EntryKind entryKindAt(int directoryFd, const char* name) {
     struct stat status {};
-    if (lstat(path.c_str(), &status) != 0) {
+    if (fstatat(directoryFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
         return EntryKind::Missing;
     }
     return S_ISREG(status.st_mode)   ? EntryKind::RegularFile
@@ -125,12 +130,19 @@ EntryKind entryKind(const std::string& path) {
                                      : EntryKind::Other;
 }
 
+}  // namespace
+
+EntryKind entryKind(const std::string& path) {
+    return entryKindAt(AT_FDCWD, path.c_str());
+}
+
 namespace {
 
 // rename() replaces an existing new name; MoveFileExW refuses, so ask the kernel not to. The
-// entry itself is renamed: a link stays a link with the same target.
-FileError renameWithoutReplacing(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+// entry itself is renamed: a link stays a link with the same target. Both names are relative to
+// the folder `directoryFd` (or the current one).
+FileError renameWithoutReplacing(int directoryFd, const char* from, const char* to) {
+    if (renameat2(directoryFd, from, directoryFd, to, RENAME_NOREPLACE) == 0) {
         return FileError::None;
     }
     if (errno != EINVAL && errno != ENOSYS) {
@@ -138,23 +150,29 @@ FileError renameWithoutReplacing(const std::string& from, const std::string& to)
     }
     // File systems without RENAME_NOREPLACE: link() refuses an existing name as well and, on
     // Linux, gives a symbolic link a second name without following it.
-    if (link(from.c_str(), to.c_str()) != 0) {
+    if (linkat(directoryFd, from, directoryFd, to, 0) != 0) {
         return lastError();
     }
-    return unlink(from.c_str()) == 0 ? FileError::None : lastError();
+    return unlinkat(directoryFd, from, 0) == 0 ? FileError::None : lastError();
 }
 
-}  // namespace
-
-FileError renameFile(const std::string& from, const std::string& to) {
+// Renames a regular file or a link relative to `directoryFd`, checked right before the rename:
+// the listing told the kind, but the entry may have changed since.
+FileError renameFileAt(int directoryFd, const char* from, const char* to) {
     struct stat status {};
-    if (lstat(from.c_str(), &status) != 0) {
+    if (fstatat(directoryFd, from, &status, AT_SYMLINK_NOFOLLOW) != 0) {
         return lastError();
     }
     if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
         return FileError::NotAFile;
     }
-    const FileError error = renameWithoutReplacing(from, to);
+    return renameWithoutReplacing(directoryFd, from, to);
+}
+
+}  // namespace
+
+FileError renameFile(const std::string& from, const std::string& to) {
+    const FileError error = renameFileAt(AT_FDCWD, from.c_str(), to.c_str());
     if (error == FileError::None) {
         fileStepDone(FileStep::Renamed, to);
     }
@@ -190,9 +208,12 @@ bool removeFile(const std::string& path) {
     return true;
 }
 
-std::optional<std::vector<std::string>> listFiles(
-    const std::string& directory, const std::function<bool(std::string_view name)>& keep) {
-    const std::unique_ptr<DIR, int (*)(DIR*)> stream{opendir(directory.c_str()), closedir};
+namespace {
+
+// The names of the open folder `opened` that listFiles gives; the stream is closed.
+std::optional<std::vector<std::string>> listOpened(
+    DIR* opened, const std::function<bool(std::string_view name)>& keep) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> stream{opened, closedir};
     if (!stream) {
         return std::nullopt;
     }
@@ -211,6 +232,92 @@ std::optional<std::vector<std::string>> listFiles(
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> listFiles(
+    const std::string& directory, const std::function<bool(std::string_view name)>& keep) {
+    return listOpened(opendir(directory.c_str()), keep);
+}
+
+// The folder itself, by a descriptor that reaches it wherever it goes: a folder that takes its
+// path later is never listed or renamed in.
+struct FolderRenames::Held {
+    int fd = NoFile;
+
+    Held() = default;
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() {
+        if (fd != NoFile) {
+            ::close(fd);
+        }
+    }
+};
+
+FolderRenames::FolderRenames(std::string folder)
+    : path_(std::move(folder)), held_(std::make_unique<Held>()) {
+    held_->fd = open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+FolderRenames::~FolderRenames() = default;
+
+bool FolderRenames::isOpen() const {
+    return held_->fd != NoFile;
+}
+
+std::optional<std::vector<std::string>> FolderRenames::list(
+    const std::function<bool(std::string_view name)>& keep) const {
+    // A descriptor for reading, opened through the held one: the same folder.
+    const int fd = openat(held_->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd == NoFile) {
+        return std::nullopt;
+    }
+    DIR* const stream = fdopendir(fd);
+    if (stream == nullptr) {
+        ::close(fd);
+    }
+    return listOpened(stream, keep);
+}
+
+EntryKind FolderRenames::kindOf(const std::string& name) const {
+    return isOpen() ? entryKindAt(held_->fd, name.c_str()) : EntryKind::Missing;
+}
+
+Opened FolderRenames::openForReading(const std::string& name) const {
+    if (!isOpen()) {
+        return {std::nullopt, FileError::Missing};
+    }
+    // O_NOFOLLOW: a link of that name is refused, never followed.
+    const int fd = openat(held_->fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd == NoFile) {
+        return {std::nullopt, lastError()};
+    }
+    File file = File::adopt(fd);
+    if (!S_ISREG(modeOf(fd))) {
+        return {std::nullopt, FileError::NotAFile};
+    }
+    return {std::move(file), FileError::None};
+}
+
+FileError FolderRenames::rename(const std::string& name, const std::string& newName) {
+    if (!isOpen()) {
+        return FileError::Missing;
+    }
+    const FileError error = renameFileAt(held_->fd, name.c_str(), newName.c_str());
+    if (error == FileError::None) {
+        fileStepDone(FileStep::Renamed, joinPath(path_, newName));
+    }
+    return error;
+}
+
+bool FolderRenames::remove(const std::string& name) {
+    if (!isOpen() || unlinkat(held_->fd, name.c_str(), 0) != 0) {
+        return false;
+    }
+    fileStepDone(FileStep::Removed, joinPath(path_, name));
+    return true;
 }
 
 Opened File::openForUpdate(const std::string& path) {

@@ -8,7 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_steps.hpp"
 #include "platform/files.hpp"
+#include "platform/files_win.hpp"
+#include "platform/files_wine.hpp"
+#include "platform/folder_renames.hpp"
 #include "platform/temporary_file.hpp"
 #include "platform/unicode.hpp"
 
@@ -96,18 +100,6 @@ OVERLAPPED at(std::uint64_t offset) {
     return position;
 }
 
-struct HandleCloser {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
-
-// Wine runs Windows programs on Unix file systems, whose symbolic links it hides (see below).
-bool runsUnderWine() {
-    static const bool wine =
-        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-    return wine;
-}
-
 bool equalsIgnoringCase(std::wstring_view a, std::wstring_view b) {
     return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
                                 static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
@@ -145,24 +137,6 @@ bool hasAddressableName(std::string_view path) {
            isAddressableName(fileNameOf(path));
 }
 
-// Gives each entry of a directory to `visit` until it returns false. False when the directory
-// cannot be listed.
-bool visitListing(const std::string& directory,
-                  const std::function<bool(const WIN32_FIND_DATAW& entry)>& visit) {
-    WIN32_FIND_DATAW entry{};
-    // FindExInfoBasic leaves out the short (8.3) names, which play no part in matching.
-    const HANDLE found =
-        FindFirstFileExW(toWidePath(joinPath(directory, "*")).c_str(), FindExInfoBasic, &entry,
-                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (found == INVALID_HANDLE_VALUE) {
-        return GetLastError() == ERROR_FILE_NOT_FOUND;
-    }
-    const std::unique_ptr<void, decltype(&FindClose)> search{found, FindClose};
-    while (visit(entry) && FindNextFileW(found, &entry)) {
-    }
-    return true;
-}
-
 // The attributes of the entry named `name` as a listing of `directory` shows them.
 std::optional<DWORD> listedAttributes(const std::string& directory, std::string_view name) {
     const std::wstring wanted = toWide(name);
@@ -193,208 +167,6 @@ bool isListedWithSeparatorInName(const std::string& path) {
     return false;
 }
 
-// The entry itself, not what a link there points to, where the system allows it: Windows opens
-// a symbolic link as a link, Wine always opens the target of a Unix symbolic link.
-UniqueHandle openEntry(const std::string& path, DWORD access) {
-    const HANDLE handle =
-        CreateFileW(toWidePath(path).c_str(), access, ShareAll, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    return UniqueHandle{handle == INVALID_HANDLE_VALUE ? nullptr : handle};
-}
-
-// The path of the opened file on its volume, as the handle reaches it; empty when unknown.
-std::wstring pathOnVolumeOf(HANDLE handle) {
-    // Room for a usual path on the stack; a longer one is asked again with room for the longest.
-    constexpr std::size_t UsualPath = 520;
-    constexpr std::size_t LongestPath = 32767;
-    alignas(FILE_NAME_INFO) std::byte usual[sizeof(FILE_NAME_INFO) + UsualPath * sizeof(wchar_t)];
-    auto* info = reinterpret_cast<FILE_NAME_INFO*>(usual);
-    std::vector<std::byte> longest;
-    if (!GetFileInformationByHandleEx(handle, FileNameInfo, info, sizeof usual)) {
-        if (GetLastError() != ERROR_MORE_DATA) {
-            return {};
-        }
-        longest.resize(sizeof(FILE_NAME_INFO) + LongestPath * sizeof(wchar_t));
-        info = reinterpret_cast<FILE_NAME_INFO*>(longest.data());
-        if (!GetFileInformationByHandleEx(handle, FileNameInfo, info,
-                                          static_cast<DWORD>(longest.size()))) {
-            return {};
-        }
-    }
-    return {info->FileName, info->FileNameLength / sizeof(wchar_t)};
-}
-
-// A name as Wine compares names, without regard to letter case, reduced to 64 bits (FNV-1a):
-// a folder's names are held and looked up as such keys. Two names that differ in more than case
-// share a key by chance about once in 2^64; the name then merely counts as taken.
-std::uint64_t caseFoldedKey(std::wstring_view name) {
-    std::wstring folded(name);
-    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.data(),
-                  static_cast<int>(name.size()), folded.data(), static_cast<int>(folded.size()),
-                  nullptr, nullptr, 0);
-    std::uint64_t key = 14695981039346656037ull;
-    for (const wchar_t unit : folded) {
-        key = (key ^ static_cast<std::uint64_t>(unit)) * 1099511628211ull;
-    }
-    return key;
-}
-
-std::uint64_t caseFoldedKeyOfName(const std::string& path) {
-    return caseFoldedKey(toWide(fileNameOf(path)));
-}
-
-// What renames under Wine need to know of a folder and would otherwise ask for every archive at
-// the cost of the rename itself. Kept for the folder last asked about, as a change renames every
-// archive of one folder.
-struct WineFolder {
-    std::string directory;
-    // Its path on its volume and in Wine's Unix namespace, each with a trailing separator; empty
-    // until known.
-    std::wstring onVolume;
-    std::wstring unixPath;
-    // The names of its entries as case-folded keys, as a listing read them when the folder was
-    // last written at `listedAt`.
-    std::vector<std::uint64_t> nameKeys;
-    std::optional<FILETIME> listedAt;
-    // Renames into the folder so far.
-    std::size_t renames = 0;
-};
-
-SRWLOCK wineFolderLock = SRWLOCK_INIT;
-
-// What is known of `directory`; the caller holds wineFolderLock.
-WineFolder& knownWineFolder(const std::string& directory) {
-    static WineFolder known;
-    if (known.directory != directory) {
-        known = WineFolder{directory, {}, {}, {}, {}, 0};
-    }
-    return known;
-}
-
-// Runs `use` on what is known of `directory`, alone.
-template <typename Use>
-auto withWineFolder(const std::string& directory, Use&& use) {
-    AcquireSRWLockExclusive(&wineFolderLock);
-    const std::unique_ptr<SRWLOCK, decltype(&ReleaseSRWLockExclusive)> locked{
-        &wineFolderLock, ReleaseSRWLockExclusive};
-    return use(knownWineFolder(directory));
-}
-
-std::wstring withTrailingSeparator(std::wstring path, wchar_t separator) {
-    if (path.empty() || path.back() != separator) {
-        path += separator;
-    }
-    return path;
-}
-
-// The path on its volume of the folder `directory`, with a trailing separator, as Wine reaches
-// it; empty when unknown.
-std::wstring folderOnVolumeUnderWine(const std::string& directory) {
-    return withWineFolder(directory, [](WineFolder& folder) {
-        if (folder.onVolume.empty()) {
-            const UniqueHandle opened = openEntry(folder.directory, FILE_READ_ATTRIBUTES);
-            const std::wstring path = opened ? pathOnVolumeOf(opened.get()) : std::wstring{};
-            if (!path.empty()) {
-                folder.onVolume = withTrailingSeparator(path, L'\\');
-            }
-        }
-        return folder.onVolume;
-    });
-}
-
-// The folder `directory` as a path in Wine's Unix namespace ("\\?\unix\..."), with a trailing
-// separator, as Wine finds the folder; empty when unknown.
-std::wstring unixFolderUnderWine(const std::string& directory) {
-    return withWineFolder(directory, [](WineFolder& folder) {
-        if (folder.unixPath.empty()) {
-            using UnixFileName = char*(CDECL*)(const wchar_t*);
-            const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
-                GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-            // With its separator, so that a drive's root ("D:") is the root, not the drive's
-            // current folder.
-            char* const unixPath =
-                unixFileName ? unixFileName(toWidePath(folder.directory + PathSeparator).c_str())
-                             : nullptr;
-            if (unixPath == nullptr) {
-                return std::wstring{};
-            }
-            std::wstring path = toWide(unixPath);
-            HeapFree(GetProcessHeap(), 0, unixPath);
-            std::replace(path.begin(), path.end(), L'/', L'\\');
-            folder.unixPath = withTrailingSeparator(L"\\\\?\\unix" + path, L'\\');
-        }
-        return folder.unixPath;
-    });
-}
-
-std::optional<FILETIME> lastWriteOf(const std::string& directory) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(toWidePath(directory).c_str(), GetFileExInfoStandard, &data)) {
-        return std::nullopt;
-    }
-    return data.ftLastWriteTime;
-}
-
-std::vector<std::uint64_t> nameKeysIn(const std::string& directory) {
-    std::vector<std::uint64_t> keys;
-    visitListing(directory, [&](const WIN32_FIND_DATAW& entry) {
-        keys.push_back(caseFoldedKey(entry.cFileName));
-        return true;
-    });
-    return keys;
-}
-
-// Under Wine, true when the folder of `path` lists an entry of its name in any letter case. The
-// folder is read again only when it was written since its last reading, so a change pays one
-// reading per folder instead of Wine's reading of the whole folder for every new name.
-bool isListedInAnyCaseUnderWine(const std::string& path) {
-    return withWineFolder(directoryOf(path), [&](WineFolder& folder) {
-        const auto lastWrite = lastWriteOf(folder.directory);
-        if (!lastWrite || !folder.listedAt ||
-            CompareFileTime(&*lastWrite, &*folder.listedAt) != 0) {
-            folder.nameKeys = nameKeysIn(folder.directory);
-            folder.listedAt = lastWrite;
-        }
-        const auto& keys = folder.nameKeys;
-        return std::find(keys.begin(), keys.end(), caseFoldedKeyOfName(path)) != keys.end();
-    });
-}
-
-// Keeps the reading of the folder true to a rename this program made in it, so that the rename
-// alone does not make the next one read the folder again. Another program's change made within
-// the same tick of the folder's clock may go unseen: the exclusive probe still finds any entry of
-// exactly the new name, a file system that ignores case finds it in any case, and on one that
-// tells case the rename then only makes its name beside the other, replacing nothing.
-void noteRenameUnderWine(const std::string& from, const std::string& to) {
-    withWineFolder(directoryOf(to), [&](WineFolder& folder) {
-        if (!folder.listedAt) {
-            return;
-        }
-        auto& keys = folder.nameKeys;
-        // The old name leaves this folder's reading only when it was in this folder.
-        const auto old = directoryOf(from) == directoryOf(to)
-                             ? std::find(keys.begin(), keys.end(), caseFoldedKeyOfName(from))
-                             : keys.end();
-        if (old != keys.end()) {
-            *old = caseFoldedKeyOfName(to);
-        } else {
-            keys.push_back(caseFoldedKeyOfName(to));
-        }
-        folder.listedAt = lastWriteOf(folder.directory);
-    });
-}
-
-// Wine shows a Unix symbolic link as what it points to, to every call: the attributes, the
-// file's identity and the handle all belong to the target, and a rename through that handle
-// moves the target. Only the handle's path gives the link away, as it names the target.
-bool isUnixLinkUnderWine(HANDLE entry, const std::string& path) {
-    if (!runsUnderWine()) {
-        return false;
-    }
-    const std::wstring folder = folderOnVolumeUnderWine(directoryOf(path));
-    return folder.empty() || pathOnVolumeOf(entry) != folder + toWide(fileNameOf(path));
-}
-
 // What an entry opened by openEntry is, as its handle tells; a Unix link under Wine looks like
 // what it points to (see isUnixLinkUnderWine).
 EntryKind kindOfOpened(HANDLE entry) {
@@ -417,20 +189,9 @@ EntryKind kindOfOpened(HANDLE entry) {
 }
 
 // Under Wine a Unix symbolic link whose target is missing is left out of listings and is missing
-// to GetFileAttributesW and every open; only an exclusive create runs into it. The probe file,
-// if one is made, goes again with its handle, at the latest when the process ends.
-bool isTakenByProbe(const std::wstring& path) {
-    const HANDLE probe = CreateFileW(path.c_str(), DELETE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (probe != INVALID_HANDLE_VALUE) {
-        CloseHandle(probe);
-        return false;
-    }
-    return lastError() == FileError::Exists;
-}
-
-// Wine looks a Windows name up without regard to case, so a probe by the Windows path also runs
-// into a dangling link whose name differs in case only.
+// to GetFileAttributesW and every open; only an exclusive create runs into it. Wine looks a
+// Windows name up without regard to case, so a probe by the Windows path also runs into a
+// dangling link whose name differs in case only.
 bool isTakenUnseenUnderWine(const std::string& path) {
     return runsUnderWine() && isTakenByProbe(toWidePath(path));
 }
@@ -438,40 +199,6 @@ bool isTakenUnseenUnderWine(const std::string& path) {
 bool isCaseOnlyRename(const std::string& from, const std::string& to) {
     return from != to && directoryOf(from) == directoryOf(to) &&
            equalsIgnoringCase(toWide(fileNameOf(from)), toWide(fileNameOf(to)));
-}
-
-// The path of `path` in Wine's Unix namespace, its folder's part as Wine finds that folder. Wine
-// looks a Windows name up without regard to case: a name that differs only in case finds the
-// file itself, and a name that is not there costs a read of the whole folder. A Unix path is
-// looked up as it is, at once. The Windows path when the Unix one cannot be had.
-std::wstring exactPathUnderWine(const std::string& path) {
-    const std::wstring folder = unixFolderUnderWine(directoryOf(path));
-    return folder.empty() ? toWidePath(path) : folder + toWide(fileNameOf(path));
-}
-
-// After this many renames in one folder, a listing of the folder costs less than Wine's read of
-// the whole folder for each further new name: a listing entry costs some 50 times a read's.
-constexpr std::size_t RenamesBeforeListing = 50;
-
-bool listsFolderForNewNames(const std::string& to) {
-    return withWineFolder(directoryOf(to), [](WineFolder& folder) {
-        return ++folder.renames > RenamesBeforeListing;
-    });
-}
-
-// Under Wine, true when the new name `to` is taken in any case, a dangling link and a link to
-// the file itself included: Wine's own check of the new name follows links and so misses a
-// dangling one, and a new name that is a link to the file being renamed makes the rename a
-// silent no-op. Each check is made right before the rename, from the path it names.
-bool isNewNameTakenUnderWine(const std::string& to, const std::wstring& exactTo) {
-    if (!listsFolderForNewNames(to)) {
-        return isTakenUnseenUnderWine(to);
-    }
-    // The folder's reading finds the name in any case; the probe by the exact Unix path finds
-    // any entry of exactly that name, a dangling link included, without reading the folder. A
-    // dangling link whose name differs in case only is in neither; the rename then makes its
-    // name beside the link and replaces nothing.
-    return isListedInAnyCaseUnderWine(to) || isTakenByProbe(exactTo);
 }
 
 // Renames what the handle reaches, never replacing an existing entry.
@@ -490,6 +217,50 @@ FileError renameThrough(HANDLE entry, const std::wstring& to) {
 }
 
 }  // namespace
+
+UniqueHandle openEntry(const std::string& path, DWORD access) {
+    const HANDLE handle =
+        CreateFileW(toWidePath(path).c_str(), access, ShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return UniqueHandle{handle == INVALID_HANDLE_VALUE ? nullptr : handle};
+}
+
+std::wstring pathOnVolumeOf(HANDLE handle) {
+    // Room for a usual path on the stack; a longer one is asked again with room for the longest.
+    constexpr std::size_t UsualPath = 520;
+    constexpr std::size_t LongestPath = 32767;
+    alignas(FILE_NAME_INFO) std::byte usual[sizeof(FILE_NAME_INFO) + UsualPath * sizeof(wchar_t)];
+    auto* info = reinterpret_cast<FILE_NAME_INFO*>(usual);
+    std::vector<std::byte> longest;
+    if (!GetFileInformationByHandleEx(handle, FileNameInfo, info, sizeof usual)) {
+        if (GetLastError() != ERROR_MORE_DATA) {
+            return {};
+        }
+        longest.resize(sizeof(FILE_NAME_INFO) + LongestPath * sizeof(wchar_t));
+        info = reinterpret_cast<FILE_NAME_INFO*>(longest.data());
+        if (!GetFileInformationByHandleEx(handle, FileNameInfo, info,
+                                          static_cast<DWORD>(longest.size()))) {
+            return {};
+        }
+    }
+    return {info->FileName, info->FileNameLength / sizeof(wchar_t)};
+}
+
+bool visitListing(const std::string& directory,
+                  const std::function<bool(const WIN32_FIND_DATAW& entry)>& visit) {
+    WIN32_FIND_DATAW entry{};
+    // FindExInfoBasic leaves out the short (8.3) names, which play no part in matching.
+    const HANDLE found =
+        FindFirstFileExW(toWidePath(joinPath(directory, "*")).c_str(), FindExInfoBasic, &entry,
+                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (found == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    }
+    const std::unique_ptr<void, decltype(&FindClose)> search{found, FindClose};
+    while (visit(entry) && FindNextFileW(found, &entry)) {
+    }
+    return true;
+}
 
 bool fileExists(const std::string& path) {
     return attributesOf(path) != INVALID_FILE_ATTRIBUTES || isTakenUnseenUnderWine(path);
@@ -527,7 +298,11 @@ EntryKind entryKind(const std::string& path) {
                : kind;
 }
 
-FileError renameFile(const std::string& from, const std::string& to) {
+namespace {
+
+// Renames the entry at `from` to `to` by its handle, never replacing an existing entry; `wine`,
+// the new name's folder as Wine's renames need it, is null outside Wine.
+FileError renameEntry(const std::string& from, const std::string& to, WineFolder* wine) {
     if (!hasAddressableName(from) || !hasAddressableName(to)) {
         return FileError::BadName;
     }
@@ -537,7 +312,7 @@ FileError renameFile(const std::string& from, const std::string& to) {
         if (error == ERROR_PATH_NOT_FOUND && isListedWithSeparatorInName(from)) {
             return FileError::BadName;
         }
-        if (error == ERROR_FILE_NOT_FOUND && isTakenUnseenUnderWine(from)) {
+        if (error == ERROR_FILE_NOT_FOUND && wine && isTakenByProbe(toWidePath(from))) {
             return FileError::LinkUnsupported;
         }
         return fileErrorOf(error);
@@ -547,23 +322,33 @@ FileError renameFile(const std::string& from, const std::string& to) {
     if (kind != EntryKind::RegularFile && kind != EntryKind::Link) {
         return FileError::NotAFile;
     }
-    if (kind == EntryKind::RegularFile && isUnixLinkUnderWine(entry.get(), from)) {
-        return FileError::LinkUnsupported;
-    }
-    if (!runsUnderWine()) {
+    if (!wine) {
         return renameThrough(entry.get(), toWidePath(to));
+    }
+    if (kind == EntryKind::RegularFile && wine->isUnixLink(entry.get(), from)) {
+        return FileError::LinkUnsupported;
     }
     // The rename names the new entry by its exact Unix path, which Wine finds without reading the
     // folder.
-    const std::wstring exactTo = exactPathUnderWine(to);
-    if (!isCaseOnlyRename(from, to) && isNewNameTakenUnderWine(to, exactTo)) {
+    const std::wstring exactTo = wine->exactPath(fileNameOf(to));
+    if (!isCaseOnlyRename(from, to) && wine->isNameTaken(to, exactTo)) {
         return FileError::Exists;
     }
     const FileError error = renameThrough(entry.get(), exactTo);
     if (error == FileError::None) {
-        noteRenameUnderWine(from, to);
+        wine->noteRename(from, to);
     }
     return error;
+}
+
+}  // namespace
+
+FileError renameFile(const std::string& from, const std::string& to) {
+    if (!runsUnderWine()) {
+        return renameEntry(from, to, nullptr);
+    }
+    WineFolder folder{directoryOf(to)};
+    return renameEntry(from, to, &folder);
 }
 
 FileError replaceFile(const std::string& replacement, const std::string& target) {
@@ -586,6 +371,15 @@ bool removeFile(const std::string& path) {
     return DeleteFileW(toWidePath(path).c_str()) != FALSE;
 }
 
+namespace {
+
+bool isSameFile(const BY_HANDLE_FILE_INFORMATION& one, const BY_HANDLE_FILE_INFORMATION& other) {
+    return one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+           one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+}
+
+}  // namespace
+
 std::optional<std::vector<std::string>> listFiles(
     const std::string& directory, const std::function<bool(std::string_view name)>& keep) {
     std::vector<std::string> names;
@@ -604,6 +398,86 @@ std::optional<std::vector<std::string>> listFiles(
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+struct FolderRenames::Held {
+    // Opened for listing and shared with readers and writers only: while it is held, the system
+    // refuses to move, rename or remove the folder, so its path leads to it throughout.
+    UniqueHandle folder;
+    BY_HANDLE_FILE_INFORMATION identity{};
+    // Under Wine, what its renames keep of the folder.
+    std::optional<WineFolder> wine;
+
+    // Whether the folder's path still leads to the held folder.
+    bool pathLeadsHere(const std::string& path) const {
+        const UniqueHandle now = openEntry(path, FILE_READ_ATTRIBUTES);
+        BY_HANDLE_FILE_INFORMATION information{};
+        return now && GetFileInformationByHandle(now.get(), &information) &&
+               isSameFile(information, identity);
+    }
+};
+
+FolderRenames::FolderRenames(std::string folder)
+    : path_(std::move(folder)), held_(std::make_unique<Held>()) {
+    // A folder that another program holds open to move or remove it cannot be held: it is then
+    // as good as gone, and the change is told that its folder cannot be listed.
+    const HANDLE handle = CreateFileW(
+        toWidePath(path_).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+        ShareReadWrite, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    held_->folder.reset(handle);
+    // A file of that name is no folder to list: the listing then fails as on a missing folder.
+    // Under Wine, an identity that cannot be read stops every rename.
+    if (runsUnderWine()) {
+        GetFileInformationByHandle(handle, &held_->identity);
+        held_->wine.emplace(path_);
+    }
+}
+
+FolderRenames::~FolderRenames() = default;
+
+bool FolderRenames::isOpen() const {
+    return held_->folder != nullptr;
+}
+
+std::optional<std::vector<std::string>> FolderRenames::list(
+    const std::function<bool(std::string_view name)>& keep) const {
+    if (!isOpen()) {
+        return std::nullopt;
+    }
+    return listFiles(path_, keep);
+}
+
+// The entries are reached by the folder's path, which leads to the held folder while it is held.
+EntryKind FolderRenames::kindOf(const std::string& name) const {
+    return entryKind(joinPath(path_, name));
+}
+
+Opened FolderRenames::openForReading(const std::string& name) const {
+    return File::openForReading(joinPath(path_, name));
+}
+
+FileError FolderRenames::rename(const std::string& name, const std::string& newName) {
+    if (!isOpen()) {
+        return FileError::Missing;
+    }
+    // Under Wine a move from the Unix side cannot be refused.
+    if (held_->wine && !held_->pathLeadsHere(path_)) {
+        return FileError::Missing;
+    }
+    const std::string to = joinPath(path_, newName);
+    WineFolder* const wine = held_->wine ? &*held_->wine : nullptr;
+    const FileError error = renameEntry(joinPath(path_, name), to, wine);
+    if (error == FileError::None) {
+        fileStepDone(FileStep::Renamed, to);
+    }
+    return error;
+}
+
+bool FolderRenames::remove(const std::string& name) {
+    return removeFile(joinPath(path_, name));
 }
 
 Opened File::openForUpdate(const std::string& path) {

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// Inside the platform layer on Windows only: the handles and listings that the Win32 file
+// services (files_win.cpp) and the Wine layer (files_wine.cpp) share.
+namespace corvan {
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+// The entry itself, not what a link there points to, where the system allows it: Windows opens
+// a symbolic link as a link, Wine always opens the target of a Unix symbolic link.
+UniqueHandle openEntry(const std::string& path, DWORD access);
+
+// The path of the opened file on its volume, as the handle reaches it; empty when unknown.
+std::wstring pathOnVolumeOf(HANDLE handle);
+
+// Gives each entry of a directory to `visit` until it returns false. False when the directory
+// cannot be listed.
+bool visitListing(const std::string& directory,
+                  const std::function<bool(const WIN32_FIND_DATAW& entry)>& visit);
+
+}  // namespace corvan

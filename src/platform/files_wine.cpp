@@ -1,0 +1,175 @@
+#include "platform/files_wine.hpp"
+
+#include <algorithm>
+
+#include "platform/files.hpp"
+#include "platform/files_win.hpp"
+#include "platform/unicode.hpp"
+
+// The Wine layer of the Windows file services: the checks that Wine's hidden Unix links and
+// case-blind names ask for, and WineFolder, what renames into one folder keep of it.
+namespace corvan {
+
+namespace {
+
+std::wstring withTrailingSeparator(std::wstring path, wchar_t separator) {
+    if (path.empty() || path.back() != separator) {
+        path += separator;
+    }
+    return path;
+}
+
+// The folder `directory` as a path in Wine's Unix namespace ("\\?\unix\..."), with a trailing
+// separator, as Wine finds the folder; empty when unknown.
+std::wstring unixFolderOf(const std::string& directory) {
+    using UnixFileName = char*(CDECL*)(const wchar_t*);
+    const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    // With its separator, so that a drive's root ("D:") is the root, not the drive's current
+    // folder.
+    char* const unixPath =
+        unixFileName ? unixFileName(toWidePath(directory + PathSeparator).c_str()) : nullptr;
+    if (unixPath == nullptr) {
+        return {};
+    }
+    std::wstring path = toWide(unixPath);
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    return withTrailingSeparator(L"\\\\?\\unix" + path, L'\\');
+}
+
+// A name as Wine compares names, without regard to letter case, reduced to 64 bits (FNV-1a):
+// a folder's names are held and looked up as such keys. Two names that differ in more than case
+// share a key by chance about once in 2^64; the name then merely counts as taken.
+std::uint64_t caseFoldedKey(std::wstring_view name) {
+    std::wstring folded(name);
+    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.data(),
+                  static_cast<int>(name.size()), folded.data(), static_cast<int>(folded.size()),
+                  nullptr, nullptr, 0);
+    std::uint64_t key = 14695981039346656037ull;
+    for (const wchar_t unit : folded) {
+        key = (key ^ static_cast<std::uint64_t>(unit)) * 1099511628211ull;
+    }
+    return key;
+}
+
+// When the folder `directory` was last written; nothing when it cannot be read.
+std::optional<FILETIME> lastWriteOf(const std::string& directory) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(toWidePath(directory).c_str(), GetFileExInfoStandard, &data)) {
+        return std::nullopt;
+    }
+    return data.ftLastWriteTime;
+}
+
+std::vector<std::uint64_t> nameKeysIn(const std::string& directory) {
+    std::vector<std::uint64_t> keys;
+    visitListing(directory, [&](const WIN32_FIND_DATAW& entry) {
+        keys.push_back(caseFoldedKey(entry.cFileName));
+        return true;
+    });
+    return keys;
+}
+
+std::uint64_t caseFoldedKeyOfName(const std::string& path) {
+    return caseFoldedKey(toWide(fileNameOf(path)));
+}
+
+}  // namespace
+
+bool runsUnderWine() {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+bool isTakenByProbe(const std::wstring& path) {
+    const HANDLE probe = CreateFileW(path.c_str(), DELETE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        return false;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+namespace {
+
+// The path on its volume of the folder `directory`, with a trailing separator, as Wine reaches
+// it; empty when unknown.
+std::wstring folderOnVolumeOf(const std::string& directory) {
+    const UniqueHandle opened = openEntry(directory, FILE_READ_ATTRIBUTES);
+    const std::wstring path = opened ? pathOnVolumeOf(opened.get()) : std::wstring{};
+    return path.empty() ? path : withTrailingSeparator(path, L'\\');
+}
+
+// See isUnixLinkUnderWine; `folderOnVolume` is the link's folder as folderOnVolumeOf gives it.
+bool isUnixLink(HANDLE entry, const std::string& path, const std::wstring& folderOnVolume) {
+    return folderOnVolume.empty() ||
+           pathOnVolumeOf(entry) != folderOnVolume + toWide(fileNameOf(path));
+}
+
+}  // namespace
+
+bool isUnixLinkUnderWine(HANDLE entry, const std::string& path) {
+    return runsUnderWine() && isUnixLink(entry, path, folderOnVolumeOf(directoryOf(path)));
+}
+
+WineFolder::WineFolder(std::string directory) : directory_(std::move(directory)) {}
+
+bool WineFolder::isUnixLink(HANDLE entry, const std::string& path) {
+    if (onVolume_.empty()) {
+        onVolume_ = folderOnVolumeOf(directory_);
+    }
+    return corvan::isUnixLink(entry, path, onVolume_);
+}
+
+std::wstring WineFolder::exactPath(const std::string& name) {
+    if (unixPath_.empty()) {
+        unixPath_ = unixFolderOf(directory_);
+    }
+    return unixPath_.empty() ? toWidePath(joinPath(directory_, name)) : unixPath_ + toWide(name);
+}
+
+// The folder is read again only when it was written since its last reading, so a change pays one
+// reading per folder instead of Wine's reading of the whole folder for every new name.
+void WineFolder::readNamesIfChanged() {
+    const auto lastWrite = lastWriteOf(directory_);
+    if (!lastWrite || !listedAt_ || CompareFileTime(&*lastWrite, &*listedAt_) != 0) {
+        nameKeys_ = nameKeysIn(directory_);
+        listedAt_ = lastWrite;
+    }
+}
+
+// The folder's reading finds the name in any case; the probe by the exact Unix path finds any
+// entry of exactly that name, a dangling link included, without reading the folder. A dangling
+// link whose name differs in case only is in neither; the rename then makes its name beside the
+// link and replaces nothing.
+bool WineFolder::isNameTaken(const std::string& name, const std::wstring& exactPath) {
+    readNamesIfChanged();
+    const std::uint64_t key = caseFoldedKeyOfName(name);
+    return std::find(nameKeys_.begin(), nameKeys_.end(), key) != nameKeys_.end() ||
+           isTakenByProbe(exactPath);
+}
+
+// So that the rename alone does not make the next one read the folder again. Another program's
+// change made within the same tick of the folder's clock may go unseen: the exclusive probe still
+// finds any entry of exactly the new name, a file system that ignores case finds it in any case,
+// and on one that tells case the rename then only makes its name beside the other, replacing
+// nothing.
+void WineFolder::noteRename(const std::string& from, const std::string& to) {
+    if (!listedAt_) {
+        return;
+    }
+    // The old name leaves this folder's reading only when it was in this folder.
+    const auto old = directoryOf(from) == directoryOf(to)
+                         ? std::find(nameKeys_.begin(), nameKeys_.end(), caseFoldedKeyOfName(from))
+                         : nameKeys_.end();
+    if (old != nameKeys_.end()) {
+        *old = caseFoldedKeyOfName(to);
+    } else {
+        nameKeys_.push_back(caseFoldedKeyOfName(to));
+    }
+    listedAt_ = lastWriteOf(directory_);
+}
+
+}  // namespace corvan
