@@ -19,14 +19,16 @@ using test::executableBytes;
 const std::string AboutText =
     "CorvanSuffix（Corvanpak文件更改器）\r\n版本："s + CORVAN_VERSION_STRING + "\r\n许可证：MIT";
 
-// Checks that the box about the program comes up and closes it with OK; false when no box came.
-bool answerAbout(const RunningTool& tool) {
-    HWND notice = waitForMessageBox(tool);
-    if (notice == nullptr) {
+// Checks the next box that comes up as expectPrompt does and presses `buttonId` (IDOK, IDYES or
+// IDNO); false when no box came.
+bool answerNextPrompt(const RunningTool& tool, const std::string& text, IconKind icon,
+                      int buttonId) {
+    HWND box = waitForMessageBox(tool);
+    if (box == nullptr) {
         return false;
     }
-    expectPrompt(notice, AboutText, IconKind::Information, false);
-    answer(notice, IDOK);
+    expectPrompt(box, text, icon, buttonId != IDOK);
+    answer(box, buttonId);
     return true;
 }
 
@@ -99,23 +101,12 @@ const std::string OtherBuildQuestion =
 // A backup of the build before a game update: the same field, another length.
 const std::string OtherBuildBytes = executableBytes(StoredPak, SuffixOffset + 1000);
 
-// Answers the start's question about a backup of another build; false when none came.
-bool answerOtherBuildQuestion(const RunningTool& tool, int buttonId) {
-    HWND question = waitForMessageBox(tool);
-    if (question == nullptr) {
-        return false;
-    }
-    expectPrompt(question, OtherBuildQuestion, IconKind::Question, true);
-    answer(question, buttonId);
-    return true;
-}
-
 // Yes keeps the old backup's bytes under a name of their own and backs up today's Corvan.exe.
 TEST_F(AppStartUp, BackupOfAnotherBuildIsKeptAsAnOldBackupAndTodaysIsBackedUp) {
     const std::string toolPath = makeGameFolder(folder_, {});
     folder_.writeFile(BackupName, OtherBuildBytes);
     RunningTool tool{toolPath};
-    ASSERT_TRUE(answerOtherBuildQuestion(tool, IDYES));
+    ASSERT_TRUE(answerNextPrompt(tool, OtherBuildQuestion, IconKind::Question, IDYES));
 
     HWND notice = waitForMessageBox(tool);
     ASSERT_NE(notice, nullptr);
@@ -411,7 +402,7 @@ TEST_F(AppSystemMenu, BackupOfAnotherBuildIsRestoredOnlyPastAWarning) {
     folder_.writeFile(BackupName, OtherBuildBytes);
     const std::vector<std::string> before = folder_.entries();
     RunningTool tool{toolPath};
-    ASSERT_TRUE(answerOtherBuildQuestion(tool, IDNO));
+    ASSERT_TRUE(answerNextPrompt(tool, OtherBuildQuestion, IconKind::Question, IDNO));
     HWND mainWindow = waitForSuffixBoxText(tool, "zip");
     ASSERT_NE(mainWindow, nullptr);
     EXPECT_EQ(folder_.entries(), before);
@@ -446,7 +437,7 @@ TEST_F(AppSystemMenu, RestoreFromAnEmptyBackupIsRefused) {
     folder_.writeFile(BackupName, "");
     const std::vector<std::string> before = folder_.entries();
     RunningTool tool{toolPath};
-    ASSERT_TRUE(answerOtherBuildQuestion(tool, IDNO));
+    ASSERT_TRUE(answerNextPrompt(tool, OtherBuildQuestion, IconKind::Question, IDNO));
     HWND mainWindow = waitForSuffixBoxText(tool, "zip");
     ASSERT_NE(mainWindow, nullptr);
 
@@ -477,7 +468,7 @@ TEST_F(AppSystemMenu, RestoreWithoutABackupDoesNothing) {
     // Posted messages are handled in order: the first box must be the one about the program.
     PostMessageW(mainWindow, WM_SYSCOMMAND, IdRestoreCommand, 0);
     PostMessageW(mainWindow, WM_SYSCOMMAND, IdAboutCommand, 0);
-    ASSERT_TRUE(answerAbout(tool));
+    ASSERT_TRUE(answerNextPrompt(tool, AboutText, IconKind::Information, IDOK));
     ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
     EXPECT_EQ(folder_.entries(), before);
 }
@@ -488,7 +479,7 @@ TEST_F(AppSystemMenu, AboutNamesTheProgramItsVersionAndLicence) {
     ASSERT_NE(mainWindow, nullptr);
 
     PostMessageW(mainWindow, WM_SYSCOMMAND, IdAboutCommand, 0);
-    ASSERT_TRUE(answerAbout(tool));
+    ASSERT_TRUE(answerNextPrompt(tool, AboutText, IconKind::Information, IDOK));
     EXPECT_TRUE(waitForIdleWindow(tool, mainWindow));
 }
 
