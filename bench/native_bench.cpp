@@ -76,21 +76,39 @@ void BM_ListingFloor(benchmark::State& state) {
     expectNames(state, listed, listingLayout(entries, 10).archives);
 }
 
-// One iteration is one whole change: the field written and flushed, the question answered Yes,
-// the archives listed and renamed. Iterations alternate between pak and zip.
+// One whole change of the tool in a folder of `archives` archives: the field written and
+// flushed, the question answered Yes, the archives listed and renamed. Each run goes the other
+// way, between pak and zip.
+class ToolChange {
+  public:
+    explicit ToolChange(std::size_t archives)
+        : archives_(archives),
+          patcher_{corvan::FoundTarget{{changeFolder("tool", archives), "CorvanSuffix.exe"},
+                                       "Corvan.exe"},
+                   prompts_},
+          current_(patcher_.suffixBoxText()) {}
+
+    // False when the change did not rename every archive.
+    bool run() {
+        const std::string next = current_ == "pak" ? "zip" : "pak";
+        const corvan::ChangeResult result = patcher_.applySuffixChange(next);
+        current_ = next;
+        return result.status == corvan::ChangeStatus::Written &&
+               result.renamed.size() == archives_ && prompts_.unexpected == 0;
+    }
+
+  private:
+    std::size_t archives_;
+    YesPrompts prompts_;
+    corvan::SuffixPatcher patcher_;
+    std::string current_;
+};
+
 void BM_Change(benchmark::State& state) {
     const auto archives = static_cast<std::size_t>(state.range(0));
-    const std::string folder = changeFolder("tool", archives);
-    YesPrompts prompts;
-    corvan::SuffixPatcher patcher{corvan::FoundTarget{{folder, "CorvanSuffix.exe"}, "Corvan.exe"},
-                                  prompts};
-    std::string current = patcher.suffixBoxText();
+    ToolChange tool{archives};
     for (auto _ : state) {
-        const std::string next = current == "pak" ? "zip" : "pak";
-        const corvan::ChangeResult result = patcher.applySuffixChange(next);
-        current = next;
-        if (result.status != corvan::ChangeStatus::Written || result.renamed.size() != archives ||
-            prompts.unexpected != 0) {
+        if (!tool.run()) {
             state.SkipWithError("the change did not rename every archive");
             break;
         }
@@ -172,19 +190,12 @@ double msSince(std::chrono::steady_clock::time_point start) {
 // milliseconds and their ratio.
 void BM_ChangeBesideFloor(benchmark::State& state) {
     const auto archives = static_cast<std::size_t>(state.range(0));
-    YesPrompts prompts;
-    corvan::SuffixPatcher patcher{
-        corvan::FoundTarget{{changeFolder("tool", archives), "CorvanSuffix.exe"}, "Corvan.exe"},
-        prompts};
+    ToolChange tool{archives};
     BareChange floor{changeFolder("floor", archives)};
-    std::string current = patcher.suffixBoxText();
     const auto timeTool = [&] {
-        const std::string next = current == "pak" ? "zip" : "pak";
         const auto start = std::chrono::steady_clock::now();
-        const corvan::ChangeResult result = patcher.applySuffixChange(next);
-        const double ms = msSince(start);
-        current = next;
-        return result.renamed.size() == archives && prompts.unexpected == 0 ? ms : -1.0;
+        const bool renamed = tool.run();
+        return renamed ? msSince(start) : -1.0;
     };
     const auto timeFloor = [&] {
         const auto start = std::chrono::steady_clock::now();
