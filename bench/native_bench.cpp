@@ -3,9 +3,17 @@
 // ratios.
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "folders_posix.hpp"
@@ -101,21 +109,39 @@ void BM_ListingFloor(benchmark::State& state) {
     expectNames(state, listed, listingLayout(entries, 10).archives);
 }
 
-// One iteration is one whole change: the field written and flushed, the question answered Yes,
-// the archives listed and renamed. Iterations alternate between pak and zip.
+// One whole change of the tool in a folder of `archives` archives: the field written and
+// flushed, the question answered Yes, the archives listed and renamed. Each run goes the other
+// way, between pak and zip.
+class ToolChange {
+  public:
+    explicit ToolChange(std::size_t archives)
+        : archives_(archives),
+          patcher_{corvan::FoundTarget{{changeFolder("tool", archives), "CorvanSuffix.exe"},
+                                       "Corvan.exe"},
+                   prompts_},
+          current_(patcher_.suffixBoxText()) {}
+
+    // False when the change did not rename every archive.
+    bool run() {
+        const std::string next = current_ == "pak" ? "zip" : "pak";
+        const corvan::ChangeResult result = patcher_.applySuffixChange(next);
+        current_ = next;
+        return result.status == corvan::ChangeStatus::Written &&
+               result.renamed.size() == archives_ && prompts_.unexpected == 0;
+    }
+
+  private:
+    std::size_t archives_;
+    YesPrompts prompts_;
+    corvan::SuffixPatcher patcher_;
+    std::string current_;
+};
+
 void BM_Change(benchmark::State& state) {
     const auto archives = static_cast<std::size_t>(state.range(0));
-    const std::string folder = changeFolder("tool", archives);
-    YesPrompts prompts;
-    corvan::SuffixPatcher patcher{corvan::FoundTarget{{folder, "CorvanSuffix.exe"}, "Corvan.exe"},
-                                  prompts};
-    std::string current = patcher.suffixBoxText();
+    ToolChange tool{archives};
     for (auto _ : state) {
-        const std::string next = current == "pak" ? "zip" : "pak";
-        const corvan::ChangeResult result = patcher.applySuffixChange(next);
-        current = next;
-        if (result.status != corvan::ChangeStatus::Written || result.renamed.size() != archives ||
-            prompts.unexpected != 0) {
+        if (!tool.run()) {
             state.SkipWithError("the change did not rename every archive");
             break;
         }
@@ -123,29 +149,108 @@ void BM_Change(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * archives));
 }
 
-// The floor of the change: rename() over the same names, the other way round each iteration.
+// The floor of the change: one listing of the folder and a renameat2(RENAME_NOREPLACE) of each
+// archive relative to it, the cheapest sequence that renames the same archives without ever
+// replacing a name. `from` and `to` are the suffixes with their dot. The number renamed, or none
+// when a rename failed.
+std::optional<std::size_t> renameAllBare(const std::string& folder, std::string_view from,
+                                         std::string_view to) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> stream{opendir(folder.c_str()), closedir};
+    if (!stream) {
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(stream.get())) {
+        const std::string_view name = entry->d_name;
+        if (name.size() > from.size() && name.ends_with(from)) {
+            names.emplace_back(name);
+        }
+    }
+    const int fd = dirfd(stream.get());
+    std::string newName;
+    for (const std::string& name : names) {
+        newName.assign(name, 0, name.size() - from.size()).append(to);
+        if (renameat2(fd, name.c_str(), fd, newName.c_str(), RENAME_NOREPLACE) != 0) {
+            return std::nullopt;
+        }
+    }
+    return names.size();
+}
+
+// The floor of a change in `folder`, the other way round each time.
+struct BareChange {
+    explicit BareChange(std::string folder)
+        : folder_(std::move(folder)), atPak_(currentSuffix(folder_) == "pak") {}
+
+    std::optional<std::size_t> run() {
+        const auto renamed = atPak_ ? renameAllBare(folder_, ".pak", ".zip")
+                                    : renameAllBare(folder_, ".zip", ".pak");
+        atPak_ = !atPak_;
+        return renamed;
+    }
+
+  private:
+    std::string folder_;
+    bool atPak_;
+};
+
 void BM_ChangeFloor(benchmark::State& state) {
     const auto archives = static_cast<std::size_t>(state.range(0));
-    const std::string folder = changeFolder("floor", archives);
-    std::vector<std::string> pakPaths;
-    std::vector<std::string> zipPaths;
-    for (std::size_t i = 0; i < archives; ++i) {
-        pakPaths.push_back(folder + "/" + archiveName(i, "pak"));
-        zipPaths.push_back(folder + "/" + archiveName(i, "zip"));
-    }
-    bool atPak = currentSuffix(folder) == "pak";
+    BareChange floor{changeFolder("floor", archives)};
     for (auto _ : state) {
-        const auto& from = atPak ? pakPaths : zipPaths;
-        const auto& to = atPak ? zipPaths : pakPaths;
-        for (std::size_t i = 0; i < archives; ++i) {
-            if (std::rename(from[i].c_str(), to[i].c_str()) != 0) {
-                state.SkipWithError("rename failed");
-                break;
-            }
+        if (floor.run() != archives) {
+            state.SkipWithError("a rename failed");
+            break;
         }
-        atPak = !atPak;
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * archives));
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// The change and its floor alternately, in one process: each iteration times one whole change of
+// the tool (the field written and flushed, Yes, the archives listed and renamed, the record
+// removed) and one of the floor, the one first in even iterations and the other in odd ones, so
+// that a slow phase of the shared machine weighs on both alike. The counters are the medians in
+// milliseconds and their ratio.
+void BM_ChangeBesideFloor(benchmark::State& state) {
+    const auto archives = static_cast<std::size_t>(state.range(0));
+    ToolChange tool{archives};
+    BareChange floor{changeFolder("floor", archives)};
+    const auto timeTool = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const bool renamed = tool.run();
+        return renamed ? msSince(start) : -1.0;
+    };
+    const auto timeFloor = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const bool renamed = floor.run() == archives;
+        return renamed ? msSince(start) : -1.0;
+    };
+    std::vector<double> toolMs;
+    std::vector<double> floorMs;
+    for (auto _ : state) {
+        const bool toolFirst = toolMs.size() % 2 == 0;
+        const double first = toolFirst ? timeTool() : timeFloor();
+        const double second = toolFirst ? timeFloor() : timeTool();
+        if (first < 0 || second < 0) {
+            state.SkipWithError("a change did not rename every archive");
+            break;
+        }
+        toolMs.push_back(toolFirst ? first : second);
+        floorMs.push_back(toolFirst ? second : first);
+    }
+    state.counters["tool_ms"] = median(toolMs);
+    state.counters["floor_ms"] = median(floorMs);
+    state.counters["ratio"] = median(toolMs) / median(floorMs);
 }
 
 // The change's fixed part, with no archive to rename: the field write with its flush, the
@@ -184,6 +289,11 @@ BENCHMARK(BM_Listing)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicr
 BENCHMARK(BM_ListingFloor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Change)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeFloor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeBesideFloor)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(21)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeWithoutArchives)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InUseCheck)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BackupOffer)->Arg(2)->Arg(64)->Unit(benchmark::kMicrosecond);

@@ -88,8 +88,11 @@ std::optional<std::vector<std::string>> SuffixPatcher::archivesToRename(
     const SuffixChange& change, const FolderRenames* held) const {
     auto archives = findArchives(change.from, held);
     if (archives) {
+        // renamedArchive would give the name itself: it carries exactly the new suffix.
+        const std::string& from = change.from.text();
+        const std::string& to = change.to.text();
         std::erase_if(*archives, [&](const std::string& name) {
-            return renamedArchive(name, change.from.text(), change.to.text()) == name;
+            return from.size() == to.size() && name.ends_with(to);
         });
     }
     return archives;

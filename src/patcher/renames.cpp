@@ -81,7 +81,7 @@ void SuffixPatcher::renameArchives(const SuffixChange& change, ChangeResult& res
     if (change.from == change.to) {
         return;
     }
-    const auto archives = archivesToRename(change, &renames);
+    auto archives = archivesToRename(change, &renames);
     if (!archives) {
         result.listingFailure = entryKind(folder_.path) == EntryKind::Directory
                                     ? ListingFailure::FolderUnreadable
@@ -90,11 +90,11 @@ void SuffixPatcher::renameArchives(const SuffixChange& change, ChangeResult& res
     }
     for (std::size_t done = 0; done < archives->size(); ++done) {
         prompts_.showProgress(done, archives->size());
-        const std::string& name = (*archives)[done];
+        std::string& name = (*archives)[done];
         if (const auto problem = renameArchive(renames, name, change)) {
-            result.kept.push_back({name, *problem});
+            result.kept.push_back({std::move(name), *problem});
         } else {
-            result.renamed.push_back(name);
+            result.renamed.push_back(std::move(name));
         }
     }
     prompts_.showProgress(archives->size(), archives->size());

@@ -57,6 +57,10 @@ void File::close() {
     }
 }
 
+bool fileStepsWatched() {
+    return static_cast<bool>(fileStepHook());
+}
+
 void fileStepDone(FileStep step, const std::string& path) {
     if (fileStepHook()) {
         fileStepHook()(step, path);

@@ -306,7 +306,7 @@ FileError FolderRenames::rename(const std::string& name, const std::string& newN
         return FileError::Missing;
     }
     const FileError error = renameFileAt(held_->fd, name.c_str(), newName.c_str());
-    if (error == FileError::None) {
+    if (error == FileError::None && fileStepsWatched()) {
         fileStepDone(FileStep::Renamed, joinPath(path_, newName));
     }
     return error;

@@ -463,8 +463,10 @@ FileError FolderRenames::rename(const std::string& name, const std::string& newN
     if (!isOpen()) {
         return FileError::Missing;
     }
-    // Under Wine a move from the Unix side cannot be refused.
-    if (held_->wine && !held_->pathLeadsHere(path_)) {
+    // Under Wine a move from the Unix side cannot be refused. Checked whenever the folder at the
+    // path was written since this object last looked: after its own renames it was not, and a
+    // folder put in its place carries a last-write time of its own.
+    if (held_->wine && held_->wine->readNamesIfChanged() && !held_->pathLeadsHere(path_)) {
         return FileError::Missing;
     }
     const std::string to = joinPath(path_, newName);

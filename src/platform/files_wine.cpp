@@ -132,12 +132,14 @@ std::wstring WineFolder::exactPath(const std::string& name) {
 
 // The folder is read again only when it was written since its last reading, so a change pays one
 // reading per folder instead of Wine's reading of the whole folder for every new name.
-void WineFolder::readNamesIfChanged() {
+bool WineFolder::readNamesIfChanged() {
     const auto lastWrite = lastWriteOf(directory_);
-    if (!lastWrite || !listedAt_ || CompareFileTime(&*lastWrite, &*listedAt_) != 0) {
-        nameKeys_ = nameKeysIn(directory_);
-        listedAt_ = lastWrite;
+    if (lastWrite && listedAt_ && CompareFileTime(&*lastWrite, &*listedAt_) == 0) {
+        return false;
     }
+    nameKeys_ = nameKeysIn(directory_);
+    listedAt_ = lastWrite;
+    return true;
 }
 
 // The folder's reading finds the name in any case; the probe by the exact Unix path finds any

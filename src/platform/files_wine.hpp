@@ -43,10 +43,11 @@ class WineFolder {
     bool isNameTaken(const std::string& name, const std::wstring& exactPath);
     // Keeps the reading true to a rename this program made in the folder.
     void noteRename(const std::string& from, const std::string& to);
+    // Reads the folder's names again when it was written since they were read, or never read
+    // them; true when it did.
+    bool readNamesIfChanged();
 
   private:
-    void readNamesIfChanged();
-
     std::string directory_;
     // Its path on its volume and in Wine's Unix namespace, each with a trailing separator; empty
     // until known.
