@@ -63,8 +63,8 @@ std::string startFolder(std::size_t mebibytes) {
 void BM_BackupOffer(benchmark::State& state) {
     const std::string folder = startFolder(static_cast<std::size_t>(state.range(0)));
     YesPrompts prompts;
-    corvan::SuffixPatcher patcher{
-        corvan::FoundTarget{{folder, "CorvanSuffix.exe"}, "Corvan.exe"}, prompts};
+    corvan::SuffixPatcher patcher{corvan::FoundTarget{{folder, "CorvanSuffix.exe"}, "Corvan.exe"},
+                                  prompts};
     for (auto _ : state) {
         if (patcher.offerBackup().backup != corvan::BackupResult::AlreadyThere) {
             state.SkipWithError("the backup was not taken as Corvan.exe's own");

@@ -717,19 +717,23 @@ const std::string OtherBuildQuestion =
     "Corvan.exe？";
 const std::string OldBackupName = "Corvan.exe.旧备份";
 
-// A backup of another build than the Corvan.exe beside it, as after a game update.
+// A backup of another build than the Corvan.exe beside it, as after a game update. Its bytes are
+// made when a test runs: a table of megabytes would be copied at the start of every test process.
 struct OtherBuildCase {
     const char* name;
-    std::string bytes;
+    std::string (*bytes)();
 };
 
 const OtherBuildCase OtherBuildBackups[] = {
-    {"CutShortAfterTheField", executableBytes("pak\0"s, SuffixOffset + 1000)},
-    {"Longer", executableBytes("pak\0"s, SuffixOffset + 8192)},
-    {"OtherHeaders", withBytesAt(executableBytes("pak\0"s), 0x3c, "\x80")},
-    {"OtherByteRightBeforeTheField", withBytesAt(executableBytes("pak\0"s), SuffixOffset - 1, "?")},
-    {"OtherByteRightAfterTheField", withBytesAt(executableBytes("pak\0"s), SuffixOffset + 4, "?")},
-    {"OtherLastByte", withBytesAt(executableBytes("pak\0"s), SuffixOffset + 4095, "?")},
+    {"CutShortAfterTheField", [] { return executableBytes("pak\0"s, SuffixOffset + 1000); }},
+    {"Longer", [] { return executableBytes("pak\0"s, SuffixOffset + 8192); }},
+    {"OtherHeaders", [] { return withBytesAt(executableBytes("pak\0"s), 0x3c, "\x80"); }},
+    {"OtherByteRightBeforeTheField",
+     [] { return withBytesAt(executableBytes("pak\0"s), SuffixOffset - 1, "?"); }},
+    {"OtherByteRightAfterTheField",
+     [] { return withBytesAt(executableBytes("pak\0"s), SuffixOffset + 4, "?"); }},
+    {"OtherLastByte",
+     [] { return withBytesAt(executableBytes("pak\0"s), SuffixOffset + 4095, "?"); }},
 };
 
 class OtherBuildBackup : public PatcherTest, public testing::WithParamInterface<OtherBuildCase> {
@@ -737,9 +741,9 @@ class OtherBuildBackup : public PatcherTest, public testing::WithParamInterface<
     void SetUp() override {
         PatcherTest::SetUp();
         writeTarget("zip\0"s);
-        folder.writeFile(BackupName, oldBytes());
+        folder.writeFile(BackupName, oldBytes);
     }
-    const std::string& oldBytes() const { return GetParam().bytes; }
+    const std::string oldBytes = GetParam().bytes();
 };
 
 // Yes keeps the old backup's bytes under a name of their own and backs up today's Corvan.exe.
@@ -755,14 +759,14 @@ TEST_P(OtherBuildBackup, YesKeepsItAsOldBackupAndBacksUpToday) {
     EXPECT_THAT(folder.entries(),
                 ElementsAre("Corvan.exe", BackupName, OldBackupName, "CorvanSuffix.exe"));
     EXPECT_EQ(folder.readFile(BackupName), executableBytes("zip\0"s));
-    EXPECT_EQ(folder.readFile(OldBackupName), oldBytes());
+    EXPECT_EQ(folder.readFile(OldBackupName), oldBytes);
 }
 
 TEST_P(OtherBuildBackup, NoChangesNothingAndTheNextStartAsksAgain) {
     prompts.script({No});
     EXPECT_EQ(patcher.offerBackup().backup, BackupResult::Declined);
     EXPECT_THAT(folder.entries(), ElementsAre("Corvan.exe", BackupName, "CorvanSuffix.exe"));
-    EXPECT_EQ(folder.readFile(BackupName), oldBytes());
+    EXPECT_EQ(folder.readFile(BackupName), oldBytes);
 
     prompts.script({No});
     (void)patcher.offerBackup();
@@ -808,9 +812,10 @@ TEST_F(PatcherTest, WithEveryOldBackupNameTakenTheBackupStaysAndThePlayerIsTold)
     const BackupOutcome result = patcher.offerBackup();
 
     EXPECT_EQ(result.backup, BackupResult::OldBackupKept);
-    EXPECT_EQ(prompts.shown.back(),
-              (ShownPrompt{Warning,
-                           "备份失败：无法给旧的备份改名。\r\n没有生成备份，下次启动时会再次询问。"}));
+    EXPECT_EQ(
+        prompts.shown.back(),
+        (ShownPrompt{Warning,
+                     "备份失败：无法给旧的备份改名。\r\n没有生成备份，下次启动时会再次询问。"}));
     EXPECT_EQ(folder.entries(), entries);
     EXPECT_EQ(folder.readFile(BackupName), "old build");
 }
@@ -993,8 +998,8 @@ const std::string OtherBuildWarning =
 // Every byte counts at the restore, one in the middle of the file too.
 std::vector<OtherBuildCase> restoreOfAnotherBuildCases() {
     std::vector<OtherBuildCase> cases(std::begin(OtherBuildBackups), std::end(OtherBuildBackups));
-    cases.push_back(
-        {"OneByteInTheMiddle", withBytesAt(executableBytes("pak\0"s), 1'000'000, "\x01")});
+    cases.push_back({"OneByteInTheMiddle",
+                     [] { return withBytesAt(executableBytes("pak\0"s), 1'000'000, "\x01"); }});
     return cases;
 }
 
@@ -1003,8 +1008,10 @@ class RestoreOfAnotherBuild : public RestoreTest,
   protected:
     void SetUp() override {
         RestoreTest::SetUp();
-        folder.writeFile(BackupName, GetParam().bytes);
+        folder.writeFile(BackupName, otherBytes);
     }
+
+    const std::string otherBytes = GetParam().bytes();
 };
 
 // The restore question's Yes is not enough: a warning follows, and its No leaves everything as
@@ -1020,7 +1027,7 @@ TEST_P(RestoreOfAnotherBuild, IsWarnedOfAndNoChangesNothing) {
                             ShownPrompt{PromptKind::RiskyQuestion, OtherBuildWarning}));
     EXPECT_EQ(folder.entries(), entries);
     EXPECT_EQ(folder.readFile("Corvan.exe"), targetBytes);
-    EXPECT_EQ(folder.readFile(BackupName), GetParam().bytes);
+    EXPECT_EQ(folder.readFile(BackupName), otherBytes);
     EXPECT_EQ(result.suffixText, "zip");
 }
 
@@ -1029,7 +1036,7 @@ TEST_P(RestoreOfAnotherBuild, ASecondYesRestoresIt) {
     const RestoreResult result = restore({Yes, Yes, No});
 
     EXPECT_EQ(result.status, RestoreStatus::Restored);
-    EXPECT_EQ(folder.readFile("Corvan.exe"), GetParam().bytes);
+    EXPECT_EQ(folder.readFile("Corvan.exe"), otherBytes);
     ASSERT_EQ(prompts.shown.size(), 3u);
     EXPECT_EQ(prompts.shown[1], (ShownPrompt{PromptKind::RiskyQuestion, OtherBuildWarning}));
 }
@@ -1040,10 +1047,12 @@ INSTANTIATE_TEST_SUITE_P(Builds, RestoreOfAnotherBuild,
 
 #ifndef _WIN32
 // A backup of 256 MiB, mostly holes, is streamed: the memory the process ever took grows by
-// far less than the file. AddressSanitizer holds freed memory back, so there only the answer counts.
+// far less than the file. AddressSanitizer holds freed memory back, so there only the answer
+// counts.
 TEST_F(RestoreTest, AHugeSparseBackupIsComparedWithoutReadingItIntoMemory) {
     constexpr std::uintmax_t Size = std::uintmax_t{1} << 28;
-    for (const auto& [name, field] : {std::pair{"Corvan.exe", "zip"}, {BackupName.c_str(), "pak"}}) {
+    for (const auto& [name, field] :
+         {std::pair{"Corvan.exe", "zip"}, {BackupName.c_str(), "pak"}}) {
         const auto path = test::fsPath(folder.pathOf(name));
         std::filesystem::resize_file(path, 0);
         std::filesystem::resize_file(path, Size);
@@ -1762,9 +1771,9 @@ TEST_P(HostileRecord, IsNeitherReplacedNorRemovedByTheRecordsOwnWriteAndRemoval)
     const std::string bytes = folder.readFile(RecordName);
     const std::string target = folder.readFile("Corvan.exe");
 
-    EXPECT_EQ(writeChangeRecord(path, {*Suffix::of("pak"), *Suffix::of("7z")},
-                                readChangeRecord(path)),
-              FileError::Exists);
+    EXPECT_EQ(
+        writeChangeRecord(path, {*Suffix::of("pak"), *Suffix::of("7z")}, readChangeRecord(path)),
+        FileError::Exists);
     removeChangeRecord(path);
 
     EXPECT_EQ(entryKind(path), kind);
@@ -2100,8 +2109,7 @@ TEST_P(CutOffSetAside, LeavesTheOldBackupOnceAndTheNextStartConverges) {
               }),
               0);
     EXPECT_EQ(folder.entries(), row.afterTheCut);
-    EXPECT_EQ(folder.readFile(folder.exists(OldBackupName) ? OldBackupName : BackupName),
-              oldBytes);
+    EXPECT_EQ(folder.readFile(folder.exists(OldBackupName) ? OldBackupName : BackupName), oldBytes);
 
     ScriptedPrompts next{Yes};
     SuffixPatcher restarted{FoundTarget{{folder.path(), "CorvanSuffix.exe"}, "Corvan.exe"}, next};
@@ -2118,20 +2126,19 @@ const std::vector<std::string> OldBackupOnly = {"Corvan.exe", OldBackupName, "Co
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, CutOffSetAside,
-    testing::Values(SetAsideCutCase{"QuestionUp",
-                                    std::nullopt,
-                                    "Corvan.exe.备份和",
-                                    {"Corvan.exe", BackupName, "CorvanSuffix.exe"},
-                                    OtherBuildQuestion},
-                    SetAsideCutCase{"AfterTheRename", FileStep::Renamed, "", OldBackupOnly,
-                                    BackupQuestion},
-                    SetAsideCutCase{"CopyWritten", FileStep::CopyWritten, "", OldBackupOnly,
-                                    BackupQuestion},
-                    SetAsideCutCase{"NoticeUp",
-                                    std::nullopt,
-                                    "备份成功",
-                                    {"Corvan.exe", BackupName, OldBackupName, "CorvanSuffix.exe"},
-                                    ""}),
+    testing::Values(
+        SetAsideCutCase{"QuestionUp",
+                        std::nullopt,
+                        "Corvan.exe.备份和",
+                        {"Corvan.exe", BackupName, "CorvanSuffix.exe"},
+                        OtherBuildQuestion},
+        SetAsideCutCase{"AfterTheRename", FileStep::Renamed, "", OldBackupOnly, BackupQuestion},
+        SetAsideCutCase{"CopyWritten", FileStep::CopyWritten, "", OldBackupOnly, BackupQuestion},
+        SetAsideCutCase{"NoticeUp",
+                        std::nullopt,
+                        "备份成功",
+                        {"Corvan.exe", BackupName, OldBackupName, "CorvanSuffix.exe"},
+                        ""}),
     [](const auto& info) { return info.param.name; });
 
 // A restore from pak over zip cut off by a real end of the process right after one of its steps

@@ -47,8 +47,7 @@ bool SuffixPatcher::backupIsOfAnotherBuild() const {
     const Opened backup = File::openForReading(backupPath);
     const Opened target = File::openForReading(pathOf(targetName_));
     return backup.file && target.file &&
-           compareBuilds(*backup.file, *target.file, BuildComparison::Sampled) ==
-               BuildMatch::Other;
+           compareBuilds(*backup.file, *target.file, BuildComparison::Sampled) == BuildMatch::Other;
 }
 
 int SuffixPatcher::firstFreeOldBackupNumber() const {

@@ -28,7 +28,6 @@
 #include "patcher/change_record.hpp"
 #include "patcher/messages.hpp"
 #include "patcher/suffix_field.hpp"
-#include "patcher/suffix_field.hpp"
 #include "temp_folder.hpp"
 
 #include <sys/socket.h>
@@ -227,7 +226,8 @@ TEST_F(QtWindowOnGame, ABackupOfAnotherBuildIsRestoredOnlyPastAWarning) {
     commandOfTheWindow("从备份恢复Corvan.exe…").trigger();
 
     ASSERT_EQ(answerer.seen.size(), 3u);
-    EXPECT_TRUE(answerer.seen[0].text.starts_with("Corvan.exe.备份和现在的Corvan.exe不是同一个版本"));
+    EXPECT_TRUE(
+        answerer.seen[0].text.starts_with("Corvan.exe.备份和现在的Corvan.exe不是同一个版本"));
     EXPECT_EQ(answerer.seen[2].icon, QMessageBox::Warning);
     EXPECT_EQ(answerer.defaultButtons[2], QMessageBox::No);
     EXPECT_EQ(folder.readFile("Corvan.exe"), test::executableBytes("pak\0"s));

@@ -24,7 +24,7 @@ const std::array<MessageBoxStyle, 4> MessageBoxStyles = {{
     {QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok},                   // Notice
     {QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok},                       // Warning
     {QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes},  // Question
-    {QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No},  // RiskyQuestion
+    {QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No},    // RiskyQuestion
 }};
 
 }  // namespace

@@ -14,9 +14,9 @@ namespace {
 // Icon and buttons of each kind of prompt, in the order of PromptKind. Without default-button
 // bits the first button (OK, or Yes) is the default one.
 constexpr std::array<UINT, 4> MessageBoxStyles = {
-    MB_ICONINFORMATION | MB_OK,                    // Notice
-    MB_ICONEXCLAMATION | MB_OK,                    // Warning
-    MB_ICONQUESTION | MB_YESNO,                    // Question
+    MB_ICONINFORMATION | MB_OK,                     // Notice
+    MB_ICONEXCLAMATION | MB_OK,                     // Warning
+    MB_ICONQUESTION | MB_YESNO,                     // Question
     MB_ICONEXCLAMATION | MB_YESNO | MB_DEFBUTTON2,  // RiskyQuestion
 };
 
