@@ -235,12 +235,20 @@ void BM_ChangeBesideFloor(benchmark::State& state) {
         const bool renamed = floor.run() == archives;
         return renamed ? msSince(start) : -1.0;
     };
+    // The tool flushes its record and the field; on ext4 such a flush commits every rename still
+    // in the journal, the floor's of the round before too. Each timing starts on a settled disk,
+    // so that each side pays for its own renames only.
+    const int data = open(dataFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto settled = [&](const auto& timed) {
+        syncfs(data);
+        return timed();
+    };
     std::vector<double> toolMs;
     std::vector<double> floorMs;
     for (auto _ : state) {
         const bool toolFirst = toolMs.size() % 2 == 0;
-        const double first = toolFirst ? timeTool() : timeFloor();
-        const double second = toolFirst ? timeFloor() : timeTool();
+        const double first = toolFirst ? settled(timeTool) : settled(timeFloor);
+        const double second = toolFirst ? settled(timeFloor) : settled(timeTool);
         if (first < 0 || second < 0) {
             state.SkipWithError("a change did not rename every archive");
             break;
@@ -248,6 +256,7 @@ void BM_ChangeBesideFloor(benchmark::State& state) {
         toolMs.push_back(toolFirst ? first : second);
         floorMs.push_back(toolFirst ? second : first);
     }
+    close(data);
     state.counters["tool_ms"] = median(toolMs);
     state.counters["floor_ms"] = median(floorMs);
     state.counters["ratio"] = median(toolMs) / median(floorMs);
