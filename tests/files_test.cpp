@@ -239,7 +239,7 @@ TEST(FileErrors, AReadOnlyDiskIsToldApartFromAReadOnlyFile) {
     EXPECT_EQ(renameFile(joinPath(mountPoint, "a.pak"), joinPath(mountPoint, "a.zip")),
               FileError::DiskReadOnly);
     EXPECT_EQ(File::openForUpdate(joinPath(mountPoint, "a.pak")).error, FileError::DiskReadOnly);
-    EXPECT_EQ(writeNewFile(joinPath(mountPoint, "new"), "x"), FileError::DiskReadOnly);
+    EXPECT_EQ(writeNewFile(joinPath(mountPoint, "new"), "x").error, FileError::DiskReadOnly);
     umount(mountPoint.c_str());
 }
 #endif

@@ -1701,6 +1701,77 @@ INSTANTIATE_TEST_SUITE_P(
                     StaleRecordCase{"NothingLeft", "zip\0"s, recordText("rar", "zip")}),
     [](const auto& info) { return info.param.name; });
 
+// When this run puts its question or renames the archives.
+enum class RecordMoment { ChangeQuestion, ChangeRenames, StartQuestion };
+
+struct ReplacedRecordCase {
+    const char* name;
+    RecordMoment moment;
+    bool answer;
+};
+
+class ReplacedRecord : public RecordTest, public testing::WithParamInterface<ReplacedRecordCase> {
+  protected:
+    // Another copy of the tool, from the other system say, puts its own record of the same
+    // change under the record's name: the same bytes, another file. False when the system
+    // refused to remove the record this run holds open.
+    bool replaceRecord() const {
+        std::error_code refused;
+        std::filesystem::remove(test::fsPath(folder.pathOf(RecordName)), refused);
+        if (refused) {
+            return false;
+        }
+        folder.writeFile(RecordName, recordText("pak", "zip"));
+        return true;
+    }
+};
+
+// The removal at the end takes the record that this run read or wrote, never another one that
+// has taken its name since, though its bytes are the same. Windows refuses to remove a record
+// that the tool holds open, so there the other tool cannot put its own in the first place.
+TEST_P(ReplacedRecord, IsLeftToTheOtherTool) {
+    std::optional<bool> replaced;
+    const auto replaceOnce = [&] {
+        if (!replaced) {
+            replaced = replaceRecord();
+        }
+    };
+    if (GetParam().moment == RecordMoment::ChangeRenames) {
+        prompts.onProgress = [&](std::size_t done) {
+            if (done == 1) {
+                replaceOnce();
+            }
+        };
+    } else {
+        prompts.onPrompt = [&](const std::string&) { replaceOnce(); };
+    }
+
+    if (GetParam().moment == RecordMoment::StartQuestion) {
+        leaveUnfinishedChange();
+        start({GetParam().answer});
+    } else {
+        changeTo("zip", {GetParam().answer});
+    }
+
+    ASSERT_TRUE(replaced.has_value()) << "the moment never came";
+#ifndef _WIN32
+    EXPECT_TRUE(*replaced);
+#endif
+    if (*replaced) {
+        EXPECT_EQ(folder.readFile(RecordName), recordText("pak", "zip"));
+    } else {
+        EXPECT_FALSE(folder.exists(RecordName));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, ReplacedRecord,
+    testing::Values(ReplacedRecordCase{"ChangeQuestionNo", RecordMoment::ChangeQuestion, No},
+                    ReplacedRecordCase{"ChangeRenamesYes", RecordMoment::ChangeRenames, Yes},
+                    ReplacedRecordCase{"StartQuestionNo", RecordMoment::StartQuestion, No},
+                    ReplacedRecordCase{"StartQuestionYes", RecordMoment::StartQuestion, Yes}),
+    [](const auto& info) { return info.param.name; });
+
 enum class Hostile { LinkToTarget, LinkToARecord, Directory, Garbage, TooLong };
 
 struct HostileRecordCase {
@@ -1772,9 +1843,10 @@ TEST_P(HostileRecord, IsNeitherReplacedNorRemovedByTheRecordsOwnWriteAndRemoval)
     const std::string target = folder.readFile("Corvan.exe");
 
     EXPECT_EQ(
-        writeChangeRecord(path, {*Suffix::of("pak"), *Suffix::of("7z")}, readChangeRecord(path)),
+        writeChangeRecord(path, {*Suffix::of("pak"), *Suffix::of("7z")}, readChangeRecord(path))
+            .error,
         FileError::Exists);
-    removeChangeRecord(path);
+    removeChangeRecord(path, readChangeRecord(path).file);
 
     EXPECT_EQ(entryKind(path), kind);
     // Compared without EXPECT_EQ, which would print all of Corvan.exe through the link.

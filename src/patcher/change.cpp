@@ -39,7 +39,7 @@ ChangeResult SuffixPatcher::applySuffixChange(const std::string& typedSuffix) {
                             programFilesNotRenamedText(changeDoneText(written.change->to.text()),
                                                        result.oldSuffix));
     } else if (written.change) {
-        askAndRename(*written.change, result);
+        askAndRename(*written.change, std::move(written.record), result);
     }
     written.heldTarget.reset();
     tellOutcome(result, typedSuffix);
@@ -65,16 +65,19 @@ SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const Suffix& newSuffix) {
     }
     // Read once for the whole click. An entry that is not a record of ours refuses every click,
     // the field's own suffix too.
-    const ChangeRecord record = readChangeRecord(recordPath());
-    SuffixChange change = changeFrom(std::move(*fieldSuffix), newSuffix, record);
+    ChangeRecord present = readChangeRecord(recordPath());
+    SuffixChange change = changeFrom(std::move(*fieldSuffix), newSuffix, present);
     // A change from a suffix to itself, or away from program files' suffix, renames nothing and
     // has nothing to remember.
     const bool recorded = change.from != change.to && !touchesProgramFiles(change);
+    std::optional<File> record;
     if (recorded) {
-        if (const auto problem = recordChange(change, record)) {
-            return {*problem};
+        RecordWrite write = recordChange(change, std::move(present));
+        if (write.problem) {
+            return {*write.problem};
         }
-    } else if (const auto problem = recordProblem(record)) {
+        record = std::move(write.record);
+    } else if (const auto problem = recordProblem(present)) {
         return {*problem};
     }
     // The suffix the field holds, with no change to it left unfinished: nothing to write.
@@ -84,11 +87,10 @@ SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const Suffix& newSuffix) {
     if (writeSuffixField(*target.file, newSuffix)) {
         return {.status = ChangeStatus::Written,
                 .change = std::move(change),
+                .record = std::move(record),
                 .heldTarget = std::move(target.file)};
     }
-    if (recorded) {
-        removeChangeRecord(recordPath());
-    }
+    removeChangeRecord(recordPath(), std::move(record));
     return {ChangeStatus::WriteFailed};
 }
 
@@ -104,13 +106,16 @@ SuffixChange SuffixPatcher::changeFrom(Suffix fieldSuffix, const Suffix& newSuff
 
 // Writes the record of the change in place of `present`, what lies under the record's name now;
 // why it could not be written otherwise.
-std::optional<ChangeStatus> SuffixPatcher::recordChange(const SuffixChange& change,
-                                                        const ChangeRecord& present) const {
+SuffixPatcher::RecordWrite SuffixPatcher::recordChange(const SuffixChange& change,
+                                                       ChangeRecord present) const {
     if (const auto problem = recordProblem(present)) {
-        return problem;
+        return {std::nullopt, problem};
     }
-    const FileError error = writeChangeRecord(recordPath(), change, present);
-    return error == FileError::None ? std::nullopt : std::optional{statusOfRecordError(error)};
+    Opened written = writeChangeRecord(recordPath(), change, std::move(present));
+    if (!written.file) {
+        return {std::nullopt, statusOfRecordError(written.error)};
+    }
+    return {std::move(written.file), std::nullopt};
 }
 
 }  // namespace corvan

@@ -64,8 +64,9 @@ ChangeRecord recordOfKind(EntryKind kind) {
     return {true, std::nullopt};
 }
 
-// The record in the regular file under the record's name, as it was opened.
-ChangeRecord recordIn(const Opened& record) {
+// The record in the regular file under the record's name, as it was opened; kept open when it
+// is ours.
+ChangeRecord recordIn(Opened record) {
     const std::optional<std::uint64_t> size = record.file ? record.file->size() : std::nullopt;
     if (!size) {
         return {true, std::nullopt, true};
@@ -73,7 +74,16 @@ ChangeRecord recordIn(const Opened& record) {
     if (*size > MaxRecordSize) {
         return {true, std::nullopt};
     }
-    return {true, parseRecord(record.file->readAt(0, MaxRecordSize))};
+    ChangeRecord read{true, parseRecord(record.file->readAt(0, MaxRecordSize))};
+    if (read.change) {
+        read.file = std::move(record.file);
+    }
+    return read;
+}
+
+// True when `name`, the identity of the record's name now, is the open `record`.
+bool leadsTo(const std::optional<FileIdentity>& name, const std::optional<File>& record) {
+    return record && name && name == record->identity();
 }
 
 }  // namespace
@@ -91,28 +101,30 @@ ChangeRecord readChangeRecord(const FolderRenames& folder) {
                                           : recordOfKind(kind);
 }
 
-FileError writeChangeRecord(const std::string& path, const SuffixChange& change,
-                            const ChangeRecord& present) {
+Opened writeChangeRecord(const std::string& path, const SuffixChange& change,
+                         ChangeRecord present) {
     if (present.isForeign()) {
-        return FileError::Exists;
+        return {std::nullopt, FileError::Exists};
     }
     // A record of ours, read right before, goes; the new one is created exclusively, so nothing
     // else is ever replaced.
-    if (present.present) {
-        removeFile(path);
-    }
+    removeChangeRecord(path, std::move(present.file));
     return writeNewFile(path, recordBytes(change));
 }
 
-void removeChangeRecord(const std::string& path) {
-    if (readChangeRecord(path).change) {
+void removeChangeRecord(const std::string& path, std::optional<File> record) {
+    if (leadsTo(identityOf(path), record)) {
+        // Closed first: Windows removes no file that is open without sharing its removal.
+        record.reset();
         removeFile(path);
     }
 }
 
-void removeChangeRecord(FolderRenames& folder) {
-    if (readChangeRecord(folder).change) {
-        folder.remove(std::string{ChangeRecordName});
+void removeChangeRecord(FolderRenames& folder, std::optional<File> record) {
+    const std::string name{ChangeRecordName};
+    if (leadsTo(folder.identityOf(name), record)) {
+        record.reset();
+        folder.remove(name);
     }
 }
 

@@ -32,6 +32,8 @@ struct ChangeRecord {
     std::optional<SuffixChange> change;  // set only for a record of ours
     // A regular file that could not be opened or read: it may be ours, nobody can tell.
     bool unreadable = false;
+    // A record of ours, still open: what removeChangeRecord may remove.
+    std::optional<File> file = std::nullopt;
 
     bool isForeign() const { return present && !change; }
 };
@@ -41,12 +43,14 @@ ChangeRecord readChangeRecord(const std::string& path);
 ChangeRecord readChangeRecord(const FolderRenames& folder);
 // Writes a new record, created exclusively and flushed, in place of `present`, what
 // readChangeRecord has just found under the name: a record of ours goes first. Fails with Exists
-// when a foreign entry holds the name.
-FileError writeChangeRecord(const std::string& path, const SuffixChange& change,
-                            const ChangeRecord& present);
-// Removes the record when it is ours, and only then.
-void removeChangeRecord(const std::string& path);
-// Removes the record of the folder that `folder` holds when it is ours, and only then.
-void removeChangeRecord(FolderRenames& folder);
+// when a foreign entry holds the name. The new record stays open, for its removal.
+Opened writeChangeRecord(const std::string& path, const SuffixChange& change,
+                         ChangeRecord present);
+// Removes `record`, a record this run read or wrote, when the name still leads to that very file,
+// and only then: a record that another tool has put under the name since stays. The record is
+// opened once per operation; its removal looks at the name's identity, not at its bytes again.
+void removeChangeRecord(const std::string& path, std::optional<File> record);
+// The same in the folder that `folder` holds, wherever that folder is now.
+void removeChangeRecord(FolderRenames& folder, std::optional<File> record);
 
 }  // namespace corvan

@@ -21,7 +21,7 @@ bool canRenameNow(const FolderRenames& folder, const std::string& from, const st
 }  // namespace
 
 std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
-    const ChangeRecord record = readChangeRecord(recordPath());
+    ChangeRecord record = readChangeRecord(recordPath());
     // It may be ours: the player is told that it cannot be read, and nothing is done.
     if (record.unreadable) {
         prompts_.showPrompt(PromptKind::Warning, std::string{UnreadableRecordAtStartText});
@@ -40,7 +40,7 @@ std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
     }
     // The player changed the suffix back, or to another one, since.
     if (*field != change.to) {
-        removeChangeRecord(recordPath());
+        removeChangeRecord(recordPath(), std::move(record.file));
         return std::nullopt;
     }
     // From here on the folder that was listed is the one asked about and renamed in.
@@ -51,7 +51,7 @@ std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
         return std::nullopt;
     }
     if (archives->empty()) {
-        removeChangeRecord(renames);
+        removeChangeRecord(renames, std::move(record.file));
         return std::nullopt;
     }
     // Archives that cannot move now (their new names are taken, say) keep the record without a
@@ -70,11 +70,11 @@ std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
         PromptKind::Question,
         unfinishedChangeText(change.from.text(), change.to.text(), archives->size()));
     if (result.renamesAccepted) {
-        renameArchives(change, result, renames);
+        renameArchives(change, std::move(record.file), result, renames);
         tellOutcome(result, change.to.text());
     } else {
         // No is final, as after the change's own question.
-        removeChangeRecord(renames);
+        removeChangeRecord(renames, std::move(record.file));
     }
     return result;
 }

@@ -79,6 +79,8 @@ class SuffixPatcher {
         // Why the executable could not be opened, when status is TargetRefused.
         TargetProblem targetProblem = TargetProblem::Other;
         std::optional<SuffixChange> change = std::nullopt;
+        // The change's record, open until the renames remove it.
+        std::optional<File> record = std::nullopt;
         // The written executable, still open: as long as the tool holds it (on Windows), the
         // game cannot start and find its archives half renamed.
         std::optional<File> heldTarget = std::nullopt;
@@ -87,6 +89,13 @@ class SuffixPatcher {
     struct RestoredField {
         std::optional<Suffix> before;
         Suffix after;
+        // The record of the renames back, open, when there are renames to offer.
+        std::optional<File> record;
+    };
+    // The record written for a change, open, or why it could not be written.
+    struct RecordWrite {
+        std::optional<File> record;
+        std::optional<ChangeStatus> problem;
     };
 
     static constexpr std::string_view BackupName = "Corvan.exe.备份";
@@ -118,19 +127,20 @@ class SuffixPatcher {
     WriteOutcome writeField(const Suffix& newSuffix);
     static SuffixChange changeFrom(Suffix fieldSuffix, const Suffix& newSuffix,
                                    const ChangeRecord& record);
-    std::optional<ChangeStatus> recordChange(const SuffixChange& change,
-                                             const ChangeRecord& present) const;
+    RecordWrite recordChange(const SuffixChange& change, ChangeRecord present) const;
 
     // The renames after a written field (renames.cpp); finishing a change and a restore rename
     // through them as well.
-    void askAndRename(const SuffixChange& change, ChangeResult& result);
-    void renameArchives(const SuffixChange& change, ChangeResult& result, FolderRenames& renames);
+    // `record` is the change's record, open; it goes once every archive is renamed, or on No.
+    void askAndRename(const SuffixChange& change, std::optional<File> record, ChangeResult& result);
+    void renameArchives(const SuffixChange& change, std::optional<File> record,
+                        ChangeResult& result, FolderRenames& renames);
     void tellOutcome(const ChangeResult& result, const std::string& newSuffix);
 
     // The restore (restore.cpp).
     std::optional<RestoredField> replaceTargetWithBackup(RestoreResult& result);
     bool mayRestoreFrom(const File& backup, RestoreResult& result);
-    void offerRenamesAfterRestore(const RestoredField& field, ChangeResult& renames);
+    void offerRenamesAfterRestore(RestoredField field, ChangeResult& renames);
 
     GameFolder folder_;
     // The name under which the executable was found; every access uses it.

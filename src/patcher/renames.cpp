@@ -48,16 +48,17 @@ std::optional<RenameProblem> renameArchive(FolderRenames& renames, const std::st
 
 }  // namespace
 
-void SuffixPatcher::askAndRename(const SuffixChange& change, ChangeResult& result) {
+void SuffixPatcher::askAndRename(const SuffixChange& change, std::optional<File> record,
+                                 ChangeResult& result) {
     result.oldSuffix = change.from.text();
     result.renamesAccepted = prompts_.showPrompt(
         PromptKind::Question, confirmationText(change.to.text(), change.from.text()));
     if (result.renamesAccepted) {
         FolderRenames renames{folder_.path};
-        renameArchives(change, result, renames);
+        renameArchives(change, std::move(record), result, renames);
     } else {
         // Only the field was wanted: nothing is left to finish.
-        removeChangeRecord(recordPath());
+        removeChangeRecord(recordPath(), std::move(record));
     }
 }
 
@@ -76,8 +77,8 @@ void SuffixPatcher::tellOutcome(const ChangeResult& result, const std::string& n
 // Lists the archives afresh, so that what changed in the folder since the window was filled
 // counts, and renames them one by one, all in the folder that `renames` holds. The record goes
 // from that folder once every archive carries the new suffix.
-void SuffixPatcher::renameArchives(const SuffixChange& change, ChangeResult& result,
-                                   FolderRenames& renames) {
+void SuffixPatcher::renameArchives(const SuffixChange& change, std::optional<File> record,
+                                   ChangeResult& result, FolderRenames& renames) {
     if (change.from == change.to) {
         return;
     }
@@ -99,7 +100,7 @@ void SuffixPatcher::renameArchives(const SuffixChange& change, ChangeResult& res
     }
     prompts_.showProgress(archives->size(), archives->size());
     if (result.kept.empty()) {
-        removeChangeRecord(renames);
+        removeChangeRecord(renames, std::move(record));
     }
 }
 

@@ -42,8 +42,8 @@ std::optional<SuffixChange> renamesOfRestore(const std::optional<Suffix>& before
 RestoreResult SuffixPatcher::restoreFromBackup() {
     RestoreResult result;
     if (prompts_.showPrompt(PromptKind::Question, std::string{RestoreQuestionText})) {
-        if (const auto field = replaceTargetWithBackup(result)) {
-            offerRenamesAfterRestore(*field, result.renames);
+        if (auto field = replaceTargetWithBackup(result)) {
+            offerRenamesAfterRestore(std::move(*field), result.renames);
         } else if (result.status != RestoreStatus::OtherBuildKept) {
             prompts_.showPrompt(PromptKind::Warning,
                                 restoreRefusedText(result, HostWriteRightsRemedy));
@@ -86,20 +86,19 @@ std::optional<SuffixPatcher::RestoredField> SuffixPatcher::replaceTargetWithBack
         return std::nullopt;
     }
     const auto change = renamesOfRestore(before, *after);
-    if (const auto problem =
-            change ? recordChange(*change, readChangeRecord(recordPath())) : std::nullopt) {
-        result.renames.status = *problem;
+    RecordWrite write =
+        change ? recordChange(*change, readChangeRecord(recordPath())) : RecordWrite{};
+    if (write.problem) {
+        result.renames.status = *write.problem;
         result.status = RestoreStatus::NotRecorded;
         return std::nullopt;
     }
     result.error = replaceFileWhole(*backup.file, targetPath);
     if (result.error == FileError::None) {
         result.status = RestoreStatus::Restored;
-        return RestoredField{std::move(before), std::move(*after)};
+        return RestoredField{std::move(before), std::move(*after), std::move(write.record)};
     }
-    if (change) {
-        removeChangeRecord(recordPath());
-    }
+    removeChangeRecord(recordPath(), std::move(write.record));
     // The game may have taken its executable between the check and the replace.
     if (result.error == FileError::InUse) {
         result.status = RestoreStatus::TargetRefused;
@@ -146,7 +145,7 @@ bool SuffixPatcher::mayRestoreFrom(const File& backup, RestoreResult& result) {
 // change offers to bring them along, and its renames do it under the record written before the
 // replace. Without such archives the record goes and a notice says that the restore is done; a
 // program files' suffix before is never renamed from, and the notice says so.
-void SuffixPatcher::offerRenamesAfterRestore(const RestoredField& field, ChangeResult& renames) {
+void SuffixPatcher::offerRenamesAfterRestore(RestoredField field, ChangeResult& renames) {
     if (field.before && namesProgramFiles(*field.before)) {
         prompts_.showPrompt(PromptKind::Notice,
                             programFilesNotRenamedText(RestoreDoneText, field.before->text()));
@@ -157,13 +156,13 @@ void SuffixPatcher::offerRenamesAfterRestore(const RestoredField& field, ChangeR
     if (!archives || archives->empty()) {
         // A folder that cannot be listed now keeps the record for the next start.
         if (archives) {
-            removeChangeRecord(recordPath());
+            removeChangeRecord(recordPath(), std::move(field.record));
         }
         prompts_.showPrompt(PromptKind::Notice, std::string{RestoreDoneText});
         return;
     }
     renames.status = ChangeStatus::Written;
-    askAndRename(*change, renames);
+    askAndRename(*change, std::move(field.record), renames);
     tellOutcome(renames, change->to.text());
 }
 

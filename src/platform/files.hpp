@@ -62,6 +62,16 @@ std::string fileNameOf(std::string_view path);
 // The part of a path before its last separator; "." (the current folder) for a bare name.
 std::string directoryOf(std::string_view path);
 
+// Which file an entry or an open file is on its volume: two equal identities are the same file,
+// under whatever name.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the entry `path`, a link's own, never its target's; nothing when there is none.
+std::optional<FileIdentity> identityOf(const std::string& path);
 // True when an entry of that name exists, a directory or a dangling link included.
 bool fileExists(const std::string& path);
 EntryKind entryKind(const std::string& path);
@@ -82,10 +92,6 @@ bool removeFile(const std::string& path);
 // the directory cannot be listed.
 std::optional<std::vector<std::string>> listFiles(
     const std::string& directory, const std::function<bool(std::string_view name)>& keep);
-// A new file holding `bytes`, created exclusively (see File::createNew) and flushed. On failure
-// the file it created is removed again.
-FileError writeNewFile(const std::string& path, std::string_view bytes);
-
 // Steps that change the folder, for tests that cut a run off right after one or change the
 // folder there.
 enum class FileStep { NewFileWritten, Renamed, Replaced, Removed, CopyFilled, CopyWritten };
@@ -119,7 +125,8 @@ class File {
     // An existing regular file for reading, shared with other readers and writers.
     static Opened openForReading(const std::string& path);
     // A new regular file for reading and writing. Fails with Exists when any entry of that name
-    // is there, a link or a directory included: nothing existing is opened or followed.
+    // is there, a link or a directory included: nothing existing is opened or followed. On
+    // Windows it is shared with readers only, as openForUpdate shares.
     static Opened createNew(const std::string& path);
 
     // Takes over an open handle of the platform.
@@ -142,6 +149,8 @@ class File {
     }
 
     std::optional<std::uint64_t> size() const;
+    // Which file this is; a name still leads to it when the name's identity is this one.
+    std::optional<FileIdentity> identity() const;
     // Reads up to `count` bytes at `offset`; fewer at the end of the file, none past it.
     std::string readAt(std::uint64_t offset, std::size_t count) const;
     // Writes all of `bytes` at `offset`; a short write counts as a failure.
@@ -172,6 +181,10 @@ struct Opened {
     std::optional<File> file;
     FileError error = FileError::None;
 };
+
+// A new file holding `bytes`, created exclusively (see File::createNew) and flushed, still open.
+// On failure the file it created is removed again.
+Opened writeNewFile(const std::string& path, std::string_view bytes);
 
 // Copies the open source to destination so that destination appears only whole: the data goes
 // to a new temporary file, which the system removes should the process end before the copy is

@@ -67,25 +67,23 @@ void fileStepDone(FileStep step, const std::string& path) {
     }
 }
 
-FileError writeNewFile(const std::string& path, std::string_view bytes) {
-    FileError error = FileError::None;
-    {
-        Opened created = File::createNew(path);
-        if (!created.file) {
-            return created.error;
-        }
-        error = created.file->writeAt(0, bytes);
-        if (error == FileError::None) {
-            error = created.file->flush();
-        }
+Opened writeNewFile(const std::string& path, std::string_view bytes) {
+    Opened created = File::createNew(path);
+    if (!created.file) {
+        return created;
+    }
+    FileError error = created.file->writeAt(0, bytes);
+    if (error == FileError::None) {
+        error = created.file->flush();
     }
     if (error != FileError::None) {
-        // Created exclusively above, so it is ours to remove.
+        // Created exclusively above, so it is ours to remove, once closed.
+        created.file.reset();
         removeFile(path);
-        return error;
+        return {std::nullopt, error};
     }
     fileStepDone(FileStep::NewFileWritten, path);
-    return FileError::None;
+    return created;
 }
 
 namespace {

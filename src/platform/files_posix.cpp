@@ -130,10 +130,22 @@ EntryKind entryKindAt(int directoryFd, const char* name) {
                                      : EntryKind::Other;
 }
 
+std::optional<FileIdentity> identityAt(int directoryFd, const char* name) {
+    struct stat status {};
+    if (fstatat(directoryFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
 }  // namespace
 
 EntryKind entryKind(const std::string& path) {
     return entryKindAt(AT_FDCWD, path.c_str());
+}
+
+std::optional<FileIdentity> identityOf(const std::string& path) {
+    return identityAt(AT_FDCWD, path.c_str());
 }
 
 namespace {
@@ -285,6 +297,10 @@ EntryKind FolderRenames::kindOf(const std::string& name) const {
     return isOpen() ? entryKindAt(held_->fd, name.c_str()) : EntryKind::Missing;
 }
 
+std::optional<FileIdentity> FolderRenames::identityOf(const std::string& name) const {
+    return isOpen() ? identityAt(held_->fd, name.c_str()) : std::nullopt;
+}
+
 Opened FolderRenames::openForReading(const std::string& name) const {
     if (!isOpen()) {
         return {std::nullopt, FileError::Missing};
@@ -376,6 +392,14 @@ std::optional<std::uint64_t> File::size() const {
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(status.st_size);
+}
+
+std::optional<FileIdentity> File::identity() const {
+    struct stat status {};
+    if (fstat(handle_, &status) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{status.st_dev, status.st_ino};
 }
 
 std::string File::readAt(std::uint64_t offset, std::size_t count) const {

@@ -378,7 +378,23 @@ bool isSameFile(const BY_HANDLE_FILE_INFORMATION& one, const BY_HANDLE_FILE_INFO
            one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
 }
 
+std::optional<FileIdentity> identityOfHandle(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle, &information)) {
+        return std::nullopt;
+    }
+    return FileIdentity{
+        information.dwVolumeSerialNumber,
+        (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
 }  // namespace
+
+std::optional<FileIdentity> identityOf(const std::string& path) {
+    // Asks for attributes only, which no holder's sharing refuses.
+    const UniqueHandle entry = openEntry(path, FILE_READ_ATTRIBUTES);
+    return entry ? identityOfHandle(entry.get()) : std::nullopt;
+}
 
 std::optional<std::vector<std::string>> listFiles(
     const std::string& directory, const std::function<bool(std::string_view name)>& keep) {
@@ -455,6 +471,10 @@ EntryKind FolderRenames::kindOf(const std::string& name) const {
     return entryKind(joinPath(path_, name));
 }
 
+std::optional<FileIdentity> FolderRenames::identityOf(const std::string& name) const {
+    return corvan::identityOf(joinPath(path_, name));
+}
+
 Opened FolderRenames::openForReading(const std::string& name) const {
     return File::openForReading(joinPath(path_, name));
 }
@@ -509,9 +529,11 @@ Opened File::openForReading(const std::string& path) {
 }
 
 Opened File::createNew(const std::string& path) {
-    // CREATE_NEW fails on any existing entry, a link included, and so never follows one.
-    const HANDLE handle = CreateFileW(toWidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // CREATE_NEW fails on any existing entry, a link included, and so never follows one. Shared
+    // with readers only: while it is open others may read it, but no one writes or removes it.
+    const HANDLE handle =
+        CreateFileW(toWidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return {std::nullopt, lastError()};
     }
@@ -528,6 +550,10 @@ std::optional<std::uint64_t> File::size() const {
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::optional<FileIdentity> File::identity() const {
+    return identityOfHandle(handle_);
 }
 
 std::string File::readAt(std::uint64_t offset, std::size_t count) const {

@@ -35,6 +35,8 @@ class FolderRenames {
         const std::function<bool(std::string_view name)>& keep) const;
     // What the entry `name` of the held folder is, seen without following links.
     EntryKind kindOf(const std::string& name) const;
+    // The identity of the entry `name` of the held folder, as identityOf gives it.
+    std::optional<FileIdentity> identityOf(const std::string& name) const;
     // The regular file `name` of the held folder, for reading; never through a link.
     Opened openForReading(const std::string& name) const;
     // Renames `name` to `newName` in the held folder, as renameFile renames: a link as a link,
