@@ -44,8 +44,7 @@ ChangeRecord readChangeRecord(const FolderRenames& folder);
 // Writes a new record, created exclusively and flushed, in place of `present`, what
 // readChangeRecord has just found under the name: a record of ours goes first. Fails with Exists
 // when a foreign entry holds the name. The new record stays open, for its removal.
-Opened writeChangeRecord(const std::string& path, const SuffixChange& change,
-                         ChangeRecord present);
+Opened writeChangeRecord(const std::string& path, const SuffixChange& change, ChangeRecord present);
 // Removes `record`, a record this run read or wrote, when the name still leads to that very file,
 // and only then: a record that another tool has put under the name since stays. The record is
 // opened once per operation; its removal looks at the name's identity, not at its bytes again.
