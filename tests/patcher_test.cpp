@@ -957,6 +957,44 @@ TEST_F(RestoreTest, WithoutArchivesToBringAlongANoticeSaysItIsDone) {
     EXPECT_EQ(result.suffixText, "pak");
 }
 
+#ifndef _WIN32
+struct RestoredModeCase {
+    const char* name;
+    // Corvan.exe a link to the game's executable elsewhere, as some launchers lay it out.
+    bool link;
+};
+
+class RestoredMode : public RestoreTest, public testing::WithParamInterface<RestoredModeCase> {};
+
+// The restored executable keeps the permission bits of the one it replaces, or of the file that
+// a link named Corvan.exe led to: the game must still start.
+TEST_P(RestoredMode, IsTheReplacedExecutables) {
+    namespace fs = std::filesystem;
+    const std::string executable = GetParam().link ? "bin/Corvan.exe" : "Corvan.exe";
+    if (GetParam().link) {
+        removeEntry(folder, "Corvan.exe");
+        folder.makeDirectory("bin");
+        folder.writeFile(executable, targetBytes);
+        folder.makeSymlink("Corvan.exe", "bin/Corvan.exe");
+    }
+    const fs::perms mode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_exec;
+    fs::permissions(test::fsPath(folder.pathOf(executable)), mode);
+
+    EXPECT_EQ(restore({Yes, No}).status, RestoreStatus::Restored);
+
+    const fs::file_status restored = fs::symlink_status(test::fsPath(folder.pathOf("Corvan.exe")));
+    EXPECT_EQ(restored.type(), fs::file_type::regular);
+    EXPECT_EQ(restored.permissions(), mode);
+    EXPECT_EQ(folder.readFile("Corvan.exe"), backupBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RestoredMode,
+                         testing::Values(RestoredModeCase{"RegularFile", false},
+                                         RestoredModeCase{"LinkToTheGame", true}),
+                         [](const auto& info) { return info.param.name; });
+#endif
+
 TEST_F(RestoreTest, ArchivesThatKeepTheirNamesAreReported) {
     folder.writeFile("a.pak", "other");
 
@@ -1146,6 +1184,10 @@ const std::string ProgramSuffixBackupWarning =
 const std::string RecordInTheWayWarning =
     "文件夹里的“Corvan.exe.改名中”不是本工具的记录，为免出错没有做任何修改。\r\n"
     "请查看并移走它，再点“确定修改”。";
+// The same refusal of a restore names the restore, not the change.
+const std::string RecordInTheWayRestoreWarning =
+    "文件夹里的“Corvan.exe.改名中”不是本工具的记录，为免出错没有恢复。\r\n"
+    "请查看并移走它，再从备份恢复。";
 
 const RefusedRestoreCase RefusedRestoreCases[] = {
     // A backup that would break the game, or make its program files look like archives.
@@ -1176,20 +1218,27 @@ const RefusedRestoreCase RefusedRestoreCases[] = {
         "BackupFieldExeInCapitals",
         [](const TempFolder& f) { return replaceBackup(f, executableBytes("EXE\0"s)); },
         RestoreStatus::BackupProgramSuffix, ProgramSuffixBackupWarning},
-    // The restore's change of suffix cannot be recorded: refused as a change is.
+    // The restore's change of suffix cannot be recorded: refused as a change is, in the
+    // restore's words.
     RefusedRestoreCase{"RecordNameHeldByGarbage",
                        [](const TempFolder& f) -> std::shared_ptr<void> {
                            f.writeFile(ChangeRecordName, "from zip to pak");
                            return nullptr;
                        },
-                       RestoreStatus::NotRecorded, RecordInTheWayWarning},
+                       RestoreStatus::NotRecorded, RecordInTheWayRestoreWarning},
+    RefusedRestoreCase{"RecordNameHeldByADirectory",
+                       [](const TempFolder& f) -> std::shared_ptr<void> {
+                           f.makeDirectory(ChangeRecordName);
+                           return nullptr;
+                       },
+                       RestoreStatus::NotRecorded, RecordInTheWayRestoreWarning},
     RefusedRestoreCase{"RecordOfProgramFiles",
                        [](const TempFolder& f) -> std::shared_ptr<void> {
                            f.writeFile(ChangeRecordName,
                                        "Corvan suffix change\nfrom dll\nto pak\n");
                            return nullptr;
                        },
-                       RestoreStatus::NotRecorded, RecordInTheWayWarning},
+                       RestoreStatus::NotRecorded, RecordInTheWayRestoreWarning},
     RefusedRestoreCase{"TargetReadOnly",
                        [](const TempFolder& f) -> std::shared_ptr<void> {
                            f.makeReadOnly("Corvan.exe");
@@ -1864,20 +1913,20 @@ INSTANTIATE_TEST_SUITE_P(Records, HostileRecord,
                                          HostileRecordCase{"TooLong", Hostile::TooLong}),
                          [](const auto& info) { return info.param.name; });
 
-struct ProgramFilesRecordCase {
+struct NeverWrittenRecordCase {
     const char* name;
     std::string from;
     std::string to;
 };
 
-class ProgramFilesRecord : public RecordTest,
-                           public testing::WithParamInterface<ProgramFilesRecordCase> {};
+class NeverWrittenRecord : public RecordTest,
+                           public testing::WithParamInterface<NeverWrittenRecordCase> {};
 
-// The tool never records a change of program files' suffix, so such a record is not ours: the
-// start asks nothing, a click with the field's own suffix is refused as any other, and no file
-// is renamed or removed.
-TEST_P(ProgramFilesRecord, IsNeitherActedOnNorRemoved) {
-    const ProgramFilesRecordCase& row = GetParam();
+// The tool never records a change of program files' suffix, nor one from a suffix to itself, so
+// such a record is not ours: the start asks nothing, a click with the field's own suffix is
+// refused as any other, and no file is renamed or removed.
+TEST_P(NeverWrittenRecord, IsNeitherActedOnNorRemoved) {
+    const NeverWrittenRecordCase& row = GetParam();
     const std::string field = namesProgramFiles(*Suffix::of(row.to)) ? "pak" : row.to;
     writeTarget(field + "\0"s);
     folder.writeFile(RecordName, recordText(row.from, row.to));
@@ -1897,14 +1946,15 @@ TEST_P(ProgramFilesRecord, IsNeitherActedOnNorRemoved) {
     EXPECT_EQ(folder.readFile(RecordName), recordText(row.from, row.to));
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, ProgramFilesRecord,
-                         testing::Values(ProgramFilesRecordCase{"FromDllToPak", "dll", "pak"},
-                                         ProgramFilesRecordCase{"FromDllInCapitals", "DLL", "zip"},
-                                         ProgramFilesRecordCase{"FromExe", "exe", "zip"},
-                                         ProgramFilesRecordCase{"FromSysMixedCase", "sYs", "zip"},
-                                         ProgramFilesRecordCase{"ToBat", "zip", "Bat"},
-                                         ProgramFilesRecordCase{"ToMsi", "pak", "MSI"},
-                                         ProgramFilesRecordCase{"FromScrToCmd", "scr", "cmd"}),
+INSTANTIATE_TEST_SUITE_P(Records, NeverWrittenRecord,
+                         testing::Values(NeverWrittenRecordCase{"FromDllToPak", "dll", "pak"},
+                                         NeverWrittenRecordCase{"FromDllInCapitals", "DLL", "zip"},
+                                         NeverWrittenRecordCase{"FromExe", "exe", "zip"},
+                                         NeverWrittenRecordCase{"FromSysMixedCase", "sYs", "zip"},
+                                         NeverWrittenRecordCase{"ToBat", "zip", "Bat"},
+                                         NeverWrittenRecordCase{"ToMsi", "pak", "MSI"},
+                                         NeverWrittenRecordCase{"FromScrToCmd", "scr", "cmd"},
+                                         NeverWrittenRecordCase{"FromPakToPak", "pak", "pak"}),
                          [](const auto& info) { return info.param.name; });
 
 #ifndef _WIN32

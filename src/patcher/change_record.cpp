@@ -39,7 +39,12 @@ std::optional<SuffixChange> parseRecord(std::string_view text) {
         return std::nullopt;
     }
     SuffixChange change{std::move(*from), std::move(*to)};
-    return touchesProgramFiles(change) ? std::nullopt : std::optional{std::move(change)};
+    // The tool records no change that renames nothing: none to a suffix from itself, none of
+    // program files' suffix. A record of one is someone else's.
+    if (change.from == change.to || touchesProgramFiles(change)) {
+        return std::nullopt;
+    }
+    return change;
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ bool touchesProgramFiles(const SuffixChange& change);
 
 // What lies under the record's name. Anything but a small regular file in the record's own
 // format is foreign: a link, a directory, an unreadable file, garbage, a change of program
-// files' suffix. A foreign entry is never trusted, replaced or removed.
+// files' suffix, a change from a suffix to itself. A foreign entry is never trusted, replaced or
+// removed.
 struct ChangeRecord {
     bool present = false;
     std::optional<SuffixChange> change;  // set only for a record of ours

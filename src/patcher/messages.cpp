@@ -153,6 +153,36 @@ std::string alreadyHeldText(std::string_view suffix) {
     return text;
 }
 
+namespace {
+
+// Why the change record stopped a change or a restore, ended in the operation's words.
+std::string recordRefusedText(ChangeStatus status, const OperationWords& words) {
+    const std::string nothingDone = std::string{words.nothingDone} + "。";
+    const std::string tryAgain = std::string{words.tryAgain} + "。";
+    switch (status) {
+        case ChangeStatus::RecordInTheWay:
+            return "文件夹里的“Corvan.exe.改名中”不是本工具的记录，为免出错" + nothingDone +
+                   "\r\n请查看并移走它，" + tryAgain;
+        case ChangeStatus::RecordNotWritten:
+            return "无法在游戏文件夹里记下这次修改，" + nothingDone +
+                   "\r\n请确认这个文件夹可以写入，磁盘没有满。";
+        case ChangeStatus::RecordUnreadable:
+            return "无法读取文件夹里的“Corvan.exe.改名中”（可能没有读取权限），为免出错" +
+                   nothingDone + "\r\n请让它可以读取，或查看并移走它，" + tryAgain;
+        case ChangeStatus::Written:
+        case ChangeStatus::InvalidSuffix:
+        case ChangeStatus::TargetRefused:
+        case ChangeStatus::UnknownBuild:
+        case ChangeStatus::WriteFailed:
+        case ChangeStatus::ProgramSuffix:
+        case ChangeStatus::AlreadyHeld:
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
 std::string changeRefusedText(const ChangeResult& result, WriteRightsRemedy remedy) {
     switch (result.status) {
         case ChangeStatus::InvalidSuffix:
@@ -169,14 +199,9 @@ std::string changeRefusedText(const ChangeResult& result, WriteRightsRemedy reme
             return "不能改成这个后缀：exe、dll等是Windows程序文件的后缀，改名时会把游戏的程序文件"
                    "一起改掉。\r\n没有做任何修改。";
         case ChangeStatus::RecordInTheWay:
-            return "文件夹里的“Corvan.exe.改名中”不是本工具的记录，为免出错没有做任何修改。\r\n"
-                   "请查看并移走它，再点“确定修改”。";
         case ChangeStatus::RecordNotWritten:
-            return "无法在游戏文件夹里记下这次修改，没有做任何修改。\r\n请确认这个文件夹可以写入"
-                   "，磁盘没有满。";
         case ChangeStatus::RecordUnreadable:
-            return "无法读取文件夹里的“Corvan.exe.改名中”（可能没有读取权限），为免出错没有做任何"
-                   "修改。\r\n请让它可以读取，或查看并移走它，再点“确定修改”。";
+            return recordRefusedText(result.status, ChangeWords);
         case ChangeStatus::Written:
         case ChangeStatus::AlreadyHeld:
             break;
@@ -224,7 +249,7 @@ std::string restoreRefusedText(const RestoreResult& result, WriteRightsRemedy re
                    "程序文件会被当作资源包改名。" +
                    std::string{UnusableBackupEnd};
         case RestoreStatus::NotRecorded:
-            return changeRefusedText(result.renames, remedy);
+            return recordRefusedText(result.renames.status, RestoreWords);
         case RestoreStatus::Restored:
         case RestoreStatus::Declined:
         case RestoreStatus::OtherBuildKept:

@@ -199,7 +199,14 @@ FileError replaceFile(const std::string& replacement, const std::string& target)
     if (S_ISDIR(status.st_mode)) {
         return FileError::NotAFile;
     }
-    // The new file keeps the old one's permission bits, as the executable's own.
+    // The new file keeps the old one's permission bits, as the executable's own; a link is
+    // replaced by a file with the bits of the file it led to (a dangling one gives none).
+    if (S_ISLNK(status.st_mode)) {
+        struct stat led {};
+        if (stat(target.c_str(), &led) == 0) {
+            status = led;
+        }
+    }
     if (S_ISREG(status.st_mode) && chmod(replacement.c_str(), status.st_mode & 07777) != 0) {
         return lastError();
     }
