@@ -12,17 +12,23 @@
 #include "holding_process.hpp"
 #endif
 #include "platform/files.hpp"
+#include "platform/folder_renames.hpp"
 #include "temp_folder.hpp"
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #endif
 
@@ -220,6 +226,49 @@ TEST(RenameFile, ADanglingLinkCountsAsTakingItsName) {
     EXPECT_EQ(renameFile(folder.pathOf("data.pak"), folder.pathOf("data.zip")), FileError::Exists);
     EXPECT_EQ(folder.readFile("data.pak"), "data");
     EXPECT_EQ(entryKind(folder.pathOf("data.zip")), EntryKind::Link);
+}
+
+// Makes this process's file system calls behave as on a file system without a no-replace rename
+// (some FUSE mounts): renameat2 fails with EINVAL. False when the system refuses the filter.
+bool withoutNoReplaceRenames() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// There a rename is a link and an unlink. A run cut off between the two leaves both names on one
+// file; the next rename of it only removes the old name. Another file under the new name is
+// still never replaced.
+TEST(RenameWithoutNoReplace, FinishesARenameCutOffBetweenItsLinkAndItsUnlink) {
+    TempFolder folder;
+    folder.writeFile("a.pak", "a");
+    folder.makeHardLink("a.zip", "a.pak");
+    folder.writeFile("b.pak", "b");
+    folder.writeFile("b.zip", "other");
+    folder.writeFile("c.pak", "c");
+
+    const int result = test::runInChild([&] {
+        if (!withoutNoReplaceRenames()) {
+            return 125;
+        }
+        FolderRenames renames{folder.path()};
+        const bool finished = renames.rename("a.pak", "a.zip") == FileError::None;
+        const bool kept = renames.rename("b.pak", "b.zip") == FileError::Exists;
+        const bool renamed = renames.rename("c.pak", "c.zip") == FileError::None;
+        return finished && kept && renamed ? 0 : 1;
+    });
+
+    ASSERT_NE(result, 125) << "the system refused the filter";
+    EXPECT_EQ(result, 0);
+    EXPECT_THAT(folder.entries(), ElementsAre("a.zip", "b.pak", "b.zip", "c.zip"));
+    EXPECT_EQ(folder.readFile("a.zip"), "a");
+    EXPECT_EQ(folder.readFile("b.zip"), "other");
 }
 
 // A file system mounted read-only for the test; where mounting is not allowed, it is skipped.

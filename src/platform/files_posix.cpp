@@ -163,7 +163,14 @@ FileError renameWithoutReplacing(int directoryFd, const char* from, const char* 
     // File systems without RENAME_NOREPLACE: link() refuses an existing name as well and, on
     // Linux, gives a symbolic link a second name without following it.
     if (linkat(directoryFd, from, directoryFd, to, 0) != 0) {
-        return lastError();
+        const FileError error = lastError();
+        // A run cut off between the link and the unlink left both names on one file: only the
+        // unlink is left to do.
+        const auto fromIdentity = identityAt(directoryFd, from);
+        if (error != FileError::Exists || !fromIdentity ||
+            fromIdentity != identityAt(directoryFd, to)) {
+            return error;
+        }
     }
     return unlinkat(directoryFd, from, 0) == 0 ? FileError::None : lastError();
 }
