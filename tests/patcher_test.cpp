@@ -1398,6 +1398,7 @@ INSTANTIATE_TEST_SUITE_P(Holds, HeldTarget,
                          [](const auto& info) {
                              return info.param == HoldingProcess::Hold::Open ? "Open" : "Mapped";
                          });
+
 #endif
 
 #ifndef _WIN32
@@ -1719,6 +1720,36 @@ TEST_F(RecordTest, ANewChangeReplacesTheRecord) {
     EXPECT_FALSE(folder.exists(RecordName));
     EXPECT_THAT(patcher.listArchives("pak"), ElementsAre("B.PAK", "a.pak", "中文存档.pak"));
 }
+
+#ifndef _WIN32
+class HeldTargetAtStart : public RecordTest,
+                          public testing::WithParamInterface<HoldingProcess::Hold> {};
+
+// A change cut off earlier is not finished under a running game: the start asks nothing and
+// keeps the record; the first start after the game has ended asks.
+TEST_P(HeldTargetAtStart, KeepsTheUnfinishedChangeForAStartWithoutTheGame) {
+    leaveUnfinishedChange();
+    const auto entries = folder.entries();
+    {
+        HoldingProcess game{folder.pathOf("Corvan.exe"), GetParam()};
+        ASSERT_TRUE(game.holding());
+
+        EXPECT_FALSE(start({}));
+
+        EXPECT_THAT(prompts.shown, IsEmpty());
+        EXPECT_EQ(folder.entries(), entries);
+    }
+
+    EXPECT_TRUE(start({Yes}));
+    EXPECT_FALSE(folder.exists(RecordName));
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, HeldTargetAtStart,
+                         testing::Values(HoldingProcess::Hold::Open, HoldingProcess::Hold::Mapped),
+                         [](const auto& info) {
+                             return info.param == HoldingProcess::Hold::Open ? "Open" : "Mapped";
+                         });
+#endif
 
 struct StaleRecordCase {
     const char* name;

@@ -62,6 +62,13 @@ std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
         })) {
         return std::nullopt;
     }
+    // Held from the question to the last rename, as a change holds it, so that on Windows the
+    // game cannot start and find its archives half renamed. While the game runs the record
+    // waits for a later start.
+    const Opened heldTarget = openTarget(pathOf(targetName_));
+    if (heldTarget.error == FileError::InUse) {
+        return std::nullopt;
+    }
     ChangeResult result;
     result.status = ChangeStatus::Written;
     result.oldSuffix = change.from.text();

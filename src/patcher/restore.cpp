@@ -161,6 +161,9 @@ void SuffixPatcher::offerRenamesAfterRestore(RestoredField field, ChangeResult& 
         prompts_.showPrompt(PromptKind::Notice, std::string{RestoreDoneText});
         return;
     }
+    // Held through the question and the renames, as a change holds it. Should the game have
+    // taken it since the replace, the renames go on unheld, as the record would have them done.
+    const Opened heldTarget = openTarget(pathOf(targetName_));
     renames.status = ChangeStatus::Written;
     askAndRename(*change, std::move(field.record), renames);
     tellOutcome(renames, change->to.text());

@@ -404,19 +404,69 @@ GameRun runGame(const test::TempFolder& folder) {
     return {true, code};
 }
 
-using AppGameStart = FaultTest;
+// When the tool asks before renaming archives.
+enum class RenameQuestion { OfAChange, OfARestore, OfTheStartFinishingAChange };
 
-// From the field's write to the last rename the tool holds Corvan.exe open for writing, so the
-// game cannot start and find its archives half renamed; once the change has ended it starts.
-TEST_F(AppGameStart, IsRefusedWhileTheRenameQuestionIsUp) {
-    archives_ = writeArchives(folder_, 3, "pak");
-    toolPath_ = makeGameFolder(folder_, {.target = false});
-    folder_.writeFile(TargetName, runnableGameBytes(StoredPak));
-    folder_.writeFile(BackupName, runnableGameBytes(StoredPak));
+struct GameStartCase {
+    const char* name;
+    RenameQuestion question;
+};
+
+class AppGameStart : public FaultTest, public testing::WithParamInterface<GameStartCase> {
+  protected:
+    // Lays out the folder, brings the question up and gives it with the tool's window (which
+    // comes up after the start's question), or nothing; the archives' suffix after Yes in `to`.
+    HWND bringUpQuestion(const RunningTool& tool, HWND& mainWindow, std::string& to) {
+        switch (GetParam().question) {
+            case RenameQuestion::OfAChange:
+                to = "zip";
+                mainWindow = waitForSuffixBoxText(tool, "pak");
+                return mainWindow != nullptr ? askForChange(tool, mainWindow, "zip", "pak")
+                                             : nullptr;
+            case RenameQuestion::OfARestore: {
+                to = "pak";
+                mainWindow = waitForSuffixBoxText(tool, "zip");
+                if (mainWindow == nullptr) {
+                    return nullptr;
+                }
+                PostMessageW(mainWindow, WM_SYSCOMMAND, IdRestoreCommand, 0);
+                HWND restoreQuestion = waitForMessageBox(tool);
+                if (restoreQuestion == nullptr) {
+                    return nullptr;
+                }
+                answer(restoreQuestion, IDYES);
+                return waitForMessageBox(tool);
+            }
+            case RenameQuestion::OfTheStartFinishingAChange:
+                to = "zip";
+                return waitForMessageBox(tool);
+        }
+        return nullptr;
+    }
+
+    void layOutFolder() {
+        const bool restore = GetParam().question == RenameQuestion::OfARestore;
+        const bool finish = GetParam().question == RenameQuestion::OfTheStartFinishingAChange;
+        archives_ = writeArchives(folder_, 3, restore ? "zip" : "pak");
+        toolPath_ = makeGameFolder(folder_, {.target = false});
+        folder_.writeFile(TargetName, runnableGameBytes(restore || finish ? StoredZip : StoredPak));
+        folder_.writeFile(BackupName, runnableGameBytes(StoredPak));
+        if (finish) {
+            folder_.writeFile(RecordName, "Corvan suffix change\nfrom pak\nto zip\n");
+        }
+    }
+};
+
+// From the question before the renames to the last rename the tool holds Corvan.exe open for
+// writing, so the game cannot start and find its archives half renamed: in a change, in a
+// restore's renames and in the start's finishing of a change cut off. Once they have ended the
+// game starts.
+TEST_P(AppGameStart, IsRefusedWhileTheRenameQuestionIsUp) {
+    layOutFolder();
     RunningTool tool{toolPath_};
-    HWND mainWindow = waitForSuffixBoxText(tool, "pak");
-    ASSERT_NE(mainWindow, nullptr);
-    HWND question = askForChange(tool, mainWindow, "zip", "pak");
+    HWND mainWindow = nullptr;
+    std::string to;
+    HWND question = bringUpQuestion(tool, mainWindow, to);
     ASSERT_NE(question, nullptr);
 
     const GameRun whileAsked = runGame(folder_);
@@ -424,12 +474,25 @@ TEST_F(AppGameStart, IsRefusedWhileTheRenameQuestionIsUp) {
     EXPECT_EQ(whileAsked.result, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
 
     answer(question, IDYES);
+    if (mainWindow == nullptr) {
+        mainWindow = waitForSuffixBoxText(tool, to);
+        ASSERT_NE(mainWindow, nullptr);
+    }
     ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
-    EXPECT_EQ(census().zip, 3u);
+    const Census counts = census();
+    EXPECT_EQ(to == "zip" ? counts.zip : counts.pak, 3u);
+    EXPECT_FALSE(folder_.exists(RecordName));
     const GameRun afterwards = runGame(folder_);
     EXPECT_TRUE(afterwards.started) << "error " << afterwards.result;
     EXPECT_EQ(afterwards.result, GameExitCode);
 }
+
+INSTANTIATE_TEST_SUITE_P(Questions, AppGameStart,
+                         testing::Values(GameStartCase{"OfAChange", RenameQuestion::OfAChange},
+                                         GameStartCase{"OfARestore", RenameQuestion::OfARestore},
+                                         GameStartCase{"OfTheStartFinishingAChange",
+                                                       RenameQuestion::OfTheStartFinishingAChange}),
+                         [](const auto& info) { return std::string{info.param.name}; });
 
 // ---- a restore killed while it copies ----
 
