@@ -99,13 +99,6 @@ ChangeRecord readChangeRecord(const std::string& path) {
                                           : recordOfKind(kind);
 }
 
-ChangeRecord readChangeRecord(const FolderRenames& folder) {
-    const std::string name{ChangeRecordName};
-    const EntryKind kind = folder.kindOf(name);
-    return kind == EntryKind::RegularFile ? recordIn(folder.openForReading(name))
-                                          : recordOfKind(kind);
-}
-
 Opened writeChangeRecord(const std::string& path, const SuffixChange& change,
                          ChangeRecord present) {
     if (present.isForeign()) {

@@ -40,8 +40,6 @@ struct ChangeRecord {
 };
 
 ChangeRecord readChangeRecord(const std::string& path);
-// The record in the folder that `folder` holds, wherever that folder is now.
-ChangeRecord readChangeRecord(const FolderRenames& folder);
 // Writes a new record, created exclusively and flushed, in place of `present`, what
 // readChangeRecord has just found under the name: a record of ours goes first. Fails with Exists
 // when a foreign entry holds the name. The new record stays open, for its removal.

@@ -315,22 +315,6 @@ std::optional<FileIdentity> FolderRenames::identityOf(const std::string& name) c
     return isOpen() ? identityAt(held_->fd, name.c_str()) : std::nullopt;
 }
 
-Opened FolderRenames::openForReading(const std::string& name) const {
-    if (!isOpen()) {
-        return {std::nullopt, FileError::Missing};
-    }
-    // O_NOFOLLOW: a link of that name is refused, never followed.
-    const int fd = openat(held_->fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-    if (fd == NoFile) {
-        return {std::nullopt, lastError()};
-    }
-    File file = File::adopt(fd);
-    if (!S_ISREG(modeOf(fd))) {
-        return {std::nullopt, FileError::NotAFile};
-    }
-    return {std::move(file), FileError::None};
-}
-
 FileError FolderRenames::rename(const std::string& name, const std::string& newName) {
     if (!isOpen()) {
         return FileError::Missing;

@@ -373,11 +373,6 @@ bool removeFile(const std::string& path) {
 
 namespace {
 
-bool isSameFile(const BY_HANDLE_FILE_INFORMATION& one, const BY_HANDLE_FILE_INFORMATION& other) {
-    return one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
-           one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
-}
-
 std::optional<FileIdentity> identityOfHandle(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(handle, &information)) {
@@ -420,16 +415,13 @@ struct FolderRenames::Held {
     // Opened for listing and shared with readers and writers only: while it is held, the system
     // refuses to move, rename or remove the folder, so its path leads to it throughout.
     UniqueHandle folder;
-    BY_HANDLE_FILE_INFORMATION identity{};
+    std::optional<FileIdentity> identity;
     // Under Wine, what its renames keep of the folder.
     std::optional<WineFolder> wine;
 
     // Whether the folder's path still leads to the held folder.
     bool pathLeadsHere(const std::string& path) const {
-        const UniqueHandle now = openEntry(path, FILE_READ_ATTRIBUTES);
-        BY_HANDLE_FILE_INFORMATION information{};
-        return now && GetFileInformationByHandle(now.get(), &information) &&
-               isSameFile(information, identity);
+        return identity && corvan::identityOf(path) == identity;
     }
 };
 
@@ -447,7 +439,7 @@ FolderRenames::FolderRenames(std::string folder)
     // A file of that name is no folder to list: the listing then fails as on a missing folder.
     // Under Wine, an identity that cannot be read stops every rename.
     if (runsUnderWine()) {
-        GetFileInformationByHandle(handle, &held_->identity);
+        held_->identity = identityOfHandle(handle);
         held_->wine.emplace(path_);
     }
 }
@@ -473,10 +465,6 @@ EntryKind FolderRenames::kindOf(const std::string& name) const {
 
 std::optional<FileIdentity> FolderRenames::identityOf(const std::string& name) const {
     return corvan::identityOf(joinPath(path_, name));
-}
-
-Opened FolderRenames::openForReading(const std::string& name) const {
-    return File::openForReading(joinPath(path_, name));
 }
 
 FileError FolderRenames::rename(const std::string& name, const std::string& newName) {

@@ -37,8 +37,6 @@ class FolderRenames {
     EntryKind kindOf(const std::string& name) const;
     // The identity of the entry `name` of the held folder, as identityOf gives it.
     std::optional<FileIdentity> identityOf(const std::string& name) const;
-    // The regular file `name` of the held folder, for reading; never through a link.
-    Opened openForReading(const std::string& name) const;
     // Renames `name` to `newName` in the held folder, as renameFile renames: a link as a link,
     // anything but a file or a link refused, a taken name never replaced. Missing once the
     // held folder is no longer where the change found it and cannot be followed.
