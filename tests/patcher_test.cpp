@@ -958,18 +958,25 @@ TEST_F(RestoreTest, WithoutArchivesToBringAlongANoticeSaysItIsDone) {
 }
 
 #ifndef _WIN32
+namespace fs = std::filesystem;
+
+constexpr fs::perms GameMode =
+    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_exec;
+
 struct RestoredModeCase {
     const char* name;
     // Corvan.exe a link to the game's executable elsewhere, as some launchers lay it out.
     bool link;
+    fs::perms given;
+    fs::perms restored;
 };
 
 class RestoredMode : public RestoreTest, public testing::WithParamInterface<RestoredModeCase> {};
 
 // The restored executable keeps the permission bits of the one it replaces, or of the file that
-// a link named Corvan.exe led to: the game must still start.
+// a link named Corvan.exe led to: the game must still start. A set-user bit is not taken over
+// from a file that a link led to, which may be anybody's.
 TEST_P(RestoredMode, IsTheReplacedExecutables) {
-    namespace fs = std::filesystem;
     const std::string executable = GetParam().link ? "bin/Corvan.exe" : "Corvan.exe";
     if (GetParam().link) {
         removeEntry(folder, "Corvan.exe");
@@ -977,21 +984,22 @@ TEST_P(RestoredMode, IsTheReplacedExecutables) {
         folder.writeFile(executable, targetBytes);
         folder.makeSymlink("Corvan.exe", "bin/Corvan.exe");
     }
-    const fs::perms mode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                           fs::perms::others_exec;
-    fs::permissions(test::fsPath(folder.pathOf(executable)), mode);
+    fs::permissions(test::fsPath(folder.pathOf(executable)), GetParam().given);
 
     EXPECT_EQ(restore({Yes, No}).status, RestoreStatus::Restored);
 
     const fs::file_status restored = fs::symlink_status(test::fsPath(folder.pathOf("Corvan.exe")));
     EXPECT_EQ(restored.type(), fs::file_type::regular);
-    EXPECT_EQ(restored.permissions(), mode);
+    EXPECT_EQ(restored.permissions(), GetParam().restored);
     EXPECT_EQ(folder.readFile("Corvan.exe"), backupBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RestoredMode,
-                         testing::Values(RestoredModeCase{"RegularFile", false},
-                                         RestoredModeCase{"LinkToTheGame", true}),
+                         testing::Values(RestoredModeCase{"RegularFile", false, GameMode, GameMode},
+                                         RestoredModeCase{"LinkToTheGame", true, GameMode,
+                                                          GameMode},
+                                         RestoredModeCase{"LinkToASetUserFile", true,
+                                                          GameMode | fs::perms::set_uid, GameMode}),
                          [](const auto& info) { return info.param.name; });
 #endif
 

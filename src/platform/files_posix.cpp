@@ -207,14 +207,16 @@ FileError replaceFile(const std::string& replacement, const std::string& target)
         return FileError::NotAFile;
     }
     // The new file keeps the old one's permission bits, as the executable's own; a link is
-    // replaced by a file with the bits of the file it led to (a dangling one gives none).
-    if (S_ISLNK(status.st_mode)) {
-        struct stat led {};
-        if (stat(target.c_str(), &led) == 0) {
-            status = led;
-        }
+    // replaced by a file with the read, write and run bits of the file it led to (a dangling one
+    // gives none), never the set-user or set-group bit of a file that may be anybody's.
+    std::optional<mode_t> keptBits;
+    struct stat led {};
+    if (S_ISREG(status.st_mode)) {
+        keptBits = status.st_mode & 07777;
+    } else if (stat(target.c_str(), &led) == 0 && S_ISREG(led.st_mode)) {
+        keptBits = led.st_mode & 0777;
     }
-    if (S_ISREG(status.st_mode) && chmod(replacement.c_str(), status.st_mode & 07777) != 0) {
+    if (keptBits && chmod(replacement.c_str(), *keptBits) != 0) {
         return lastError();
     }
     // rename() replaces the name in one step; a link of that name is replaced, not followed.
