@@ -2,7 +2,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "foreign_lock.hpp"
 #include "platform/files.hpp"
 #include "platform/instance_lock.hpp"
 #include "temp_folder.hpp"
@@ -84,6 +86,70 @@ TEST(InstanceLock, OnAMissingFolderHoldsNothingAndNamesNothing) {
 
     EXPECT_EQ(lock.state(), State::Unavailable);
     EXPECT_EQ(lock.name(), "");
+}
+
+// What may already be in the folder under the lock file's name.
+struct LockFileEntryCase {
+    const char* name;
+    void (*make)(const TempFolder& folder);
+    bool lockable;
+};
+
+class LockFileEntry : public testing::TestWithParam<LockFileEntryCase> {
+  protected:
+    TempFolder folder;
+};
+
+// The lock file is locked through a handle open for writing, so only a plain file of its own is
+// opened: never Corvan.exe through a link or a second name, which would keep the game from
+// starting on Windows. Whatever is there, this system's lock is held, and the entry is left as
+// it was.
+TEST_P(LockFileEntry, IsLockedOnlyWhenItIsAPlainFileOfItsOwn) {
+    folder.writeFile("Corvan.exe", "game");
+    GetParam().make(folder);
+    const std::vector<std::string> before = folder.entries();
+
+    const InstanceLock lock = InstanceLock::take(folder.path());
+
+    EXPECT_EQ(lock.state(), State::Held);
+    EXPECT_EQ(lock.holdsLockFile(), GetParam().lockable);
+    EXPECT_EQ(folder.readFile("Corvan.exe"), "game");
+    if (GetParam().lockable) {
+        EXPECT_EQ(folder.readFile(FolderLockName), "");
+        EXPECT_FALSE(test::ForeignLockFileLock{folder.pathOf(FolderLockName)}.held());
+    } else {
+        EXPECT_EQ(folder.entries(), before);
+    }
+}
+
+const LockFileEntryCase LockFileEntries[] = {
+    {"Missing", [](const TempFolder&) {}, true},
+    {"PlainFile", [](const TempFolder& f) { f.writeFile(FolderLockName, ""); }, true},
+    {"Directory", [](const TempFolder& f) { f.makeDirectory(FolderLockName); }, false},
+    {"HardLinkToTheGame", [](const TempFolder& f) { f.makeHardLink(FolderLockName, "Corvan.exe"); },
+     false},
+    {"LinkToTheGame",
+     [](const TempFolder& f) { f.makeSymlink(FolderLockName, f.pathOf("Corvan.exe")); }, false},
+    {"DanglingLink", [](const TempFolder& f) { f.makeSymlink(FolderLockName, "nowhere"); }, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Entries, LockFileEntry, testing::ValuesIn(LockFileEntries),
+                         [](const auto& info) { return std::string{info.param.name}; });
+
+// A tool this system cannot reach holds only the lock file: this program holds nothing, not even
+// this system's lock, which a later start of this system may then take.
+TEST(InstanceLock, WithTheLockFileHeldElsewhereIsUnreachableAndHoldsNothing) {
+    TempFolder folder;
+    std::optional<test::ForeignLockFileLock> otherSystem{folder.pathOf(FolderLockName)};
+    ASSERT_TRUE(otherSystem->held());
+
+    const InstanceLock lock = InstanceLock::take(folder.path());
+
+    EXPECT_EQ(lock.state(), State::HeldUnreachable);
+    EXPECT_FALSE(lock.holdsLockFile());
+    EXPECT_EQ(lock.name(), "");
+    otherSystem.reset();
+    EXPECT_EQ(InstanceLock::take(folder.path()).state(), State::Held);
 }
 
 #ifndef _WIN32

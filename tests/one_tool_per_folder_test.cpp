@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/one_tool_per_folder.hpp"
+#include "foreign_lock.hpp"
 #include "platform/files.hpp"
 #include "temp_folder.hpp"
 
@@ -13,11 +14,21 @@ namespace {
 
 using State = InstanceLock::State;
 
+// Who else holds the folder when the program starts.
+enum class Holder {
+    Nobody,
+    ToolThatAnswers,        // another tool of this system, which comes to the front
+    ToolThatDoesNotAnswer,  // another tool of this system, which never comes to the front
+    OtherSystem,            // a tool this system cannot reach: only the lock file is held
+};
+
 struct HoldCase {
     const char* name;
-    bool heldElsewhere;
+    Holder holder;
     const char* folder;                 // below the test's folder
     std::optional<State> expectedHold;  // none: this program is to end
+    bool expectHandOver;
+    bool expectTold;  // the player is told that the folder is open elsewhere
 };
 
 class HoldFolderOrHandOver : public testing::TestWithParam<HoldCase> {
@@ -25,35 +36,46 @@ class HoldFolderOrHandOver : public testing::TestWithParam<HoldCase> {
     test::TempFolder folder;
 };
 
-// Only a folder that another tool holds is handed over; a lock that could not be had lets the
-// program go on, holding nothing, as before the lock existed.
+// Only a folder that another tool holds is handed over, and the player is told when no tool
+// comes to the front; a lock that could not be had lets the program go on, holding nothing, as
+// before the lock existed.
 TEST_P(HoldFolderOrHandOver, HandsOverOnlyWhatAnotherToolHolds) {
     const HoldCase& c = GetParam();
     std::optional<InstanceLock> other;
-    if (c.heldElsewhere) {
+    std::optional<test::ForeignLockFileLock> otherSystem;
+    if (c.holder == Holder::ToolThatAnswers || c.holder == Holder::ToolThatDoesNotAnswer) {
         other = InstanceLock::take(folder.path());
+    } else if (c.holder == Holder::OtherSystem) {
+        otherSystem.emplace(folder.pathOf(FolderLockName));
+        ASSERT_TRUE(otherSystem->held());
     }
     std::vector<std::string> handedOver;
+    int told = 0;
 
-    const std::optional<InstanceLock> lock =
-        holdFolderOrHandOver(joinPath(folder.path(), c.folder),
-                             [&](const std::string& name) { handedOver.push_back(name); });
+    const std::optional<InstanceLock> lock = holdFolderOrHandOver(
+        joinPath(folder.path(), c.folder),
+        [&](const std::string& name) {
+            handedOver.push_back(name);
+            return c.holder == Holder::ToolThatAnswers;
+        },
+        [&] { ++told; });
 
     EXPECT_EQ(lock ? std::optional{lock->state()} : std::nullopt, c.expectedHold);
-    if (other) {
-        EXPECT_EQ(handedOver, std::vector{other->name()});
-    } else {
-        EXPECT_TRUE(handedOver.empty());
-    }
+    EXPECT_EQ(handedOver,
+              c.expectHandOver ? std::vector{other->name()} : std::vector<std::string>{});
+    EXPECT_EQ(told, c.expectTold ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, HoldFolderOrHandOver,
-                         testing::Values(HoldCase{"Free", false, ".", State::Held},
-                                         HoldCase{"HeldByAnotherTool", true, ".", std::nullopt},
-                                         HoldCase{"Missing", false, "missing", State::Unavailable}),
-                         [](const testing::TestParamInfo<HoldCase>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Folders, HoldFolderOrHandOver,
+    testing::Values(
+        HoldCase{"Free", Holder::Nobody, ".", State::Held, false, false},
+        HoldCase{"HeldByAnotherTool", Holder::ToolThatAnswers, ".", std::nullopt, true, false},
+        HoldCase{"HeldByAToolThatDoesNotAnswer", Holder::ToolThatDoesNotAnswer, ".", std::nullopt,
+                 true, true},
+        HoldCase{"HeldOnAnotherSystem", Holder::OtherSystem, ".", std::nullopt, false, true},
+        HoldCase{"Missing", Holder::Nobody, "missing", State::Unavailable, false, false}),
+    [](const testing::TestParamInfo<HoldCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace corvan

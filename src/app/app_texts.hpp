@@ -27,8 +27,9 @@ inline std::string progressCaption(std::size_t done, std::size_t total) {
 // The Linux program's folder chooser, when no place holds the game.
 inline constexpr std::string_view FolderChooserTitle = "请选择Corvan.exe所在的文件夹";
 
-// The Linux program's warning when a second start on a game folder cannot reach the tool that
-// has it open, say one of another user.
+// The warning when a second start on a game folder cannot reach the tool that has it open: one of
+// another user, or on another system (the Linux program and the Windows program under Wine, or
+// the Windows program in two Wine prefixes).
 inline constexpr std::string_view AlreadyOpenText =
     "本工具已经打开了这个游戏文件夹，但无法切换到那个窗口。\r\n"
     "请找到已经打开的本工具窗口，或关闭它后再启动。";

@@ -11,11 +11,12 @@
 namespace corvan {
 
 // This program's lock on the folder, to be kept for the program's life; it holds nothing when the
-// folder's identity could not be had. No value when another tool holds the folder: `handOver`,
-// the toolkit's way to bring that tool to the front, has been called with the lock's name, and
-// this program is to end.
+// folder's identity could not be had. No value when another tool holds the folder, and this
+// program is to end: `handOver`, the toolkit's way to bring a tool of this system to the front,
+// has been called with the lock's name, and `tellAlreadyOpen` when it returned false or the tool
+// is one this system cannot reach.
 std::optional<InstanceLock> holdFolderOrHandOver(
-    const std::string& folder,
-    const std::function<void(const std::string& instanceName)>& handOver);
+    const std::string& folder, const std::function<bool(const std::string& instanceName)>& handOver,
+    const std::function<void()>& tellAlreadyOpen);
 
 }  // namespace corvan

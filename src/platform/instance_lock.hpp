@@ -5,40 +5,61 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 
 // At most one tool per game folder. The folder is known by what it is, not by how its path is
 // spelled: on Windows by its volume serial number and file index, on POSIX by its device and
 // inode number.
+//
+// Two locks make it, since no lock of one system reaches every copy of the tool:
+// - this system's own (a named mutex on Windows, flock() on the folder on Linux), which names the
+//   folder, so that a second start finds the first tool and hands over to it;
+// - a byte of the folder's lock file, FolderLockName, locked through a handle open for writing.
+//   Wine keeps such a lock as a Unix record lock, so the Linux program, the Windows program under
+//   Wine and Windows programs in other Wine prefixes all see it. It is a file of its own because
+//   a handle open for writing on Corvan.exe would keep the game from starting on Windows; the
+//   game never opens this one. It is made once and stays, as removing a lock file races with the
+//   copy that has just opened it.
 namespace corvan {
+
+// The folder's lock file. Its suffix is no valid one, so no change takes it for an archive.
+inline constexpr std::string_view FolderLockName = "Corvan.exe.锁";
 
 // Held from take() until the object goes, so for the program's life when main keeps it.
 class InstanceLock {
   public:
 #ifdef _WIN32
-    using Handle = void*;  // a named mutex
+    using Handle = void*;  // a named mutex; the lock file
     static constexpr Handle NoHandle = nullptr;
 #else
-    using Handle = int;  // the folder, open, with flock() on it
+    using Handle = int;  // the folder, open, with flock() on it; the lock file
     static constexpr Handle NoHandle = -1;
 #endif
 
     enum class State {
-        Held,           // this program holds the folder
-        HeldElsewhere,  // another tool holds it
-        Unavailable,    // the folder's identity or the lock could not be had: nothing is held
+        Held,             // this program holds the folder
+        HeldElsewhere,    // another tool of this system holds it: hand over to it
+        HeldUnreachable,  // a tool that this system cannot reach holds the lock file: the Linux
+                          // program, or the Windows program in another Wine prefix
+        Unavailable,      // the folder's identity or this system's lock could not be had; the lock
+                          // file is held where it could be had
     };
 
-    static InstanceLock take(const std::string& folder);
+    static InstanceLock take(const std::string& folder) {
+        return takeSystemLock(folder).withLockFile(folder);
+    }
 
     InstanceLock(InstanceLock&& other) noexcept
         : handle_(std::exchange(other.handle_, NoHandle)),
+          lockFile_(std::exchange(other.lockFile_, NoHandle)),
           state_(other.state_),
           name_(std::move(other.name_)) {}
     InstanceLock& operator=(InstanceLock&& other) noexcept {
         if (this != &other) {
             release();
             handle_ = std::exchange(other.handle_, NoHandle);
+            lockFile_ = std::exchange(other.lockFile_, NoHandle);
             state_ = other.state_;
             name_ = std::move(other.name_);
         }
@@ -54,18 +75,47 @@ class InstanceLock {
         return state_;
     }
     // "CorvanSuffix-<volume>-<index>" in hexadecimal: the same for every tool on the folder, so
-    // that the second one finds the first one's window by it. Empty when Unavailable.
+    // that the second one finds the first one's window by it. Empty when Unavailable or
+    // HeldUnreachable.
     const std::string& name() const {
         return name_;
+    }
+
+    // Whether this program holds the folder's lock file.
+    bool holdsLockFile() const {
+        return lockFile_ != NoHandle;
     }
 
   private:
     InstanceLock(Handle handle, State state, std::string name)
         : handle_(handle), state_(state), name_(std::move(name)) {}
-    // Closes the handle, if any, and leaves NoHandle.
+    // An open lock file, or NoHandle with whether another program holds its lock.
+    struct LockFileTry {
+        Handle handle;
+        bool heldElsewhere;
+    };
+
+    static InstanceLock takeSystemLock(const std::string& folder);
+    static LockFileTry tryLockFile(const std::string& folder);
+    // After this system's lock: takes the lock file unless another tool of this system holds the
+    // folder, and becomes HeldUnreachable, holding nothing, when another program holds it.
+    InstanceLock withLockFile(const std::string& folder) && {
+        if (state_ != State::HeldElsewhere) {
+            const LockFileTry lockFile = tryLockFile(folder);
+            if (lockFile.heldElsewhere) {
+                release();
+                state_ = State::HeldUnreachable;
+                name_.clear();
+            }
+            lockFile_ = lockFile.handle;
+        }
+        return std::move(*this);
+    }
+    // Closes the handles, if any, and leaves NoHandle.
     void release();
 
     Handle handle_;
+    Handle lockFile_ = NoHandle;
     State state_;
     std::string name_;
 };

@@ -4,16 +4,52 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
+#include "platform/files.hpp"
 #include "platform/instance_lock.hpp"
 
-// The one-tool-per-folder lock on Linux: flock() on the folder.
+// The one-tool-per-folder locks on Linux: flock() on the folder, and an open file description
+// lock on the folder's lock file.
 namespace corvan {
+
+namespace {
+
+// The lock file's locked byte. An open file description lock conflicts with the process-owned
+// record locks Wine's server takes for LockFileEx, and belongs to the open file, not the process.
+struct flock lockedByte() {
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+    return range;
+}
+
+// The folder's lock file open for writing: made if there is none, else the regular file of that
+// name with no other name, never what a link there points to. -1 when there is no such file.
+int openLockFile(const std::string& folder) {
+    const std::string path = joinPath(folder, FolderLockName);
+    int file = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (file != -1 || errno != EEXIST) {
+        return file;
+    }
+    file = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (file != -1 &&
+        (fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1)) {
+        close(file);
+        return -1;
+    }
+    return file;
+}
+
+}  // namespace
 
 // The lock is flock() on the folder itself, opened for reading: nothing is created anywhere, and
 // the kernel drops the lock when the program ends, however it ends. Two opens of the same folder
 // through any two paths lock the same inode, so they exclude each other.
-InstanceLock InstanceLock::take(const std::string& folder) {
+InstanceLock InstanceLock::takeSystemLock(const std::string& folder) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd == NoHandle) {
         return {NoHandle, State::Unavailable, {}};
@@ -33,10 +69,27 @@ InstanceLock InstanceLock::take(const std::string& folder) {
     return {NoHandle, state, state == State::HeldElsewhere ? std::move(name) : std::string{}};
 }
 
+InstanceLock::LockFileTry InstanceLock::tryLockFile(const std::string& folder) {
+    const int file = openLockFile(folder);
+    if (file == -1) {
+        return {NoHandle, false};
+    }
+    struct flock range = lockedByte();
+    if (fcntl(file, F_OFD_SETLK, &range) == 0) {
+        return {file, false};
+    }
+    // A file system without record locks leaves only this system's lock.
+    const bool heldElsewhere = errno == EAGAIN || errno == EACCES;
+    close(file);
+    return {NoHandle, heldElsewhere};
+}
+
 void InstanceLock::release() {
-    if (handle_ != NoHandle) {
-        close(handle_);
-        handle_ = NoHandle;
+    for (Handle* handle : {&handle_, &lockFile_}) {
+        if (*handle != NoHandle) {
+            close(*handle);
+            *handle = NoHandle;
+        }
     }
 }
 

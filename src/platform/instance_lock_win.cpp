@@ -1,12 +1,45 @@
 #include <windows.h>
 
+#include "platform/files.hpp"
+#include "platform/files_win.hpp"
+#include "platform/files_wine.hpp"
 #include "platform/instance_lock.hpp"
 #include "platform/unicode.hpp"
 
-// The one-tool-per-folder lock on Windows: a named mutex named after the folder's identity.
+// The one-tool-per-folder locks on Windows: a named mutex named after the folder's identity, and
+// a byte of the folder's lock file.
 namespace corvan {
 
 namespace {
+
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Whether an existing lock file is one to lock: a regular file with no other name, not a link.
+bool isLockableFile(HANDLE file, const std::string& path) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    return GetFileInformationByHandle(file, &information) &&
+           (information.dwFileAttributes &
+            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) ==
+               0 &&
+           information.nNumberOfLinks == 1 && !isUnixLinkUnderWine(file, path);
+}
+
+// The folder's lock file open for writing, which is what makes Wine keep its lock as a Unix
+// record lock: made if there is none, else the file of that name as checked above. Null when
+// there is no such file.
+HANDLE openLockFile(const std::string& folder) {
+    const std::string path = joinPath(folder, FolderLockName);
+    const HANDLE made = CreateFileW(toWidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    ShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (made != INVALID_HANDLE_VALUE) {
+        return made;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) {
+        return nullptr;
+    }
+    UniqueHandle existing = openEntry(path, GENERIC_READ | GENERIC_WRITE);
+    return existing && isLockableFile(existing.get(), path) ? existing.release() : nullptr;
+}
 
 // The folder's volume serial number and file index, which every spelling of its path shares:
 // long or short names, "..", another drive letter or share name for the same volume.
@@ -33,7 +66,7 @@ std::string folderInstanceName(const std::string& folder) {
 
 // A named mutex in the session's namespace: the system removes it when its last holder ends,
 // however that ends.
-InstanceLock InstanceLock::take(const std::string& folder) {
+InstanceLock InstanceLock::takeSystemLock(const std::string& folder) {
     std::string name = folderInstanceName(folder);
     if (name.empty()) {
         return {nullptr, State::Unavailable, {}};
@@ -49,10 +82,27 @@ InstanceLock InstanceLock::take(const std::string& folder) {
     return {mutex, State::Held, std::move(name)};
 }
 
+InstanceLock::LockFileTry InstanceLock::tryLockFile(const std::string& folder) {
+    const HANDLE file = openLockFile(folder);
+    if (file == nullptr) {
+        return {NoHandle, false};
+    }
+    OVERLAPPED firstByte{};
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                   &firstByte)) {
+        return {file, false};
+    }
+    const bool heldElsewhere = GetLastError() == ERROR_LOCK_VIOLATION;
+    CloseHandle(file);
+    return {NoHandle, heldElsewhere};
+}
+
 void InstanceLock::release() {
-    if (handle_ != NoHandle) {
-        CloseHandle(handle_);
-        handle_ = NoHandle;
+    for (Handle* handle : {&handle_, &lockFile_}) {
+        if (*handle != NoHandle) {
+            CloseHandle(*handle);
+            *handle = NoHandle;
+        }
     }
 }
 

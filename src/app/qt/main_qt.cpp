@@ -56,12 +56,10 @@ int main(int argc, char** argv) {
     }
     // A second start hands over to the first tool, or says that the folder is open in a tool it
     // cannot reach.
-    const std::optional<corvan::InstanceLock> lock = corvan::holdFolderOrHandOver(
-        corvan::folderOf(*game).path, [](const std::string& instanceName) {
-            if (!corvan::callFirstInstance(instanceName)) {
-                corvan::showMessageBox(corvan::PromptKind::Warning,
-                                       std::string{corvan::AlreadyOpenText}, nullptr);
-            }
+    const std::optional<corvan::InstanceLock> lock =
+        corvan::holdFolderOrHandOver(corvan::folderOf(*game).path, corvan::callFirstInstance, [] {
+            corvan::showMessageBox(corvan::PromptKind::Warning,
+                                   std::string{corvan::AlreadyOpenText}, nullptr);
         });
     if (!lock) {
         return 0;

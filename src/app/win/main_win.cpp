@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "app/app_texts.hpp"
 #include "app/game_folder.hpp"
 #include "app/one_tool_per_folder.hpp"
 #include "app/win/instance_window_win.hpp"
@@ -35,9 +36,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                nullptr);
         return 0;
     }
-    const std::optional<corvan::InstanceLock> lock = corvan::holdFolderOrHandOver(
-        folder->path,
-        [](const std::string& instanceName) { corvan::bringFolderWindowToFront(instanceName); });
+    const std::optional<corvan::InstanceLock> lock =
+        corvan::holdFolderOrHandOver(folder->path, corvan::bringFolderWindowToFront, [] {
+            corvan::showMessageBox(corvan::PromptKind::Warning,
+                                   std::string{corvan::AlreadyOpenText}, nullptr);
+        });
     if (!lock) {
         return 0;
     }
