@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# One tool per game folder across systems, on an X display (run under xvfb-run), worked with
+# xdotool: the Linux program and the Windows program under Wine, each way round, and the Windows
+# program in two Wine prefixes. Whichever comes second shows the one warning
+# "本工具已经打开了这个游戏文件夹……", ends with status 0 once it is closed, and never opens a window
+# of its own; once the first is killed, the folder is free for the other.
+# Usage: check_two_systems_one_folder.sh CORVAN_SUFFIX WINE_RUN CORVANSUFFIX_EXE
+#   (WINEPREFIX set, as by the test preset; status 77, skipped, without the Linux program)
+set -euo pipefail
+linux_program=$1
+wine_run=$2
+windows_program=$3
+[[ -x $linux_program ]] || {
+    echo "no Linux program at $linux_program: build the linux preset first"
+    exit 77
+}
+export LC_ALL=C.UTF-8
+: "${WINEPREFIX:?set WINEPREFIX to the prefix of the build tree}"
+source "$(dirname "$0")/../src/patcher/suffix_field.env"
+source "$(dirname "$0")/support/x_windows.sh"
+work=$(mktemp -d)
+pids=()
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+first_prefix=$WINEPREFIX
+second_prefix=$work/second-prefix
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    [[ ! -d $second_prefix ]] || WINEPREFIX=$second_prefix wineserver -k 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A second prefix is a second Wine server with named mutexes of its own; a copy of the build's
+# prefix saves setting one up.
+cp -a "$first_prefix" "$second_prefix"
+
+# The game folder, with its backup so that no question comes at the start, and the Windows
+# program beside Corvan.exe, where it looks for the game.
+game=$work/game
+mkdir "$game"
+head -c $((suffix_offset + 64)) /dev/zero >"$game/Corvan.exe"
+printf 'pak\0' | dd of="$game/Corvan.exe" bs=1 seek=$suffix_offset conv=notrunc status=none
+cp "$game/Corvan.exe" "$game/Corvan.exe.备份"
+cp "$windows_program" "$game/CorvanSuffix.exe"
+
+main_windows() {
+    visible_windows --name Corvanpak | wc -l
+}
+
+# Starts the Linux program or the Windows program in a prefix (linux | first | second) and leaves
+# its pid in $started.
+start() {
+    case $1 in
+    linux) "$linux_program" "$game" >"$work/$1.out" 2>&1 & ;;
+    first) WINEPREFIX=$first_prefix "$wine_run" "$game/CorvanSuffix.exe" >"$work/$1.out" 2>&1 & ;;
+    second) WINEPREFIX=$second_prefix "$wine_run" "$game/CorvanSuffix.exe" >"$work/$1.out" 2>&1 & ;;
+    esac
+    started=$!
+    pids+=("$started")
+}
+
+# The tool started as $1 comes up with its window, as the only tool on the folder.
+first_start() {
+    start "$1"
+    first_pid=$started
+    for _ in $(seq 300); do
+        [[ $(main_windows) == 1 ]] && return 0
+        kill -0 "$first_pid" 2>/dev/null || fail "$1 ended at its start: $(cat "$work/$1.out")"
+        sleep 0.1
+    done
+    fail "$1 never showed its window"
+}
+
+# The tool started as $1 finds the folder held by the tool on the other side: it warns once,
+# ends with status 0 when the warning is closed, and no second window came up meanwhile.
+second_start_is_told() {
+    start "$1"
+    local second=$started warning status=0
+    warning=$(wait_for_window --all --name Tarrowby) || fail "$1 said nothing as a second start"
+    [[ $(main_windows) == 1 ]] || fail "$1 opened a window of its own"
+    xdotool windowactivate --sync "$warning" 2>/dev/null || xdotool windowfocus --sync "$warning"
+    xdotool key --clearmodifiers Return
+    timeout 20 tail --pid="$second" -f /dev/null || fail "$1 did not end after the warning"
+    wait "$second" || status=$?
+    [[ $status == 0 ]] || fail "$1 as a second start ended with status $status"
+    [[ $(main_windows) == 1 ]] || fail "the first tool's window went"
+}
+
+# The first tool is killed; its lock goes with it, however it ends.
+kill_first() {
+    kill -KILL "$first_pid"
+    wait "$first_pid" 2>/dev/null || true
+    for _ in $(seq 100); do
+        [[ $(main_windows) == 0 ]] && return 0
+        sleep 0.1
+    done
+    fail "the killed tool's window stayed"
+}
+
+first_start linux
+second_start_is_told first
+kill_first
+
+first_start first
+second_start_is_told linux
+second_start_is_told second
+kill_first
+
+first_start second
+second_start_is_told first
+kill_first
+echo "one tool per folder across the Linux program and two Wine prefixes: ok"
