@@ -1567,6 +1567,34 @@ class RecordTest : public ChangeTest {
         (void)patcher.offerBackup();
         return patcher.offerToFinishChange();
     }
+    // Removes the record as another program would. False when the system refused to remove the
+    // record this run holds open.
+    bool removeRecord() const {
+        std::error_code refused;
+        std::filesystem::remove(test::fsPath(folder.pathOf(RecordName)), refused);
+        return !refused;
+    }
+    // Another copy of the tool, from the other system say, puts its own record of the same
+    // change under the record's name: the same bytes, another file. False as removeRecord.
+    bool replaceRecord() const {
+        if (!removeRecord()) {
+            return false;
+        }
+        folder.writeFile(RecordName, recordText("pak", "zip"));
+        return true;
+    }
+    // Writes the field in place, as another program would. False when the system kept it from
+    // opening Corvan.exe for writing.
+    bool rewriteField(std::string_view field) const {
+        std::fstream file{test::fsPath(folder.pathOf("Corvan.exe")),
+                          std::ios::in | std::ios::out | std::ios::binary};
+        if (!file) {
+            return false;
+        }
+        file.seekp(SuffixOffset);
+        file.write(field.data(), static_cast<std::streamsize>(field.size()));
+        return static_cast<bool>(file.flush());
+    }
 };
 
 TEST_F(RecordTest, IsWrittenBeforeTheFieldAndRemovedWhenTheRenamesAreDone) {
@@ -1798,21 +1826,7 @@ struct ReplacedRecordCase {
     bool answer;
 };
 
-class ReplacedRecord : public RecordTest, public testing::WithParamInterface<ReplacedRecordCase> {
-  protected:
-    // Another copy of the tool, from the other system say, puts its own record of the same
-    // change under the record's name: the same bytes, another file. False when the system
-    // refused to remove the record this run holds open.
-    bool replaceRecord() const {
-        std::error_code refused;
-        std::filesystem::remove(test::fsPath(folder.pathOf(RecordName)), refused);
-        if (refused) {
-            return false;
-        }
-        folder.writeFile(RecordName, recordText("pak", "zip"));
-        return true;
-    }
-};
+class ReplacedRecord : public RecordTest, public testing::WithParamInterface<ReplacedRecordCase> {};
 
 // The removal at the end takes the record that this run read or wrote, never another one that
 // has taken its name since, though its bytes are the same. Windows refuses to remove a record
@@ -1858,6 +1872,91 @@ INSTANTIATE_TEST_SUITE_P(
                     ReplacedRecordCase{"ChangeRenamesYes", RecordMoment::ChangeRenames, Yes},
                     ReplacedRecordCase{"StartQuestionNo", RecordMoment::StartQuestion, No},
                     ReplacedRecordCase{"StartQuestionYes", RecordMoment::StartQuestion, Yes}),
+    [](const auto& info) { return info.param.name; });
+
+// What another program does while the rename question is up.
+enum class Overtaking { Nothing, FieldRewritten, RecordReplaced, RecordRemoved };
+
+struct OvertakenCase {
+    const char* name;
+    RecordMoment moment;
+    Overtaking what;
+};
+
+class OvertakenRenames : public RecordTest, public testing::WithParamInterface<OvertakenCase> {
+  protected:
+    // False when the system kept the other program out.
+    bool overtake() const {
+        switch (GetParam().what) {
+            case Overtaking::Nothing:
+                return false;
+            case Overtaking::FieldRewritten:
+                return rewriteField("7z\0\0"s);
+            case Overtaking::RecordReplaced:
+                return replaceRecord();
+            case Overtaking::RecordRemoved:
+                return removeRecord();
+        }
+        return false;
+    }
+};
+
+// A write to the field or the record that slipped in while the question was up is caught after
+// the Yes: nothing is renamed, the player is told, and what the other program left stays as it
+// left it. Windows keeps other programs from writing Corvan.exe and the record while the tool
+// holds them, so there the renames go ahead.
+TEST_P(OvertakenRenames, RenameNothingAndLeaveTheOtherWriteAlone) {
+    std::optional<bool> overtaken;
+    prompts.onPrompt = [&](const std::string&) {
+        if (!overtaken) {
+            overtaken = overtake();
+        }
+    };
+
+    if (GetParam().moment == RecordMoment::StartQuestion) {
+        leaveUnfinishedChange();
+        start({Yes});
+    } else {
+        changeTo("zip", {Yes});
+    }
+
+    ASSERT_TRUE(overtaken.has_value()) << "no question came";
+#ifndef _WIN32
+    EXPECT_EQ(*overtaken, GetParam().what != Overtaking::Nothing);
+#endif
+    EXPECT_EQ(folder.exists("a.pak"), *overtaken);
+    EXPECT_EQ(folder.exists("a.zip"), !*overtaken);
+    EXPECT_EQ(prompts.shown.back().text == OvertakenText, *overtaken);
+    switch (*overtaken ? GetParam().what : Overtaking::Nothing) {
+        case Overtaking::Nothing:
+        case Overtaking::RecordRemoved:
+            EXPECT_FALSE(folder.exists(RecordName));
+            break;
+        case Overtaking::FieldRewritten:
+            EXPECT_EQ(fieldBytes(), "7z\0\0"s);
+            EXPECT_EQ(folder.readFile(RecordName), recordText("pak", "zip"));
+            break;
+        case Overtaking::RecordReplaced:
+            EXPECT_EQ(folder.readFile(RecordName), recordText("pak", "zip"));
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, OvertakenRenames,
+    testing::Values(OvertakenCase{"ChangeNothing", RecordMoment::ChangeQuestion,
+                                  Overtaking::Nothing},
+                    OvertakenCase{"ChangeFieldRewritten", RecordMoment::ChangeQuestion,
+                                  Overtaking::FieldRewritten},
+                    OvertakenCase{"ChangeRecordReplaced", RecordMoment::ChangeQuestion,
+                                  Overtaking::RecordReplaced},
+                    OvertakenCase{"ChangeRecordRemoved", RecordMoment::ChangeQuestion,
+                                  Overtaking::RecordRemoved},
+                    OvertakenCase{"StartNothing", RecordMoment::StartQuestion, Overtaking::Nothing},
+                    OvertakenCase{"StartFieldRewritten", RecordMoment::StartQuestion,
+                                  Overtaking::FieldRewritten},
+                    OvertakenCase{"StartRecordReplaced", RecordMoment::StartQuestion,
+                                  Overtaking::RecordReplaced}),
     [](const auto& info) { return info.param.name; });
 
 enum class Hostile { LinkToTarget, LinkToARecord, Directory, Garbage, TooLong };

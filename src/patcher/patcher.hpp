@@ -135,6 +135,7 @@ class SuffixPatcher {
     void askAndRename(const SuffixChange& change, std::optional<File> record, ChangeResult& result);
     void renameArchives(const SuffixChange& change, std::optional<File> record,
                         ChangeResult& result, FolderRenames& renames);
+    bool wasOvertaken(const SuffixChange& change, const std::optional<File>& record) const;
     void tellOutcome(const ChangeResult& result, const std::string& newSuffix);
 
     // The restore (restore.cpp).

@@ -62,11 +62,31 @@ void SuffixPatcher::askAndRename(const SuffixChange& change, std::optional<File>
     }
 }
 
+// True when the field no longer holds the change's new suffix, or the record is no longer this
+// run's own file with this change: a copy of the tool that no lock reached, an editor or a game
+// update wrote them while the question was up. Renaming then would leave the archives against a
+// suffix the field does not hold.
+bool SuffixPatcher::wasOvertaken(const SuffixChange& change,
+                                 const std::optional<File>& record) const {
+    if (storedSuffix() != change.to) {
+        return true;
+    }
+    if (!record) {
+        return false;
+    }
+    const ChangeRecord now = readChangeRecord(recordPath());
+    const std::optional<FileIdentity> ours = record->identity();
+    return !ours || !now.change || now.change->from != change.from || now.change->to != change.to ||
+           !now.file || now.file->identity() != ours;
+}
+
 void SuffixPatcher::tellOutcome(const ChangeResult& result, const std::string& newSuffix) {
     if (result.status == ChangeStatus::AlreadyHeld) {
         prompts_.showPrompt(PromptKind::Notice, alreadyHeldText(newSuffix));
     } else if (result.status != ChangeStatus::Written) {
         prompts_.showPrompt(PromptKind::Warning, changeRefusedText(result, HostWriteRightsRemedy));
+    } else if (result.overtaken) {
+        prompts_.showPrompt(PromptKind::Warning, std::string{OvertakenText});
     } else if (result.listingFailure) {
         prompts_.showPrompt(PromptKind::Warning, listingFailedText(*result.listingFailure));
     } else if (!result.kept.empty()) {
@@ -87,6 +107,10 @@ void SuffixPatcher::renameArchives(const SuffixChange& change, std::optional<Fil
         result.listingFailure = entryKind(folder_.path) == EntryKind::Directory
                                     ? ListingFailure::FolderUnreadable
                                     : ListingFailure::FolderMoved;
+        return;
+    }
+    if (wasOvertaken(change, record)) {
+        result.overtaken = true;
         return;
     }
     for (std::size_t done = 0; done < archives->size(); ++done) {

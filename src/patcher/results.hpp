@@ -80,6 +80,9 @@ struct ChangeResult {
     std::vector<KeptArchive> kept;
     // Set when the archives could not be listed; nothing was renamed and the record stays.
     std::optional<ListingFailure> listingFailure;
+    // Set when someone else wrote the field or the record's name after this change wrote them:
+    // nothing was renamed, and the record, if still ours, stays for the next start to judge.
+    bool overtaken = false;
     // What the suffix box shows afterwards.
     std::string suffixText;
 };
