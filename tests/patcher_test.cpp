@@ -2095,6 +2095,67 @@ INSTANTIATE_TEST_SUITE_P(Records, NeverWrittenRecord,
                                          NeverWrittenRecordCase{"FromPakToPak", "pak", "pak"}),
                          [](const auto& info) { return info.param.name; });
 
+// What may lie under the restore's temporary name at a start besides a copy cut off there.
+struct LeftoverCase {
+    const char* name;
+    void (*make)(const TempFolder& folder);
+    const char* entry;  // the entry looked at
+    bool removed;
+};
+
+class Leftover : public RestoreTest, public testing::WithParamInterface<LeftoverCase> {};
+
+// Only a copy that holds the very bytes of the file it was made from goes at the start: then
+// nothing is lost with it. A player's file under that name, a link or a second name of the
+// backup, stays as it is.
+TEST_P(Leftover, UnderTheTemporaryNameGoesOnlyWhenItIsACopy) {
+    GetParam().make(folder);
+    const std::string partial = GetParam().entry;
+    const std::string before = folder.readFile(partial);
+
+    (void)patcher.offerToFinishChange();
+
+    EXPECT_EQ(folder.exists(partial), !GetParam().removed);
+    if (!GetParam().removed) {
+        EXPECT_EQ(folder.readFile(partial), before);
+    }
+    EXPECT_EQ(folder.readFile(BackupName), executableBytes("pak\0"s));
+}
+
+const LeftoverCase Leftovers[] = {
+    {"CopyOfTheBackup",
+     [](const TempFolder& f) { f.writeFile("Corvan.exe.partial", f.readFile(BackupName)); },
+     "Corvan.exe.partial", true},
+    {"SecondCopyBesideAPlayersFile",
+     [](const TempFolder& f) {
+         f.writeFile("Corvan.exe.partial", "mine");
+         f.writeFile("Corvan.exe.partial2", f.readFile(BackupName));
+     },
+     "Corvan.exe.partial2", true},
+    {"PlayersFileBeforeASecondCopy",
+     [](const TempFolder& f) {
+         f.writeFile("Corvan.exe.partial", "mine");
+         f.writeFile("Corvan.exe.partial2", f.readFile(BackupName));
+     },
+     "Corvan.exe.partial", false},
+    {"CutShort",
+     [](const TempFolder& f) {
+         f.writeFile("Corvan.exe.partial", f.readFile(BackupName).substr(0, SuffixOffset));
+     },
+     "Corvan.exe.partial", false},
+    {"SecondNameOfTheBackup",
+     [](const TempFolder& f) { f.makeHardLink("Corvan.exe.partial", BackupName); },
+     "Corvan.exe.partial", false},
+    {"LinkToTheBackup",
+     [](const TempFolder& f) { f.makeSymlink("Corvan.exe.partial", f.pathOf(BackupName)); },
+     "Corvan.exe.partial", false},
+    {"Directory", [](const TempFolder& f) { f.makeDirectory("Corvan.exe.partial"); },
+     "Corvan.exe.partial", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Entries, Leftover, testing::ValuesIn(Leftovers),
+                         [](const auto& info) { return info.param.name; });
+
 #ifndef _WIN32
 // The folder cannot be listed after the field was written: the player is told why, and the
 // record stays for the next start.
@@ -2282,13 +2343,15 @@ enum class Copy { Backup, Restore };
 struct CutCopyCase {
     const char* name;
     Copy copy;
+    FileStep step;
 };
 
 class CutOffCopy : public RestoreTest, public testing::WithParamInterface<CutCopyCase> {};
 
-// A backup or a restore cut off by a real end of the process once its copy is written, right
-// before the copy would take its name, leaves nothing of the copy in the folder; the restore's
-// record, which no longer applies, goes at the next start.
+// A backup or a restore cut off by a real end of the process once its copy is written, or once
+// it carries its temporary name right before the rename to its own, leaves nothing of the copy
+// in the folder after the next start; the restore's record, which no longer applies, goes then
+// too.
 TEST_P(CutOffCopy, LeavesNoTemporaryFile) {
     if (GetParam().copy == Copy::Backup) {
         removeEntry(folder, BackupName);
@@ -2297,7 +2360,7 @@ TEST_P(CutOffCopy, LeavesNoTemporaryFile) {
 
     ASSERT_EQ(test::runInChild([this] {
                   setFileStepHook([](FileStep step, const std::string&) {
-                      if (step == FileStep::CopyWritten) {
+                      if (step == GetParam().step) {
                           _exit(0);
                       }
                   });
@@ -2318,10 +2381,14 @@ TEST_P(CutOffCopy, LeavesNoTemporaryFile) {
     EXPECT_EQ(folder.readFile("Corvan.exe"), targetBytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Copies, CutOffCopy,
-                         testing::Values(CutCopyCase{"Backup", Copy::Backup},
-                                         CutCopyCase{"Restore", Copy::Restore}),
-                         [](const auto& info) { return info.param.name; });
+// A new backup takes its own name on Linux straight from having none: only the restore's copy
+// carries a temporary name.
+INSTANTIATE_TEST_SUITE_P(
+    Copies, CutOffCopy,
+    testing::Values(CutCopyCase{"BackupWritten", Copy::Backup, FileStep::CopyWritten},
+                    CutCopyCase{"RestoreWritten", Copy::Restore, FileStep::CopyWritten},
+                    CutCopyCase{"RestoreNamed", Copy::Restore, FileStep::CopyNamed}),
+    [](const auto& info) { return info.param.name; });
 
 // The new backup beside a backup of another build, cut off by a real end of the process at
 // each of its steps (the question up, the old backup renamed, the copy written but not yet

@@ -4,6 +4,8 @@
 #   memory.tsv    peak memory of one listing of 100,000 entries, in a process per measurement
 #   wine.tsv      the Windows build under Wine: listing and change beside their floors
 #   startup.tsv   start-up of CorvanSuffix.exe, the same window without the tool, a bare window
+#   in_use.tsv    the click's in-use check of Corvan.exe under Wine against the plain open, with
+#                 more and more processes running
 #   size.tsv      bytes of CorvanSuffix.exe and of the same window without the tool
 #   summary.md    every figure with its ratio to the floor
 #   performance.png  the listing against folder size, and the change under Wine against the
@@ -28,7 +30,7 @@ cmake --preset linux >/dev/null
 cmake --build --preset linux -j2 --target corvan_bench corvan_bench_helper
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j2 --target CorvanSuffix wine_prefix corvan_bench_win \
-    corvan_startup_bench same_window
+    corvan_startup_bench corvan_in_use_bench same_window
 
 out=$root/build/bench
 mkdir -p "$out"
@@ -96,6 +98,24 @@ xvfb-run -a -s "-screen 0 1024x768x24" wine build/windows/bench/corvan_startup_b
     "$out/startup" $startup_rounds >"$out/startup.tsv" 2>/dev/null
 wineserver -k 2>/dev/null || true
 
+# ---- Wine: the click's look through /proc for a game of any prefix, by process count ----
+echo "== Wine in-use check"
+in_use_file=$out/in-use-Corvan.exe
+truncate -s 4M "$in_use_file"
+: >"$out/in_use.tsv"
+for extra in 0 250 1000; do
+    sleepers=()
+    for _ in $(seq "$extra"); do
+        sleep 600 &
+        sleepers+=($!)
+    done
+    wine build/windows/bench/corvan_in_use_bench.exe "$in_use_file" >>"$out/in_use.tsv"
+    kill "${sleepers[@]}" 2>/dev/null || true
+    wait "${sleepers[@]}" 2>/dev/null || true
+done
+rm -f "$in_use_file"
+wineserver -k 2>/dev/null || true
+
 # ---- summary ----
 wine_figure() {  # wine_figure KIND SIZE COLUMN  (3 tool ms, 4 floor ms, 5 ratio)
     awk -F'\t' -v k="$1" -v s="$2" -v c="$3" '$1 == k && $2 == s { print $c }' "$out/wine.tsv"
@@ -137,6 +157,10 @@ ms() { awk -v a="$1" -v d="$2" 'BEGIN { if (a == "") print "-"; else printf "%.*
     echo "|---|---:|---:|---:|"
     awk -F'\t' '$1 == "startup" { printf "| %s | %s ms | %s ms | %s ms |\n", $2, $3, $4, $5 }' "$out/startup.tsv"
     awk -F'\t' '$1 == "ratio" { printf "\nStart-up ratio of CorvanSuffix to the %s: %s\n", $2, $3 }' "$out/startup.tsv"
+    echo
+    echo "| In-use check at a click under Wine (median of 21) | Processes | Tool | Floor: the open alone | Ratio |"
+    echo "|---|---:|---:|---:|---:|"
+    awk -F'\t' '$1 == "in_use" { printf "| Corvan.exe | %d | %.2f ms | %.3f ms | %s |\n", $2, $3, $4, $5 }' "$out/in_use.tsv"
     echo
     echo "| Program (MinSizeRel, static, stripped) | Bytes | Ratio to the same window |"
     echo "|---|---:|---:|"

@@ -21,6 +21,10 @@ bool canRenameNow(const FolderRenames& folder, const std::string& from, const st
 }  // namespace
 
 std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
+    // A restore or a backup cut off right before its copy took its name leaves the copy under a
+    // temporary name; only a copy that holds the bytes it was made from goes.
+    removeLeftoverCopies(pathOf(targetName_), pathOf(BackupName));
+    removeLeftoverCopies(pathOf(BackupName), pathOf(targetName_));
     ChangeRecord record = readChangeRecord(recordPath());
     // It may be ours: the player is told that it cannot be read, and nothing is done.
     if (record.unreadable) {

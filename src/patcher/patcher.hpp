@@ -42,10 +42,12 @@ class SuffixPatcher {
     // build of the executable (its old bytes kept under a name of their own); tells the player
     // how it went.
     BackupOutcome offerBackup();
-    // Start-up, right after the backup offer: when the change record says that the last change
-    // did not finish (the field holds its new suffix and archives still carry the old one), one
-    // question offers to rename them now. A stale record is removed without a word; an entry of
-    // the record's name that cannot be read is told. Nothing when no question was asked.
+    // Start-up, right after the backup offer: a copy that a restore or a backup cut off right
+    // before its last rename left under its temporary name goes, when it holds the bytes it was
+    // made from. When the change record says that the last change did not finish (the field
+    // holds its new suffix and archives still carry the old one), one question offers to rename
+    // them now. A stale record is removed without a word; an entry of the record's name that
+    // cannot be read is told. Nothing when no question was asked.
     std::optional<ChangeResult> offerToFinishChange();
     // The text the suffix box shows, read afresh from the executable's field for display: the
     // suffix stored there, or whatever text the field holds instead.

@@ -85,6 +85,11 @@ FileError renameFile(const std::string& from, const std::string& to);
 // named `target` is replaced itself, never followed; a directory is never replaced.
 FileError replaceFile(const std::string& replacement, const std::string& target);
 bool removeFile(const std::string& path);
+// Removes what a copy of `source` to `destination`, cut off right before its last rename, left
+// under destination's temporary names (".partial", ".partial2" and on): only a regular file of
+// this user with one name that holds exactly source's bytes, so that nothing is lost with it.
+// Anything else under those names, a player's own file say, stays.
+void removeLeftoverCopies(const std::string& destination, const std::string& source);
 // Bare names of the entries of a directory that are not directories (regular files and
 // symbolic links, dangling ones too, never followed; on POSIX no devices, FIFOs or sockets) and
 // for which `keep` is true, hidden and system files too, sorted by their bytes so that two
@@ -94,13 +99,23 @@ std::optional<std::vector<std::string>> listFiles(
     const std::string& directory, const std::function<bool(std::string_view name)>& keep);
 // Steps that change the folder, for tests that cut a run off right after one or change the
 // folder there.
-enum class FileStep { NewFileWritten, Renamed, Replaced, Removed, CopyFilled, CopyWritten };
+enum class FileStep {
+    NewFileWritten,
+    Renamed,
+    Replaced,
+    Removed,
+    CopyFilled,
+    CopyWritten,
+    CopyNamed,
+};
 using FileStepHook = std::function<void(FileStep step, const std::string& path)>;
 // The hook runs right after each such step of writeNewFile, FolderRenames::rename, renameFile,
 // replaceFile, removeFile and FolderRenames::remove (these three on POSIX), and when
 // copyFileWhole or replaceFileWhole has filled its copy with the source's bytes, before it reads
 // both again to check them (CopyFilled), and when it has checked the copy, before it is put in
-// place (CopyWritten); `path` is then the destination. None is set outside tests.
+// place (CopyWritten); `path` is then the destination. CopyNamed comes when the copy carries its
+// temporary name (".partial") with only the rename to the destination left, where the system
+// no longer removes it by itself; `path` is that name. None is set outside tests.
 void setFileStepHook(FileStepHook hook);
 
 struct Opened;
@@ -151,6 +166,8 @@ class File {
     std::optional<std::uint64_t> size() const;
     // Which file this is; a name still leads to it when the name's identity is this one.
     std::optional<FileIdentity> identity() const;
+    // True for a file with no other name (no hard link) that, on POSIX, this user owns.
+    bool isOwnWithOneName() const;
     // Reads up to `count` bytes at `offset`; fewer at the end of the file, none past it.
     std::string readAt(std::uint64_t offset, std::size_t count) const;
     // Writes all of `bytes` at `offset`; a short write counts as a failure.
@@ -160,7 +177,9 @@ class File {
     // Whether another process has this file open or mapped. On Linux from a write lease, which
     // sees the processes of every user, on a file of this user's own (any file for root); on
     // other files from /proc, as far as this user may see. Windows refuses an open that a
-    // holder's sharing does not allow, so there the open has told already and this is false.
+    // holder's sharing does not allow, so there the open has told already; under Wine, whose
+    // server knows only its own prefix's programs, a process mapping the file is looked for in
+    // /proc, which sees a game of any prefix. False on Windows itself.
     bool isOpenElsewhere() const;
 
   private:

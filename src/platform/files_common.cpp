@@ -126,6 +126,24 @@ FileError writeCopy(const File& source, File& copy, const std::string& destinati
     return holdSameBytes(source, copy) ? copy.flush() : FileError::Other;
 }
 
+// The `attempt`th temporary name of a copy to destination.
+std::string temporaryName(const std::string& destination, int attempt) {
+    std::string path = destination + ".partial";
+    if (attempt > 1) {
+        path += std::to_string(attempt);
+    }
+    return path;
+}
+
+// Whether the entry `path` is a file of this user with one name, the very entry that was looked
+// at, holding exactly source's bytes. Both are closed again before anything is removed.
+bool isCopyOf(const std::string& path, const std::string& source) {
+    const Opened copy = File::openForReading(path);
+    const Opened original = File::openForReading(source);
+    return copy.file && original.file && copy.file->isOwnWithOneName() &&
+           copy.file->identity() == identityOf(path) && holdSameBytes(*copy.file, *original.file);
+}
+
 // Writes a checked and flushed copy of source to a new temporary file beside destination and
 // puts it in place. A temporary file that is not put in place goes again.
 FileError copyThroughTemporary(const File& source, const std::string& destination,
@@ -148,15 +166,27 @@ FileError copyThroughTemporary(const File& source, const std::string& destinatio
 FileError makeUnderTemporaryName(const std::string& destination, std::string& path,
                                  const std::function<FileError(const std::string& name)>& make) {
     for (int attempt = 1; attempt <= TemporaryNameCount; ++attempt) {
-        path = destination + ".partial";
-        if (attempt > 1) {
-            path += std::to_string(attempt);
-        }
+        path = temporaryName(destination, attempt);
         if (const FileError error = make(path); error != FileError::Exists) {
             return error;
         }
     }
     return FileError::Exists;
+}
+
+void removeLeftoverCopies(const std::string& destination, const std::string& source) {
+    // A copy takes the first of its names that is free, so past the first free name no copy of
+    // this tool's ever took one.
+    for (int attempt = 1; attempt <= TemporaryNameCount; ++attempt) {
+        const std::string path = temporaryName(destination, attempt);
+        const EntryKind kind = entryKind(path);
+        if (kind == EntryKind::Missing) {
+            return;
+        }
+        if (kind == EntryKind::RegularFile && isCopyOf(path, source)) {
+            removeFile(path);
+        }
+    }
 }
 
 TemporaryFile::~TemporaryFile() {

@@ -402,6 +402,11 @@ std::optional<FileIdentity> File::identity() const {
     return FileIdentity{status.st_dev, status.st_ino};
 }
 
+bool File::isOwnWithOneName() const {
+    struct stat status {};
+    return fstat(handle_, &status) == 0 && status.st_nlink == 1 && status.st_uid == geteuid();
+}
+
 std::string File::readAt(std::uint64_t offset, std::size_t count) const {
     std::string bytes(count, '\0');
     std::size_t done = 0;
@@ -499,6 +504,7 @@ FileError TemporaryFile::putInPlace(const std::string& destination, Placement pl
         }
         removedBySystem_ = false;
     }
+    fileStepDone(FileStep::CopyNamed, namedPath_);
     error = placement == Placement::Beside ? renameFile(namedPath_, destination)
                                            : replaceFile(namedPath_, destination);
     placed_ = error == FileError::None;

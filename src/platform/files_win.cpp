@@ -504,7 +504,11 @@ Opened File::openForUpdate(const std::string& path) {
     }
     // Shared with readers only. While it is open no one else writes it, and the system cannot
     // start it as a program: its loader opens the file without sharing writing.
-    return openExisting(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
+    Opened opened = openExisting(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
+    if (opened.file && opened.file->isOpenElsewhere()) {
+        return {std::nullopt, FileError::InUse};
+    }
+    return opened;
 }
 
 Opened File::openForReading(const std::string& path) {
@@ -542,6 +546,11 @@ std::optional<std::uint64_t> File::size() const {
 
 std::optional<FileIdentity> File::identity() const {
     return identityOfHandle(handle_);
+}
+
+bool File::isOwnWithOneName() const {
+    BY_HANDLE_FILE_INFORMATION information{};
+    return GetFileInformationByHandle(handle_, &information) && information.nNumberOfLinks == 1;
 }
 
 std::string File::readAt(std::uint64_t offset, std::size_t count) const {
@@ -584,7 +593,7 @@ FileError File::flush() {
 }
 
 bool File::isOpenElsewhere() const {
-    return false;
+    return runsUnderWine() && isMappedByAUnixProcess(handle_);
 }
 
 namespace {
@@ -623,6 +632,7 @@ FileError TemporaryFile::putInPlace(const std::string& destination, Placement pl
         return lastError();
     }
     removedBySystem_ = false;
+    fileStepDone(FileStep::CopyNamed, namedPath_);
     FileError error = FileError::None;
     if (placement == Placement::Beside) {
         // As renameFile checks: Wine's own check misses a dangling link of the new name.

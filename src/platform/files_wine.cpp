@@ -1,6 +1,8 @@
 #include "platform/files_wine.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <string_view>
 
 #include "platform/files.hpp"
 #include "platform/files_win.hpp"
@@ -11,6 +13,8 @@
 namespace corvan {
 
 namespace {
+
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 std::wstring withTrailingSeparator(std::wstring path, wchar_t separator) {
     if (path.empty() || path.back() != separator) {
@@ -75,7 +79,142 @@ std::uint64_t caseFoldedKeyOfName(const std::string& path) {
     return caseFoldedKey(toWide(fileNameOf(path)));
 }
 
+// The Windows path of a Unix path, which Wine gives as a drive's path or as "\\?\unix\...";
+// empty when unknown.
+std::wstring windowsPathOfUnixPath(const std::string& unixPath) {
+    using DosFileName = wchar_t*(CDECL*)(const char*);
+    const auto dosFileName = reinterpret_cast<DosFileName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+    wchar_t* const path = dosFileName ? dosFileName(unixPath.c_str()) : nullptr;
+    if (path == nullptr) {
+        return {};
+    }
+    std::wstring converted{path};
+    HeapFree(GetProcessHeap(), 0, path);
+    return converted;
+}
+
+// A file's identity as Wine gives it: the file index is the Unix inode number.
+struct WineIdentity {
+    DWORD volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const WineIdentity&) const = default;
+};
+
+std::optional<WineIdentity> wineIdentityOf(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file, &information)) {
+        return std::nullopt;
+    }
+    return WineIdentity{
+        information.dwVolumeSerialNumber,
+        (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
+// The whole of a file that tells no size, as /proc's files do, into `text`; false when it
+// cannot be read.
+bool readWhole(const std::wstring& path, std::string& text) {
+    const HANDLE opened =
+        CreateFileW(path.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const UniqueHandle file{opened};
+    constexpr DWORD Chunk = 64 * 1024;
+    text.clear();
+    for (;;) {
+        const std::size_t done = text.size();
+        text.resize(done + Chunk);
+        DWORD got = 0;
+        if (!ReadFile(file.get(), text.data() + done, Chunk, &got, nullptr)) {
+            text.resize(done);
+            return false;
+        }
+        text.resize(done + got);
+        if (got == 0) {
+            return true;
+        }
+    }
+}
+
+// The path of a /proc/PID/maps line ("start-end perms offset major:minor inode path") whose inode
+// is `inode`; empty when the line maps no such file.
+std::string_view pathMappedWithInode(std::string_view line, std::uint64_t inode) {
+    std::size_t at = 0;
+    for (int field = 0; field < 4 && at != std::string_view::npos; ++field) {
+        at = line.find_first_not_of(' ', line.find(' ', at));
+    }
+    std::uint64_t number = 0;
+    for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at) {
+        number = number * 10 + static_cast<std::uint64_t>(line[at] - '0');
+    }
+    at = line.find_first_not_of(' ', at);
+    return number == inode && at != std::string_view::npos ? line.substr(at) : std::string_view{};
+}
+
+// Whether a file of Unix path `unixPath` is the file of identity `wanted`, as Wine opens it.
+bool isTheFile(std::string_view unixPath, const WineIdentity& wanted) {
+    const std::wstring path = windowsPathOfUnixPath(std::string{unixPath});
+    const HANDLE opened = path.empty()
+                              ? INVALID_HANDLE_VALUE
+                              : CreateFileW(path.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
+                                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const UniqueHandle file{opened};
+    return wineIdentityOf(file.get()) == wanted;
+}
+
+// Whether the maps of one process hold the file. A line is judged by its inode number first,
+// which most lines fail; the rare line with that number is opened by its path and compared
+// whole, since an inode number is unique on its device only. The lines of one mapping follow
+// each other, so a path found to be another file is kept in `other` and not opened again.
+bool mapsHold(std::string_view maps, const WineIdentity& file, std::string& other) {
+    while (!maps.empty()) {
+        const std::size_t end = maps.find('\n');
+        const std::string_view path = pathMappedWithInode(maps.substr(0, end), file.index);
+        maps = end == std::string_view::npos ? std::string_view{} : maps.substr(end + 1);
+        if (path.empty() || path == other) {
+            continue;
+        }
+        if (isTheFile(path, file)) {
+            return true;
+        }
+        other = path;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool isMappedByAUnixProcess(HANDLE file) {
+    const std::optional<WineIdentity> identity = wineIdentityOf(file);
+    const std::wstring processes = windowsPathOfUnixPath("/proc/");
+    if (!identity || processes.empty()) {
+        return false;
+    }
+    WIN32_FIND_DATAW entry{};
+    const HANDLE found = FindFirstFileExW((processes + L"*").c_str(), FindExInfoBasic, &entry,
+                                          FindExSearchNameMatch, nullptr, 0);
+    if (found == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const std::unique_ptr<void, decltype(&FindClose)> search{found, FindClose};
+    std::string maps;
+    std::string other;
+    bool mapped = false;
+    do {
+        const std::wstring_view name{entry.cFileName};
+        // Processes only, by their number; other users' maps cannot be read and are passed over.
+        if (name.empty() || name.find_first_not_of(L"0123456789") != std::wstring_view::npos) {
+            continue;
+        }
+        mapped = readWhole(processes + entry.cFileName + L"\\maps", maps) &&
+                 mapsHold(maps, *identity, other);
+    } while (!mapped && FindNextFileW(found, &entry));
+    return mapped;
+}
 
 bool runsUnderWine() {
     return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;

@@ -26,6 +26,13 @@ bool isTakenByProbe(const std::wstring& path);
 // opened from `path`, is such a link; always false outside Wine.
 bool isUnixLinkUnderWine(HANDLE entry, const std::string& path);
 
+// Whether a Unix process maps the file opened as `file`: a Windows program that Wine runs maps its
+// executable, in whatever prefix it runs, and so does a native program. Read from the Linux
+// process table through the Unix root (/proc/PID/maps), as far as this user may read it, since
+// the Wine server's sharing rules reach only the programs of its own prefix. Under Wine only;
+// its cost grows with the number of processes, so it is asked once per click, never at start.
+bool isMappedByAUnixProcess(HANDLE file);
+
 // What Wine's renames into one folder need to know of it and would otherwise ask for every
 // archive at the cost of the rename itself, read once and kept by the object that renames there.
 class WineFolder {

@@ -116,8 +116,9 @@ TEST_F(AppStartUp, BackupOfAnotherBuildIsKeptAsAnOldBackupAndTodaysIsBackedUp) {
     EXPECT_EQ(firstDifference(folder_.readFile(BackupName), executableBytes(StoredPak)),
               std::nullopt);
     EXPECT_EQ(firstDifference(folder_.readFile(OldBackupName), OtherBuildBytes), std::nullopt);
-    EXPECT_EQ(folder_.entries(), sorted({std::string{TargetName}, std::string{BackupName},
-                                         OldBackupName, std::string{ToolName}}));
+    EXPECT_EQ(folder_.entries(),
+              sorted({std::string{TargetName}, std::string{BackupName}, OldBackupName,
+                      std::string{ToolName}, std::string{LockName}}));
 }
 
 TEST_F(AppStartUp, ExistingBackupBringsTheWindowUpWithoutAQuestion) {
@@ -296,7 +297,7 @@ TEST_P(AppChange, WritesTheFieldAsksOnceAndRenamesOnYes) {
         expected[2].first = "Maps.zip";
     }
     std::vector<std::string> names = {std::string{TargetName}, std::string{BackupName},
-                                      std::string{ToolName}};
+                                      std::string{ToolName}, std::string{LockName}};
     for (const auto& [name, content] : expected) {
         names.push_back(name);
         EXPECT_EQ(folder_.readFile(name), content) << name;
@@ -390,8 +391,9 @@ TEST_F(AppSystemMenu, RestoreAsksRestoresAndBringsTheArchivesAlong) {
               std::nullopt);
     EXPECT_EQ(folder_.readFile("data.pak"), "d");
     EXPECT_EQ(folder_.readFile("音乐.pak"), "m");
-    EXPECT_EQ(folder_.entries(), sorted({std::string{TargetName}, std::string{BackupName},
-                                         std::string{ToolName}, "data.pak", "音乐.pak"}));
+    EXPECT_EQ(folder_.entries(),
+              sorted({std::string{TargetName}, std::string{BackupName}, std::string{ToolName},
+                      std::string{LockName}, "data.pak", "音乐.pak"}));
 }
 
 // A backup of another build kept at the start is restored only past a warning whose default is

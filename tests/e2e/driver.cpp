@@ -203,6 +203,7 @@ std::string makeGameFolder(const test::TempFolder& folder, const GameFolderConte
     for (const auto& [name, content] : contents.files) {
         folder.writeFile(name, content);
     }
+    folder.writeFile(LockName, "");
     return copyProgramInto(folder, toolBuildPath());
 }
 

@@ -20,6 +20,8 @@ inline constexpr std::string_view ToolName = "CorvanSuffix.exe";
 inline constexpr std::string_view TargetName = "Corvan.exe";
 inline constexpr std::string_view BackupName = "Corvan.exe.备份";
 inline constexpr std::string_view RecordName = "Corvan.exe.改名中";
+// The folder's lock file, which the tool makes at its first start there and leaves.
+inline constexpr std::string_view LockName = "Corvan.exe.锁";
 // The suffix field of a game folder's Corvan.exe: "pak" and its zero byte.
 inline constexpr std::string_view StoredPak{"pak\0", 4};
 inline constexpr std::string_view StoredZip{"zip\0", 4};
@@ -62,7 +64,8 @@ struct GameFolderContents {
     std::vector<std::pair<std::string, std::string>> files = {};
 };
 
-// Fills `folder` as a game folder and copies the tool into it; returns the tool's path.
+// Fills `folder` as a game folder that the tool has been started in before (its lock file is
+// there) and copies the tool into it; returns the tool's path.
 std::string makeGameFolder(const test::TempFolder& folder, const GameFolderContents& contents);
 
 // The index of the first byte where the two differ, none when they are equal.

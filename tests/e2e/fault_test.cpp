@@ -74,12 +74,13 @@ class FaultTest : public DesktopTest {
     }
 
     // Every archive exactly once, under its ".pak" or its ".zip" name, with its own bytes, and
-    // nothing else in the folder besides the game's executable, its backup and the tool.
+    // nothing else in the folder besides the game's executable, its backup, the tool and its
+    // lock file.
     Census census() const {
         const std::vector<std::string> entries = folder_.entries();
         std::set<std::string> left(entries.begin(), entries.end());
         std::vector<std::string> problems;
-        for (const std::string_view own : {TargetName, BackupName, ToolName}) {
+        for (const std::string_view own : {TargetName, BackupName, ToolName, LockName}) {
             if (left.erase(std::string{own}) == 0) {
                 problems.push_back(std::string{own} + " is gone");
             }
@@ -191,6 +192,55 @@ bool waitForBytesIn(const std::string& path, DWORD timeoutMs) {
 
 // ---- a blocked target ----
 
+constexpr DWORD GameExitCode = 42;
+
+// Corvan.exe as a program that runs: the stand-in game, padded to the executable's size, with
+// the suffix field at its offset.
+std::string runnableGameBytes(std::string_view field) {
+    std::ifstream input{test::fsPath(test::windowsPathOf(CORVAN_TINY_GAME_PATH)), std::ios::binary};
+    std::string bytes{std::istreambuf_iterator<char>{input}, std::istreambuf_iterator<char>{}};
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_LT(bytes.size(), SuffixOffset);
+    bytes.resize(SuffixOffset + 4096, '\0');
+    bytes.replace(SuffixOffset, field.size(), field);
+    return bytes;
+}
+
+// The game in another Wine prefix, as a game under Proton runs beside a tool started apart: a
+// copy of this prefix with its own server, which keeps the game's sharing to itself. The game
+// keeps running, with Corvan.exe mapped, until end().
+class GameInAnotherPrefix {
+  public:
+    explicit GameInAnotherPrefix(const test::TempFolder& game) {
+        prefix_.runUnixShell("cp -a \"$WINEPREFIX\" prefix");
+        environment_ = "WINEPREFIX=" +
+                       test::shellQuoted(prefix_.runUnixShell("printf %s \"$PWD\"") + "/prefix") +
+                       " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ";
+        game.runUnixShell(environment_ + "wine " + std::string{TargetName} +
+                          " keep-running </dev/null >/dev/null 2>&1 &");
+        // Up once a process maps the folder's Corvan.exe, by the path the kernel gives it,
+        // without the links of the prefix's drives.
+        const std::string mapped =
+            "grep -ls \"$(pwd -P)/" + std::string{TargetName} + "\" /proc/[0-9]*/maps | head -n 1";
+        for (int wait = 0; wait < 600 && game.runUnixShell(mapped).empty(); ++wait) {
+            Sleep(50);
+        }
+        EXPECT_FALSE(game.runUnixShell(mapped).empty()) << "the game never came up";
+    }
+    GameInAnotherPrefix(const GameInAnotherPrefix&) = delete;
+    GameInAnotherPrefix& operator=(const GameInAnotherPrefix&) = delete;
+    ~GameInAnotherPrefix() { end(); }
+
+    // Ends the game with its prefix's server.
+    void end() {
+        prefix_.runUnixShell(environment_ + "wineserver -k; " + environment_ + "wineserver -w");
+    }
+
+  private:
+    test::TempFolder prefix_;
+    std::string environment_;
+};
+
 struct BlockCase {
     const char* name;
     // Blocks the folder's Corvan.exe and returns what frees it again.
@@ -206,6 +256,7 @@ TEST_P(AppBlockedTarget, IsReadRefusedWithItsReasonAndChangedOnceFree) {
     makeFolderWithArchives(3);
     const std::function<void()> release = GetParam().block(folder_);
     const std::vector<std::string> before = folder_.entries();
+    const std::string target = folder_.readFile(TargetName);
     RunningTool tool{toolPath_};
     HWND mainWindow = waitForSuffixBoxText(tool, "pak");
     ASSERT_NE(mainWindow, nullptr);
@@ -215,7 +266,7 @@ TEST_P(AppBlockedTarget, IsReadRefusedWithItsReasonAndChangedOnceFree) {
     // Any further box fails these waits.
     ASSERT_TRUE(acknowledgeWarning(tool, mainWindow, GetParam().reason));
     ASSERT_NE(waitForSuffixBoxText(tool, "pak"), nullptr);
-    expectTargetHolds(StoredPak);
+    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), target), std::nullopt);
     EXPECT_EQ(folder_.entries(), before);
     EXPECT_EQ(census().pak, 3u);
 
@@ -223,7 +274,7 @@ TEST_P(AppBlockedTarget, IsReadRefusedWithItsReasonAndChangedOnceFree) {
     ASSERT_TRUE(changeWithYes(tool, mainWindow, "zip", "pak"));
     ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
     EXPECT_EQ(textOf(suffixBoxOf(mainWindow)), "zip");
-    expectTargetHolds(StoredZip);
+    EXPECT_EQ(folder_.readFile(TargetName).substr(SuffixOffset, StoredZip.size()), StoredZip);
     EXPECT_EQ(census().zip, 3u);
 }
 
@@ -236,6 +287,15 @@ INSTANTIATE_TEST_SUITE_P(
                       auto held = std::make_shared<HeldFile>(folder.pathOf(TargetName),
                                                              GENERIC_READ, FILE_SHARE_READ);
                       return [held] { held->release(); };
+                  },
+                  "Corvan.exe正被占用，可能游戏正在运行。\r\n请先关闭游戏，再点“确定修改”。"},
+        // That prefix's server never tells this one; the game's mapping of Corvan.exe does.
+        BlockCase{"RunByTheGameInAnotherWinePrefix",
+                  [](const test::TempFolder& folder) -> std::function<void()> {
+                      folder.writeFile(TargetName, runnableGameBytes(StoredPak));
+                      folder.writeFile(BackupName, runnableGameBytes(StoredPak));
+                      auto game = std::make_shared<GameInAnotherPrefix>(folder);
+                      return [game] { game->end(); };
                   },
                   "Corvan.exe正被占用，可能游戏正在运行。\r\n请先关闭游戏，再点“确定修改”。"},
         BlockCase{"ReadOnly",
@@ -369,20 +429,6 @@ TEST_F(AppMovedFolder, IsToldAndTheNextStartFinishesTheChange) {
 }
 
 // ---- the game started during a change ----
-
-constexpr DWORD GameExitCode = 42;
-
-// Corvan.exe as a program that runs: the stand-in game, padded to the executable's size, with
-// the suffix field at its offset.
-std::string runnableGameBytes(std::string_view field) {
-    std::ifstream input{test::fsPath(test::windowsPathOf(CORVAN_TINY_GAME_PATH)), std::ios::binary};
-    std::string bytes{std::istreambuf_iterator<char>{input}, std::istreambuf_iterator<char>{}};
-    EXPECT_FALSE(bytes.empty());
-    EXPECT_LT(bytes.size(), SuffixOffset);
-    bytes.resize(SuffixOffset + 4096, '\0');
-    bytes.replace(SuffixOffset, field.size(), field);
-    return bytes;
-}
 
 // A start of the folder's Corvan.exe.
 struct GameRun {
@@ -535,7 +581,7 @@ TEST_F(AppKilledRestore, LeavesNoTemporaryFile) {
     RunningTool again{toolPath_};
     ASSERT_NE(waitForMainWindow(again), nullptr);
     std::vector<std::string> expected{std::string{TargetName}, std::string{BackupName},
-                                      std::string{ToolName}};
+                                      std::string{ToolName}, std::string{LockName}};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(folder_.entries(), expected);
 }
