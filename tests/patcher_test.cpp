@@ -1731,6 +1731,102 @@ INSTANTIATE_TEST_SUITE_P(Collisions, StartAfterACollision,
                              BlockedRenameCase{"OneNewNameFree", {"B.zip", "a.zip"}, true}),
                          [](const auto& info) { return info.param.name; });
 
+// A change from pak to `to` cut off with one archive left that no rename can move now.
+struct UnmovableCase {
+    const char* name;
+    const char* to;
+    // Lays out the folder's archives; the field and the record are there already.
+    void (*lay)(const TempFolder& folder);
+    // The folder has no write permission for anyone; on Linux the start runs as an ordinary
+    // user, as root may write it all the same.
+    bool readOnlyFolder;
+};
+
+class StartWithUnmovableArchive : public PatcherTest,
+                                  public testing::WithParamInterface<UnmovableCase> {};
+
+// The finish question comes only when a rename can succeed by the rename's own rules: a No
+// must be able to remove the record, and a Yes to rename something. Otherwise the record stays
+// without a word, as the folder's state asks nothing of the player that a click could not.
+TEST_P(StartWithUnmovableArchive, AsksNothingAndKeepsTheRecord) {
+    const UnmovableCase& c = GetParam();
+    writeTarget(std::string{c.to} + '\0');
+    folder.writeFile(BackupName, executableBytes("pak\0"s));
+    folder.writeFile(RecordName, recordText("pak", c.to));
+    c.lay(folder);
+    const auto before = folder.entries();
+    const auto start = [this] {
+        EXPECT_TRUE(findTarget({folder.path(), "CorvanSuffix.exe"}));
+        return patcher.offerToFinishChange().has_value() || !prompts.shown.empty() ? 1 : 0;
+    };
+
+#ifdef _WIN32
+    if (c.readOnlyFolder) {
+        // Wine shows the Unix permission, which only the Unix side sets on a folder.
+        folder.runUnixShell("chmod a-w .");
+        EXPECT_EQ(start(), 0);
+        folder.runUnixShell("chmod u+w .");
+    } else
+#else
+    if (c.readOnlyFolder) {
+        namespace fs = std::filesystem;
+        fs::permissions(test::fsPath(folder.path()),
+                        fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        fs::permissions(test::fsPath(folder.path()),
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        EXPECT_EQ(test::runAsOrdinaryUser(start), 0);
+        fs::permissions(test::fsPath(folder.path()), fs::perms::owner_all, fs::perm_options::add);
+    } else
+#endif
+    {
+        EXPECT_EQ(start(), 0);
+    }
+
+    EXPECT_EQ(folder.entries(), before);
+    EXPECT_EQ(folder.readFile(RecordName), recordText("pak", c.to));
+}
+
+const UnmovableCase UnmovableArchives[] = {
+    {"NewNameTaken", "zip",
+     [](const TempFolder& f) {
+         f.writeFile("a.pak", "a");
+         f.writeFile("a.zip", "other");
+     },
+     false},
+#ifdef _WIN32
+    // Under Wine: a link, which Wine would rename as the file it leads to, and names that
+    // Windows cannot address, made on the Unix side.
+    {"LinkUnderWine", "zip",
+     [](const TempFolder& f) {
+         f.writeFile("target", "a");
+         f.makeSymlink("a.pak", "target");
+     },
+     false},
+    {"ReservedName", "zip", [](const TempFolder& f) { f.runUnixShell("echo a > CON.pak"); }, false},
+    {"NameWithAColon", "zip", [](const TempFolder& f) { f.runUnixShell("echo a > q:x.pak"); },
+     false},
+#endif
+    // A twin in another letter case holds the new name on a file system that minds case; under
+    // Wine only the Unix side can make the two.
+    {"CaseTwin", "PAK",
+     [](const TempFolder& f) {
+#ifdef _WIN32
+         f.runUnixShell("echo a > a.pak && echo other > a.PAK");
+#else
+         f.writeFile("a.pak", "a");
+         f.writeFile("a.PAK", "other");
+#endif
+     },
+     false},
+    // The folder became read-only after the change was cut off: no rename, and no removal of the
+    // record, is possible.
+    {"ReadOnlyFolder", "zip", [](const TempFolder& f) { f.writeFile("a.pak", "a"); }, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Archives, StartWithUnmovableArchive, testing::ValuesIn(UnmovableArchives),
+                         [](const auto& info) { return std::string{info.param.name}; });
+
 // "Click 确定修改 again": the suffix the field already holds offers the unfinished renames in the
 // change's own question.
 TEST_F(RecordTest, TheSameSuffixAgainOffersTheUnfinishedRenames) {

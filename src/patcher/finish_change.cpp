@@ -8,18 +8,6 @@
 // SuffixPatcher's offer at start-up to finish a recorded change that was cut off.
 namespace corvan {
 
-namespace {
-
-// True when the archive `from` of the held folder can be renamed to `to` now: it is a file or a
-// link and the new name is free, or names the archive itself in another letter case.
-bool canRenameNow(const FolderRenames& folder, const std::string& from, const std::string& to) {
-    const EntryKind kind = folder.kindOf(from);
-    return (kind == EntryKind::RegularFile || kind == EntryKind::Link) &&
-           (equalsIgnoringAsciiCase(from, to) || folder.kindOf(to) == EntryKind::Missing);
-}
-
-}  // namespace
-
 std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
     // A restore or a backup cut off right before its copy took its name leaves the copy under a
     // temporary name; only a copy that holds the bytes it was made from goes.
@@ -58,11 +46,14 @@ std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
         removeChangeRecord(renames, std::move(record.file));
         return std::nullopt;
     }
-    // Archives that cannot move now (their new names are taken, say) keep the record without a
-    // question: a click on the same suffix finishes them once the player has cleared the way.
+    // Archives that cannot move now, by the rename's own checks (their new names are taken, a
+    // link under Wine, a name Windows cannot address, a folder this user cannot write), keep the
+    // record without a question: a click on the same suffix finishes them once the player has
+    // cleared the way. So no question comes that only a failure could answer, and a No always
+    // removes the record, as the same rights allow.
     if (std::none_of(archives->begin(), archives->end(), [&](const std::string& name) {
-            return canRenameNow(renames, name,
-                                renamedArchive(name, change.from.text(), change.to.text()));
+            return renames.canRename(name, renamedArchive(name, change.from.text(),
+                                                          change.to.text())) == FileError::None;
         })) {
         return std::nullopt;
     }

@@ -328,6 +328,30 @@ FileError FolderRenames::rename(const std::string& name, const std::string& newN
     return error;
 }
 
+FileError FolderRenames::canRename(const std::string& name, const std::string& newName) const {
+    if (!isOpen()) {
+        return FileError::Missing;
+    }
+    struct stat from {};
+    if (fstatat(held_->fd, name.c_str(), &from, AT_SYMLINK_NOFOLLOW) != 0) {
+        return lastError();
+    }
+    if (!S_ISREG(from.st_mode) && !S_ISLNK(from.st_mode)) {
+        return FileError::NotAFile;
+    }
+    // A rename writes the folder, as the record's removal does.
+    if (faccessat(held_->fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        return lastError();
+    }
+    // The new name is free, or is the old one itself on a file system that ignores case.
+    struct stat to {};
+    if (fstatat(held_->fd, newName.c_str(), &to, AT_SYMLINK_NOFOLLOW) == 0) {
+        return to.st_dev == from.st_dev && to.st_ino == from.st_ino ? FileError::None
+                                                                    : FileError::Exists;
+    }
+    return errno == ENOENT ? FileError::None : lastError();
+}
+
 bool FolderRenames::remove(const std::string& name) {
     if (!isOpen() || unlinkat(held_->fd, name.c_str(), 0) != 0) {
         return false;

@@ -302,40 +302,81 @@ namespace {
 
 // Renames the entry at `from` to `to` by its handle, never replacing an existing entry; `wine`,
 // the new name's folder as Wine's renames need it, is null outside Wine.
-FileError renameEntry(const std::string& from, const std::string& to, WineFolder* wine) {
-    if (!hasAddressableName(from) || !hasAddressableName(to)) {
-        return FileError::BadName;
+std::optional<FileIdentity> identityOfHandle(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle, &information)) {
+        return std::nullopt;
     }
-    const UniqueHandle entry = openEntry(from, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE);
+    return FileIdentity{
+        information.dwVolumeSerialNumber,
+        (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
+// True when the exact name `exactTo` is held by an entry other than the one `entry` reaches: a
+// twin of the old name in another letter case, which Wine's case-blind look-up cannot tell apart.
+bool isHeldByAnotherEntry(const std::wstring& exactTo, HANDLE entry) {
+    const HANDLE other =
+        CreateFileW(exactTo.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (other == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const UniqueHandle held{other};
+    return identityOfHandle(held.get()) != identityOfHandle(entry);
+}
+
+// A rename checked and ready: the entry opened for it and the new name as it is to be given, or
+// why it cannot be made.
+struct PreparedRename {
+    FileError error = FileError::None;
+    UniqueHandle entry = {};
+    std::wstring to = {};
+};
+
+PreparedRename prepareRename(const std::string& from, const std::string& to, WineFolder* wine) {
+    if (!hasAddressableName(from) || !hasAddressableName(to)) {
+        return {FileError::BadName};
+    }
+    UniqueHandle entry = openEntry(from, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE);
     if (!entry) {
         const DWORD error = GetLastError();
         if (error == ERROR_PATH_NOT_FOUND && isListedWithSeparatorInName(from)) {
-            return FileError::BadName;
+            return {FileError::BadName};
         }
         if (error == ERROR_FILE_NOT_FOUND && wine && isTakenByProbe(toWidePath(from))) {
-            return FileError::LinkUnsupported;
+            return {FileError::LinkUnsupported};
         }
-        return fileErrorOf(error);
+        return {fileErrorOf(error)};
     }
     // Checked on the handle that is renamed: whatever has taken the name since it was listed.
     const EntryKind kind = kindOfOpened(entry.get());
     if (kind != EntryKind::RegularFile && kind != EntryKind::Link) {
-        return FileError::NotAFile;
+        return {FileError::NotAFile};
     }
     if (!wine) {
-        return renameThrough(entry.get(), toWidePath(to));
+        return {FileError::None, std::move(entry), toWidePath(to)};
     }
     if (kind == EntryKind::RegularFile && wine->isUnixLink(entry.get(), from)) {
-        return FileError::LinkUnsupported;
+        return {FileError::LinkUnsupported};
     }
     // The rename names the new entry by its exact Unix path, which Wine finds without reading the
     // folder.
-    const std::wstring exactTo = wine->exactPath(fileNameOf(to));
-    if (!isCaseOnlyRename(from, to) && wine->isNameTaken(to, exactTo)) {
-        return FileError::Exists;
+    std::wstring exactTo = wine->exactPath(fileNameOf(to));
+    const bool taken = isCaseOnlyRename(from, to) ? isHeldByAnotherEntry(exactTo, entry.get())
+                                                  : wine->isNameTaken(to, exactTo);
+    if (taken) {
+        return {FileError::Exists};
     }
-    const FileError error = renameThrough(entry.get(), exactTo);
-    if (error == FileError::None) {
+    return {FileError::None, std::move(entry), std::move(exactTo)};
+}
+
+FileError renameEntry(const std::string& from, const std::string& to, WineFolder* wine) {
+    PreparedRename prepared = prepareRename(from, to, wine);
+    if (prepared.error != FileError::None) {
+        return prepared.error;
+    }
+    const FileError error = renameThrough(prepared.entry.get(), prepared.to);
+    if (error == FileError::None && wine) {
         wine->noteRename(from, to);
     }
     return error;
@@ -371,19 +412,7 @@ bool removeFile(const std::string& path) {
     return DeleteFileW(toWidePath(path).c_str()) != FALSE;
 }
 
-namespace {
-
-std::optional<FileIdentity> identityOfHandle(HANDLE handle) {
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(handle, &information)) {
-        return std::nullopt;
-    }
-    return FileIdentity{
-        information.dwVolumeSerialNumber,
-        (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<FileIdentity> identityOf(const std::string& path) {
     // Asks for attributes only, which no holder's sharing refuses.
@@ -484,6 +513,20 @@ FileError FolderRenames::rename(const std::string& name, const std::string& newN
         fileStepDone(FileStep::Renamed, to);
     }
     return error;
+}
+
+FileError FolderRenames::canRename(const std::string& name, const std::string& newName) const {
+    if (!isOpen()) {
+        return FileError::Missing;
+    }
+    WineFolder* const wine = held_->wine ? &*held_->wine : nullptr;
+    // Wine shows a folder without write permission for anyone as read-only; on Windows the
+    // attribute of a folder means nothing for its entries.
+    const DWORD attributes = wine ? attributesOf(path_) : INVALID_FILE_ATTRIBUTES;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return FileError::Denied;
+    }
+    return prepareRename(joinPath(path_, name), joinPath(path_, newName), wine).error;
 }
 
 bool FolderRenames::remove(const std::string& name) {

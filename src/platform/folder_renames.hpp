@@ -41,6 +41,11 @@ class FolderRenames {
     // anything but a file or a link refused, a taken name never replaced. Missing once the
     // held folder is no longer where the change found it and cannot be followed.
     FileError rename(const std::string& name, const std::string& newName);
+    // Whether that rename would be made now, by the rename's own checks without the rename: None
+    // when nothing that can be seen stands in its way. Also refused: a new name held by another
+    // entry in any letter case, a twin of the old name included; on Linux a folder this user
+    // cannot write.
+    FileError canRename(const std::string& name, const std::string& newName) const;
     // Removes the entry `name` of the held folder.
     bool remove(const std::string& name);
 
