@@ -150,7 +150,7 @@ class ChangeTest : public PatcherTest {
     void SetUp() override {
         PatcherTest::SetUp();
         writeTarget("pak\0"s);
-        for (const char* name : {"a.pak", "B.PAK", "中文存档.pak", "old.zip", "readme"}) {
+        for (const char* name : {"a.pak", "B.PAK", "中文存档.pak", "old.lzma", "readme"}) {
             folder.writeFile(name, name);
         }
     }
@@ -168,7 +168,7 @@ TEST_F(ChangeTest, YesWritesTheFieldAsksOnceAndRenamesEveryArchive) {
     expected.replace(SuffixOffset, SuffixFieldWidth, "zip\0"s);
     EXPECT_EQ(folder.readFile("Corvan.exe"), expected);
     EXPECT_THAT(folder.entries(), ElementsAre("B.zip", "Corvan.exe", "CorvanSuffix.exe", "a.zip",
-                                              "old.zip", "readme", "中文存档.zip"));
+                                              "old.lzma", "readme", "中文存档.zip"));
     EXPECT_EQ(folder.readFile("中文存档.zip"), "中文存档.pak");
     EXPECT_EQ(result.status, ChangeStatus::Written);
     EXPECT_EQ(result.oldSuffix, "pak");
@@ -179,8 +179,8 @@ TEST_F(ChangeTest, YesWritesTheFieldAsksOnceAndRenamesEveryArchive) {
     EXPECT_EQ(prompts.progress.back(), std::make_pair(std::size_t{3}, std::size_t{3}));
 }
 
-// The front end gets a turn while a large folder is listed, before the archives are counted, and
-// then at every rename.
+// The front end gets a turn while a large folder is listed, for the files that carry the new
+// suffix already and then for the archives, before they are counted, and then at every rename.
 TEST_F(ChangeTest, ReportsProgressWhileListingALargeFolderAndWhileRenaming) {
     for (int i = 0; i < 2100; ++i) {
         folder.writeFile("other" + std::to_string(i) + ".txt", "x");
@@ -189,8 +189,8 @@ TEST_F(ChangeTest, ReportsProgressWhileListingALargeFolderAndWhileRenaming) {
     changeTo("zip", {Yes});
 
     using Step = std::pair<std::size_t, std::size_t>;
-    EXPECT_THAT(prompts.progress, ElementsAre(Step{0, 0}, Step{0, 0}, Step{0, 3}, Step{1, 3},
-                                              Step{2, 3}, Step{3, 3}));
+    EXPECT_THAT(prompts.progress, ElementsAre(Step{0, 0}, Step{0, 0}, Step{0, 0}, Step{0, 0},
+                                              Step{0, 3}, Step{1, 3}, Step{2, 3}, Step{3, 3}));
 }
 
 TEST_F(ChangeTest, NoWritesTheFieldButRenamesNothing) {
@@ -199,7 +199,7 @@ TEST_F(ChangeTest, NoWritesTheFieldButRenamesNothing) {
     EXPECT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(fieldBytes(), "zip\0"s);
     EXPECT_THAT(folder.entries(), ElementsAre("B.PAK", "Corvan.exe", "CorvanSuffix.exe", "a.pak",
-                                              "old.zip", "readme", "中文存档.pak"));
+                                              "old.lzma", "readme", "中文存档.pak"));
     EXPECT_FALSE(result.renamesAccepted);
     EXPECT_THAT(result.renamed, IsEmpty());
     EXPECT_EQ(result.suffixText, "zip");
@@ -216,14 +216,15 @@ TEST_F(ChangeTest, ShorterSuffixRenamesToIt) {
 TEST_F(ChangeTest, AnArchiveWhoseNewNameIsTakenKeepsItsNameAndDataAndIsReported) {
     folder.writeFile("a.zip", "other");
 
-    const ChangeResult result = changeTo("zip", {Yes});
+    // Yes to the question about the zip file that is there already, then to the renames.
+    const ChangeResult result = changeTo("zip", {Yes, Yes});
 
     EXPECT_EQ(folder.readFile("a.pak"), "a.pak");
     EXPECT_EQ(folder.readFile("a.zip"), "other");
     EXPECT_THAT(result.kept, ElementsAre(KeptArchive{"a.pak", RenameProblem::NameTaken}));
     EXPECT_THAT(result.renamed, ElementsAre("B.PAK", "中文存档.pak"));
-    ASSERT_EQ(prompts.shown.size(), 2u);
-    EXPECT_EQ(prompts.shown[1],
+    ASSERT_EQ(prompts.shown.size(), 3u);
+    EXPECT_EQ(prompts.shown[2],
               (ShownPrompt{Warning,
                            "有1个资源包（共3个）没有改成zip：\r\na.pak：已有同名文件（a.zip）\r\n"
                            "这些文件保留原名，没有文件丢失。"}));
@@ -255,7 +256,7 @@ TEST_F(ChangeTest, ALetterCaseChangeRenamesAndCountsOnlyWhatItRenamed) {
               "修改成功！文件后缀已修改为：PAK\r\n是否把pak文件修改为PAK格式？");
     EXPECT_EQ(prompts.shown.size(), 1u);
     EXPECT_THAT(folder.entries(), ElementsAre("B.PAK", "Corvan.exe", "CorvanSuffix.exe", "a.PAK",
-                                              "old.zip", "readme", "中文存档.PAK"));
+                                              "old.lzma", "readme", "中文存档.PAK"));
     EXPECT_EQ(folder.readFile("a.PAK"), "a.pak");
     EXPECT_EQ(fieldBytes(), "PAK\0"s);
     EXPECT_THAT(result.renamed, ElementsAre("a.pak", "中文存档.pak"));
@@ -460,24 +461,24 @@ INSTANTIATE_TEST_SUITE_P(
                                          removeEntry(f, "a.pak");
                                          f.makeDirectory("a.pak");
                                      },
-                                     {"B.zip", "Corvan.exe", "CorvanSuffix.exe", "a.pak", "old.zip",
-                                      "readme", "中文存档.zip"},
+                                     {"B.zip", "Corvan.exe", "CorvanSuffix.exe", "a.pak",
+                                      "old.lzma", "readme", "中文存档.zip"},
                                      {"B.PAK", "中文存档.pak"}},
                     FolderChangeCase{"ArchiveAdded",
                                      [](const TempFolder& f) { f.writeFile("new.pak", "n"); },
                                      {"B.zip", "Corvan.exe", "CorvanSuffix.exe", "a.zip", "new.zip",
-                                      "old.zip", "readme", "中文存档.zip"},
+                                      "old.lzma", "readme", "中文存档.zip"},
                                      {"B.PAK", "a.pak", "new.pak", "中文存档.pak"}},
                     FolderChangeCase{"ArchiveRemoved",
                                      [](const TempFolder& f) { removeEntry(f, "B.PAK"); },
-                                     {"Corvan.exe", "CorvanSuffix.exe", "a.zip", "old.zip",
+                                     {"Corvan.exe", "CorvanSuffix.exe", "a.zip", "old.lzma",
                                       "readme", "中文存档.zip"},
                                      {"a.pak", "中文存档.pak"}},
                     // The window showed nothing; the field, read at the click, says pak.
                     FolderChangeCase{"TargetWasUnreadableAtTheRefresh",
                                      [](const TempFolder&) {},
-                                     {"B.zip", "Corvan.exe", "CorvanSuffix.exe", "a.zip", "old.zip",
-                                      "readme", "中文存档.zip"},
+                                     {"B.zip", "Corvan.exe", "CorvanSuffix.exe", "a.zip",
+                                      "old.lzma", "readme", "中文存档.zip"},
                                      {"B.PAK", "a.pak", "中文存档.pak"}}),
     [](const auto& info) { return info.param.name; });
 
@@ -490,14 +491,15 @@ TEST_F(ChangeTest, TheOldSuffixIsReadAtTheClick) {
                                  std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
     writeTarget("zip\0"s);
+    folder.writeFile("old.zip", "old");
 
-    const ChangeResult result = changeTo("pak", {Yes});
+    const ChangeResult result = changeTo("7z", {Yes});
 
     EXPECT_EQ(result.oldSuffix, "zip");
     EXPECT_EQ(prompts.shown.at(0).text,
-              "修改成功！文件后缀已修改为：pak\r\n是否把zip文件修改为pak格式？");
+              "修改成功！文件后缀已修改为：7z\r\n是否把zip文件修改为7z格式？");
     EXPECT_THAT(result.renamed, ElementsAre("old.zip"));
-    EXPECT_TRUE(folder.exists("old.pak"));
+    EXPECT_TRUE(folder.exists("old.7z"));
 }
 
 // Right before each rename the entry is checked again: what is no regular file any more is left
@@ -524,7 +526,8 @@ TEST_F(ChangeTest, AProgramFilesSuffixInTheFieldCanBeChangedAway) {
     writeTarget("dll\0"s);
     EXPECT_EQ(patcher.suffixBoxText(), "dll");
 
-    const ChangeResult result = changeTo("pak", {No});
+    // The archives carry pak already: the player is asked first.
+    const ChangeResult result = changeTo("pak", {Yes});
 
     EXPECT_EQ(result.status, ChangeStatus::Written);
     EXPECT_EQ(fieldBytes(), "pak\0"s);
@@ -1597,6 +1600,61 @@ class RecordTest : public ChangeTest {
     }
 };
 
+// The game's own files that carry the typed suffix already: a later change away from it would
+// rename them as archives.
+constexpr std::string_view IniInUseQuestion =
+    "游戏文件夹里已经有2个后缀是ini的文件，它们不是这次要改名的资源包。\r\n改成ini以后，再改成别的"
+    "后缀时，这些文件也会被一起改名，游戏可能因此出错。\r\n仍然要改成ini吗？";
+
+class SuffixInUse : public ChangeTest {
+  protected:
+    void SetUp() override {
+        ChangeTest::SetUp();
+        folder.writeFile("config.ini", "config");
+        folder.writeFile("USER.INI", "user");
+    }
+};
+
+TEST_F(SuffixInUse, NoWritesNothingAndRenamesNothing) {
+    const ChangeResult result = changeTo("ini", {No});
+
+    EXPECT_EQ(result.status, ChangeStatus::SuffixInUseKept);
+    EXPECT_THAT(prompts.shown,
+                ElementsAre(ShownPrompt{PromptKind::RiskyQuestion, std::string{IniInUseQuestion}}));
+    EXPECT_EQ(fieldBytes(), "pak\0"s);
+    EXPECT_FALSE(folder.exists(RecordName));
+    EXPECT_THAT(patcher.listArchives("pak"), ElementsAre("B.PAK", "a.pak", "中文存档.pak"));
+    EXPECT_EQ(result.suffixText, "pak");
+}
+
+TEST_F(SuffixInUse, YesChangesAsUsualAndLeavesTheOtherFilesAlone) {
+    const ChangeResult result = changeTo("ini", {Yes, Yes});
+
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown[0],
+              (ShownPrompt{PromptKind::RiskyQuestion, std::string{IniInUseQuestion}}));
+    EXPECT_EQ(prompts.shown[1].kind, Question);
+    EXPECT_EQ(result.status, ChangeStatus::Written);
+    EXPECT_EQ(fieldBytes(), "ini\0"s);
+    EXPECT_THAT(result.renamed, ElementsAre("B.PAK", "a.pak", "中文存档.pak"));
+    EXPECT_EQ(folder.readFile("config.ini"), "config");
+    EXPECT_EQ(folder.readFile("USER.INI"), "user");
+}
+
+// Where the files that carry the new suffix are the change's own archives, nothing is asked: a
+// change of letter case only, and the click that finishes the recorded change.
+TEST_F(SuffixInUse, IsNotAskedWhenTheCarriersAreTheChangesOwnArchives) {
+    changeTo("PAK", {Yes});
+    EXPECT_EQ(prompts.shown.at(0).kind, Question);
+
+    writeTarget("zip\0"s);
+    folder.writeFile(RecordName, recordText("PAK", "zip"));
+    folder.writeFile("a.zip", "renamed before the cut");
+    prompts.shown.clear();
+    changeTo("zip", {Yes});
+    EXPECT_EQ(prompts.shown.at(0).kind, Question);
+}
+
 TEST_F(RecordTest, IsWrittenBeforeTheFieldAndRemovedWhenTheRenamesAreDone) {
     std::string recordAtTheQuestion;
     prompts.onPrompt = [&](const std::string&) {
@@ -1621,7 +1679,7 @@ TEST_F(RecordTest, GoesOnNoAndOnARefusedWrite) {
 TEST_F(RecordTest, StaysWhileAnArchiveKeptItsName) {
     folder.writeFile("a.zip", "other");
 
-    changeTo("zip", {Yes});
+    changeTo("zip", {Yes, Yes});
 
     EXPECT_EQ(folder.readFile(RecordName), recordText("pak", "zip"));
 }
@@ -1844,6 +1902,7 @@ TEST_F(RecordTest, TheSameSuffixAgainOffersTheUnfinishedRenames) {
 
 TEST_F(RecordTest, ANewChangeReplacesTheRecord) {
     leaveUnfinishedChange();
+    folder.writeFile("old.zip", "old");
 
     const ChangeResult result = changeTo("7z", {Yes});
 
@@ -2358,7 +2417,7 @@ TEST_P(CutOffChange, TheNextStartConvergesAndLosesNothing) {
         EXPECT_EQ(folder.readFile(now), original) << now;
         EXPECT_EQ(folder.exists(original), now == original) << original;
     }
-    EXPECT_EQ(folder.readFile("old.zip"), "old.zip");
+    EXPECT_EQ(folder.readFile("old.lzma"), "old.lzma");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -2424,13 +2483,13 @@ TEST_F(RecordTest, AFolderSwappedDuringTheRenamesNeverGetsThem) {
                             KeptArchive{"中文存档.pak", RenameProblem::NoLongerAnArchive}));
     EXPECT_THAT(entriesOf(listed),
                 ElementsAre("B.zip", "Corvan.exe", BackupName, RecordName, "CorvanSuffix.exe",
-                            "a.pak", "old.zip", "readme", "中文存档.pak"));
+                            "a.pak", "old.lzma", "readme", "中文存档.pak"));
 #else
     EXPECT_THAT(result.renamed, ElementsAre("B.PAK", "a.pak", "中文存档.pak"));
     EXPECT_THAT(result.kept, IsEmpty());
     EXPECT_THAT(entriesOf(listed),
                 ElementsAre("B.zip", "Corvan.exe", BackupName, "CorvanSuffix.exe", "a.zip",
-                            "old.zip", "readme", "中文存档.zip"));
+                            "old.lzma", "readme", "中文存档.zip"));
 #endif
 }
 

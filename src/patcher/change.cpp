@@ -67,6 +67,9 @@ SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const Suffix& newSuffix) {
     // the field's own suffix too.
     ChangeRecord present = readChangeRecord(recordPath());
     SuffixChange change = changeFrom(std::move(*fieldSuffix), newSuffix, present);
+    if (!acceptsSuffixInUse(change, present)) {
+        return {ChangeStatus::SuffixInUseKept};
+    }
     // A change from a suffix to itself, or away from program files' suffix, renames nothing and
     // has nothing to remember.
     const bool recorded = change.from != change.to && !touchesProgramFiles(change);
@@ -102,6 +105,23 @@ SuffixChange SuffixPatcher::changeFrom(Suffix fieldSuffix, const Suffix& newSuff
         return *record.change;
     }
     return {std::move(fieldSuffix), newSuffix};
+}
+
+// A suffix that other files of the folder carry already, the game's own among them (ini, txt),
+// would have them renamed by any later change away from it: the player decides before anything
+// is written, with No the default. A change of letter case only, or one that finishes the
+// record's change, finds its own archives there and asks nothing.
+bool SuffixPatcher::acceptsSuffixInUse(const SuffixChange& change, const ChangeRecord& record) {
+    const bool finishesRecord =
+        record.change && record.change->from == change.from && record.change->to == change.to;
+    if (change.from == change.to || finishesRecord ||
+        equalsIgnoringAsciiCase(change.from.text(), change.to.text())) {
+        return true;
+    }
+    const std::size_t carriers = listArchives(change.to.text()).size();
+    return carriers == 0 ||
+           prompts_.showPrompt(PromptKind::RiskyQuestion,
+                               suffixInUseQuestionText(change.to.text(), carriers));
 }
 
 // Writes the record of the change in place of `present`, what lies under the record's name now;

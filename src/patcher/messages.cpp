@@ -146,6 +146,17 @@ std::string backupFailedText(BackupResult result, FileError error) {
     return text;
 }
 
+std::string suffixInUseQuestionText(std::string_view suffix, std::size_t count) {
+    std::string text = "游戏文件夹里已经有";
+    text.append(std::to_string(count)).append("个后缀是").append(suffix);
+    text += "的文件，它们不是这次要改名的资源包。\r\n改成";
+    text.append(suffix).append(
+        "以后，再改成别的后缀时，这些文件也会被一起改名，游戏可能因此出错。"
+        "\r\n仍然要改成");
+    text.append(suffix).append("吗？");
+    return text;
+}
+
 std::string alreadyHeldText(std::string_view suffix) {
     std::string text = "Corvan.exe记着的后缀已经是";
     text.append(suffix);
@@ -170,6 +181,7 @@ std::string recordRefusedText(ChangeStatus status, const OperationWords& words) 
             return "无法读取文件夹里的“Corvan.exe.改名中”（可能没有读取权限），为免出错" +
                    nothingDone + "\r\n请让它可以读取，或查看并移走它，" + tryAgain;
         case ChangeStatus::Written:
+        case ChangeStatus::SuffixInUseKept:
         case ChangeStatus::InvalidSuffix:
         case ChangeStatus::TargetRefused:
         case ChangeStatus::UnknownBuild:
@@ -204,6 +216,7 @@ std::string changeRefusedText(const ChangeResult& result, WriteRightsRemedy reme
             return recordRefusedText(result.status, ChangeWords);
         case ChangeStatus::Written:
         case ChangeStatus::AlreadyHeld:
+        case ChangeStatus::SuffixInUseKept:
             break;
     }
     return {};

@@ -23,7 +23,6 @@ inline constexpr std::string_view OtherBuildRestoreText =
     "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（例如是游戏更新以前的备份），"
     "游戏的其他文件可能和它不匹配，用它恢复后游戏可能无法运行。\r\n"
     "仍然要用它恢复Corvan.exe吗？";
-// At start-up, when an entry under the change record's name cannot be read.
 // After the renames' Yes, when someone else has written Corvan.exe's field or the record since
 // the tool wrote them: nothing is renamed.
 inline constexpr std::string_view OvertakenText =
@@ -31,10 +30,14 @@ inline constexpr std::string_view OvertakenText =
     "改名中”，为免出错没有给任何文件改名。"
     "\r\n后缀框里是Corvan.exe现在的后缀，请确认后再修改。";
 
+// At start-up, when an entry under the change record's name cannot be read.
 inline constexpr std::string_view UnreadableRecordAtStartText =
     "无法读取文件夹里的“Corvan.exe.改名中”（可能没有读取权限），不知道上次的后缀修改是否做完。"
     "\r\n请让它可以读取后重新启动本工具，或查看并移走它。";
 
+// Before the write of a suffix that `count` other files of the game folder carry already: a later
+// change away from it would rename them too.
+std::string suffixInUseQuestionText(std::string_view suffix, std::size_t count);
 // What a written field says first: the suffix it holds now.
 std::string changeDoneText(std::string_view newSuffix);
 // The question after a written field: whether the archives should follow.

@@ -130,6 +130,7 @@ class SuffixPatcher {
     static SuffixChange changeFrom(Suffix fieldSuffix, const Suffix& newSuffix,
                                    const ChangeRecord& record);
     RecordWrite recordChange(const SuffixChange& change, ChangeRecord present) const;
+    bool acceptsSuffixInUse(const SuffixChange& change, const ChangeRecord& record);
 
     // The renames after a written field (renames.cpp); finishing a change and a restore rename
     // through them as well.

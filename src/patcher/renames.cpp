@@ -81,6 +81,10 @@ bool SuffixPatcher::wasOvertaken(const SuffixChange& change,
 }
 
 void SuffixPatcher::tellOutcome(const ChangeResult& result, const std::string& newSuffix) {
+    // The player has just said No to the question: nothing more to tell.
+    if (result.status == ChangeStatus::SuffixInUseKept) {
+        return;
+    }
     if (result.status == ChangeStatus::AlreadyHeld) {
         prompts_.showPrompt(PromptKind::Notice, alreadyHeldText(newSuffix));
     } else if (result.status != ChangeStatus::Written) {

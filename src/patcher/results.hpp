@@ -41,6 +41,7 @@ enum class ChangeStatus {
     RecordNotWritten,  // the change record could not be written
     RecordUnreadable,  // an entry that cannot be read holds the change record's name
     AlreadyHeld,       // the field holds the suffix already and no change to it is unfinished
+    SuffixInUseKept,   // other files of the folder carry the new suffix and the player said No
 };
 
 enum class RenameProblem {
