@@ -276,6 +276,19 @@ TEST_P(AppChange, WritesTheFieldAsksOnceAndRenamesOnYes) {
 
     setSuffixBoxText(mainWindow, "zip");
     clickChangeButton(mainWindow);
+    // old.zip carries the new suffix already: first the question with No the default, before
+    // anything is written.
+    HWND inUse = waitForMessageBox(tool);
+    ASSERT_NE(inUse, nullptr);
+    expectPrompt(inUse,
+                 "游戏文件夹里已经有1个后缀是zip的文件，它们不是这次要改名的资源包。\r\n改成zip以"
+                 "后，再改成别的后缀时，这些文件也会被一起改名，游戏可能因此出错。\r\n仍然要改成"
+                 "zip吗？",
+                 IconKind::Exclamation, true);
+    EXPECT_EQ(readMessageBox(inUse).defaultButton, IDNO);
+    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredPak)),
+              std::nullopt);
+    answer(inUse, IDYES);
     HWND question = waitForMessageBox(tool);
     ASSERT_NE(question, nullptr);
     expectPrompt(question, "修改成功！文件后缀已修改为：zip\r\n是否把pak文件修改为zip格式？",
