@@ -225,6 +225,16 @@ UniqueHandle openEntry(const std::string& path, DWORD access) {
     return UniqueHandle{handle == INVALID_HANDLE_VALUE ? nullptr : handle};
 }
 
+std::optional<FileIdentity> identityOfHandle(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle, &information)) {
+        return std::nullopt;
+    }
+    return FileIdentity{
+        information.dwVolumeSerialNumber,
+        (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
 std::wstring pathOnVolumeOf(HANDLE handle) {
     // Room for a usual path on the stack; a longer one is asked again with room for the longest.
     constexpr std::size_t UsualPath = 520;
@@ -300,18 +310,6 @@ EntryKind entryKind(const std::string& path) {
 
 namespace {
 
-// Renames the entry at `from` to `to` by its handle, never replacing an existing entry; `wine`,
-// the new name's folder as Wine's renames need it, is null outside Wine.
-std::optional<FileIdentity> identityOfHandle(HANDLE handle) {
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(handle, &information)) {
-        return std::nullopt;
-    }
-    return FileIdentity{
-        information.dwVolumeSerialNumber,
-        (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
-}
-
 // True when the exact name `exactTo` is held by an entry other than the one `entry` reaches: a
 // twin of the old name in another letter case, which Wine's case-blind look-up cannot tell apart.
 bool isHeldByAnotherEntry(const std::wstring& exactTo, HANDLE entry) {
@@ -370,6 +368,8 @@ PreparedRename prepareRename(const std::string& from, const std::string& to, Win
     return {FileError::None, std::move(entry), std::move(exactTo)};
 }
 
+// Renames the entry at `from` to `to` by its handle, never replacing an existing entry; `wine`,
+// the new name's folder as Wine's renames need it, is null outside Wine.
 FileError renameEntry(const std::string& from, const std::string& to, WineFolder* wine) {
     PreparedRename prepared = prepareRename(from, to, wine);
     if (prepared.error != FileError::None) {

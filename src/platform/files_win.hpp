@@ -4,7 +4,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/files.hpp"
 
 // Inside the platform layer on Windows only: the handles and listings that the Win32 file
 // services (files_win.cpp) and the Wine layer (files_wine.cpp) share.
@@ -18,6 +21,9 @@ using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 // The entry itself, not what a link there points to, where the system allows it: Windows opens
 // a symbolic link as a link, Wine always opens the target of a Unix symbolic link.
 UniqueHandle openEntry(const std::string& path, DWORD access);
+
+// The identity of the opened file; under Wine its index is the Unix inode number.
+std::optional<FileIdentity> identityOfHandle(HANDLE handle);
 
 // The path of the opened file on its volume, as the handle reaches it; empty when unknown.
 std::wstring pathOnVolumeOf(HANDLE handle);

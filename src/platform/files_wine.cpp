@@ -94,23 +94,6 @@ std::wstring windowsPathOfUnixPath(const std::string& unixPath) {
     return converted;
 }
 
-// A file's identity as Wine gives it: the file index is the Unix inode number.
-struct WineIdentity {
-    DWORD volume = 0;
-    std::uint64_t index = 0;
-    bool operator==(const WineIdentity&) const = default;
-};
-
-std::optional<WineIdentity> wineIdentityOf(HANDLE file) {
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(file, &information)) {
-        return std::nullopt;
-    }
-    return WineIdentity{
-        information.dwVolumeSerialNumber,
-        (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
-}
-
 // The whole of a file that tells no size, as /proc's files do, into `text`; false when it
 // cannot be read.
 bool readWhole(const std::wstring& path, std::string& text) {
@@ -153,7 +136,7 @@ std::string_view pathMappedWithInode(std::string_view line, std::uint64_t inode)
 }
 
 // Whether a file of Unix path `unixPath` is the file of identity `wanted`, as Wine opens it.
-bool isTheFile(std::string_view unixPath, const WineIdentity& wanted) {
+bool isTheFile(std::string_view unixPath, const FileIdentity& wanted) {
     const std::wstring path = windowsPathOfUnixPath(std::string{unixPath});
     const HANDLE opened = path.empty()
                               ? INVALID_HANDLE_VALUE
@@ -163,14 +146,14 @@ bool isTheFile(std::string_view unixPath, const WineIdentity& wanted) {
         return false;
     }
     const UniqueHandle file{opened};
-    return wineIdentityOf(file.get()) == wanted;
+    return identityOfHandle(file.get()) == wanted;
 }
 
 // Whether the maps of one process hold the file. A line is judged by its inode number first,
 // which most lines fail; the rare line with that number is opened by its path and compared
 // whole, since an inode number is unique on its device only. The lines of one mapping follow
 // each other, so a path found to be another file is kept in `other` and not opened again.
-bool mapsHold(std::string_view maps, const WineIdentity& file, std::string& other) {
+bool mapsHold(std::string_view maps, const FileIdentity& file, std::string& other) {
     while (!maps.empty()) {
         const std::size_t end = maps.find('\n');
         const std::string_view path = pathMappedWithInode(maps.substr(0, end), file.index);
@@ -189,7 +172,7 @@ bool mapsHold(std::string_view maps, const WineIdentity& file, std::string& othe
 }  // namespace
 
 bool isMappedByAUnixProcess(HANDLE file) {
-    const std::optional<WineIdentity> identity = wineIdentityOf(file);
+    const std::optional<FileIdentity> identity = identityOfHandle(file);
     const std::wstring processes = windowsPathOfUnixPath("/proc/");
     if (!identity || processes.empty()) {
         return false;

@@ -280,12 +280,11 @@ TEST_P(AppChange, WritesTheFieldAsksOnceAndRenamesOnYes) {
     // anything is written.
     HWND inUse = waitForMessageBox(tool);
     ASSERT_NE(inUse, nullptr);
-    expectPrompt(inUse,
-                 "游戏文件夹里已经有1个后缀是zip的文件，它们不是这次要改名的资源包。\r\n改成zip以"
-                 "后，再改成别的后缀时，这些文件也会被一起改名，游戏可能因此出错。\r\n仍然要改成"
-                 "zip吗？",
-                 IconKind::Exclamation, true);
-    EXPECT_EQ(readMessageBox(inUse).defaultButton, IDNO);
+    expectRiskyQuestion(
+        inUse,
+        "游戏文件夹里已经有1个后缀是zip的文件，它们不是这次要改名的资源包。\r\n改成zip以"
+        "后，再改成别的后缀时，这些文件也会被一起改名，游戏可能因此出错。\r\n仍然要改成"
+        "zip吗？");
     EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredPak)),
               std::nullopt);
     answer(inUse, IDYES);
@@ -428,12 +427,11 @@ TEST_F(AppSystemMenu, BackupOfAnotherBuildIsRestoredOnlyPastAWarning) {
     answer(question, IDYES);
     HWND warning = waitForMessageBox(tool);
     ASSERT_NE(warning, nullptr);
-    expectPrompt(warning,
-                 "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（例如是游戏更新以前的备份），游"
-                 "戏的其他文件可能和它不匹配，用它恢复后游戏可能无法运行。\r\n仍然要用它恢复Corvan"
-                 ".exe吗？",
-                 IconKind::Exclamation, true);
-    EXPECT_EQ(readMessageBox(warning).defaultButton, IDNO);
+    expectRiskyQuestion(
+        warning,
+        "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（例如是游戏更新以前的备份），游"
+        "戏的其他文件可能和它不匹配，用它恢复后游戏可能无法运行。\r\n仍然要用它恢复Corvan"
+        ".exe吗？");
     answer(warning, IDNO);
 
     ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));

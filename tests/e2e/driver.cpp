@@ -529,6 +529,11 @@ void expectPrompt(HWND box, const std::string& text, IconKind icon, bool yesNo) 
                         : "a prompt before the window is shown has no owner");
 }
 
+void expectRiskyQuestion(HWND box, const std::string& text) {
+    expectPrompt(box, text, IconKind::Exclamation, true);
+    EXPECT_EQ(readMessageBox(box).defaultButton, IDNO);
+}
+
 void answer(HWND box, int buttonId) {
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(box, buttonId)));

@@ -176,6 +176,9 @@ MessageBoxContents readMessageBox(HWND box);
 // Checks a prompt: its title, text, buttons (OK, or Yes and No) and icon, and its owner: none
 // before the main window is shown (task-modal), the main window once it is shown.
 void expectPrompt(HWND box, const std::string& text, IconKind icon, bool yesNo);
+// Checks a question that guards a risky step: as expectPrompt with Yes and No and the exclamation
+// icon, and with No the default button, so that Enter keeps things as they are.
+void expectRiskyQuestion(HWND box, const std::string& text);
 // Presses one of the box's buttons (IDOK, IDYES, IDNO) and waits until the box is down.
 void answer(HWND box, int buttonId);
 // After the player's step: one warning box comes, says `text`, is closed with OK, and the window
