@@ -51,7 +51,8 @@ std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
     // record without a question: a click on the same suffix finishes them once the player has
     // cleared the way. So no question comes that only a failure could answer, and a No always
     // removes the record, as the same rights allow.
-    if (std::none_of(archives->begin(), archives->end(), [&](const std::string& name) {
+    if (!renames.isWritable() ||
+        std::none_of(archives->begin(), archives->end(), [&](const std::string& name) {
             return renames.canRename(name, renamedArchive(name, change.from.text(),
                                                           change.to.text())) == FileError::None;
         })) {

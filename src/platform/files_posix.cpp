@@ -339,10 +339,6 @@ FileError FolderRenames::canRename(const std::string& name, const std::string& n
     if (!S_ISREG(from.st_mode) && !S_ISLNK(from.st_mode)) {
         return FileError::NotAFile;
     }
-    // A rename writes the folder, as the record's removal does.
-    if (faccessat(held_->fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-        return lastError();
-    }
     // The new name is free, or is the old one itself on a file system that ignores case.
     struct stat to {};
     if (fstatat(held_->fd, newName.c_str(), &to, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -350,6 +346,10 @@ FileError FolderRenames::canRename(const std::string& name, const std::string& n
                                                                     : FileError::Exists;
     }
     return errno == ENOENT ? FileError::None : lastError();
+}
+
+bool FolderRenames::isWritable() const {
+    return isOpen() && faccessat(held_->fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 bool FolderRenames::remove(const std::string& name) {

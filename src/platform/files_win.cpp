@@ -41,7 +41,6 @@ std::string ownExecutablePath() {
 namespace {
 
 constexpr DWORD ShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
-constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // U+FFFD, which stands for bytes that were not valid in the file system's encoding.
 constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
 
@@ -520,13 +519,15 @@ FileError FolderRenames::canRename(const std::string& name, const std::string& n
         return FileError::Missing;
     }
     WineFolder* const wine = held_->wine ? &*held_->wine : nullptr;
-    // Wine shows a folder without write permission for anyone as read-only; on Windows the
-    // attribute of a folder means nothing for its entries.
-    const DWORD attributes = wine ? attributesOf(path_) : INVALID_FILE_ATTRIBUTES;
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        return FileError::Denied;
-    }
     return prepareRename(joinPath(path_, name), joinPath(path_, newName), wine).error;
+}
+
+bool FolderRenames::isWritable() const {
+    if (!isOpen() || !held_->wine) {
+        return isOpen();
+    }
+    const DWORD attributes = attributesOf(path_);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
 bool FolderRenames::remove(const std::string& name) {

@@ -13,6 +13,9 @@
 // services (files_win.cpp) and the Wine layer (files_wine.cpp) share.
 namespace corvan {
 
+// Sharing with every other open: reading, writing and removing or renaming.
+inline constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 struct HandleCloser {
     void operator()(HANDLE handle) const { CloseHandle(handle); }
 };

@@ -14,8 +14,6 @@ namespace corvan {
 
 namespace {
 
-constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 std::wstring withTrailingSeparator(std::wstring path, wchar_t separator) {
     if (path.empty() || path.back() != separator) {
         path += separator;

@@ -43,9 +43,14 @@ class FolderRenames {
     FileError rename(const std::string& name, const std::string& newName);
     // Whether that rename would be made now, by the rename's own checks without the rename: None
     // when nothing that can be seen stands in its way. Also refused: a new name held by another
-    // entry in any letter case, a twin of the old name included; on Linux a folder this user
-    // cannot write.
+    // entry in any letter case, a twin of the old name included. Whether the folder itself can
+    // be written is isWritable's question, asked once for all its entries.
     FileError canRename(const std::string& name, const std::string& newName) const;
+    // Whether this user can add and remove entries of the held folder, as renames and the
+    // record's removal do: on Linux by the effective rights; under Wine a folder that Wine shows
+    // read-only, having no write permission for anyone, cannot. On Windows itself true, where a
+    // folder's read-only attribute means nothing for its entries.
+    bool isWritable() const;
     // Removes the entry `name` of the held folder.
     bool remove(const std::string& name);
 

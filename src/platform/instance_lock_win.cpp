@@ -12,8 +12,6 @@ namespace corvan {
 
 namespace {
 
-constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 // Whether an existing lock file is one to lock: a regular file with no other name, not a link.
 bool isLockableFile(HANDLE file, const std::string& path) {
     BY_HANDLE_FILE_INFORMATION information{};
