@@ -1655,6 +1655,49 @@ TEST_F(SuffixInUse, IsNotAskedWhenTheCarriersAreTheChangesOwnArchives) {
     EXPECT_EQ(prompts.shown.at(0).kind, Question);
 }
 
+// pak and zip are the game's archive suffixes: files that carry them are archives, never a reason
+// to ask. Whatever else carries the typed one, the click writes the field first and then asks the
+// rename question.
+class ArchiveSuffixInUse : public ChangeTest,
+                           public testing::WithParamInterface<std::pair<const char*, const char*>> {
+};
+
+TEST_P(ArchiveSuffixInUse, IsNeverAskedAboutAndTheRenameQuestionComesFirst) {
+    const auto [typed, unrelated] = GetParam();
+    folder.writeFile(unrelated, "unrelated");
+
+    const ChangeResult result = changeTo(typed, {No});
+
+    EXPECT_THAT(prompts.shown,
+                ElementsAre(ShownPrompt{Question, "修改成功！文件后缀已修改为："s + typed +
+                                                      "\r\n是否把pak文件修改为" + typed + "格式？"}));
+    EXPECT_EQ(fieldBytes(), typed + "\0"s);
+    EXPECT_EQ(folder.readFile(unrelated), "unrelated");
+    EXPECT_EQ(result.status, ChangeStatus::Written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Suffixes, ArchiveSuffixInUse,
+                         testing::Values(std::pair{"zip", "old.zip"}, std::pair{"ZIP", "old.zip"},
+                                         std::pair{"zIp", "mods.ZIP"}));
+
+// After a game update the field says pak again while the archives still carry zip. Changing to
+// zip, with Enter on every prompt, writes the field and leaves every archive as it is.
+TEST_F(PatcherTest, AfterAGameUpdateTheChangeToTheArchivesSuffixWritesTheFieldAndKeepsThem) {
+    writeTarget("pak\0"s);
+    folder.writeFile("a.zip", "a");
+    folder.writeFile("中文存档.zip", "save");
+
+    const ChangeResult result = changeTo("zip", {Yes});
+
+    EXPECT_EQ(result.status, ChangeStatus::Written);
+    EXPECT_EQ(fieldBytes(), "zip\0"s);
+    EXPECT_EQ(prompts.shown.at(0).kind, Question);
+    EXPECT_THAT(folder.entries(), ElementsAre("Corvan.exe", "CorvanSuffix.exe", "a.zip", "中文存档.zip"));
+    EXPECT_EQ(folder.readFile("a.zip"), "a");
+    EXPECT_EQ(folder.readFile("中文存档.zip"), "save");
+    EXPECT_EQ(result.suffixText, "zip");
+}
+
 TEST_F(RecordTest, IsWrittenBeforeTheFieldAndRemovedWhenTheRenamesAreDone) {
     std::string recordAtTheQuestion;
     prompts.onPrompt = [&](const std::string&) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "patcher/archive_names.hpp"
+
 // What the front ends show the player besides the prompts (those are in patcher/messages.hpp):
 // the window's texts, its commands, the caption during long work, the Linux program's folder
 // chooser and its help.
@@ -13,7 +15,8 @@ namespace corvan {
 inline constexpr std::string_view WindowTitle = "Corvanpak文件更改器";
 inline constexpr std::string_view ChangeButtonText = "确定修改";
 inline constexpr std::string_view SuffixLabelText = "改后后缀：";
-inline constexpr std::array<std::string_view, 2> SuffixItems = {"pak", "zip"};
+// The suffix box offers the game's two archive suffixes.
+inline constexpr std::array<std::string_view, 2> SuffixItems = ArchiveSuffixes;
 // The window's two further commands: the system menu's on Windows, the context menu's on Linux.
 inline constexpr std::string_view RestoreCommandText = "从备份恢复Corvan.exe…";
 inline constexpr std::string_view AboutCommandText = "关于…";

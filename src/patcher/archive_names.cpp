@@ -24,6 +24,12 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool isArchiveSuffix(std::string_view suffix) {
+    return std::ranges::any_of(ArchiveSuffixes, [&](std::string_view archiveSuffix) {
+        return equalsIgnoringAsciiCase(suffix, archiveSuffix);
+    });
+}
+
 bool carriesSuffix(std::string_view name, std::string_view suffix) {
     if (name.size() <= suffix.size()) {
         return false;

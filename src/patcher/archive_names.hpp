@@ -1,12 +1,19 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
 // The rules that tie an archive's file name to a suffix.
 namespace corvan {
 
+// The two suffixes the game's archives carry, the ones the suffix box offers.
+inline constexpr std::array<std::string_view, 2> ArchiveSuffixes = {"pak", "zip"};
+
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// True for "pak" and "zip", ASCII case ignored.
+bool isArchiveSuffix(std::string_view suffix);
 
 // True when the name ends in "." and the suffix, ASCII case ignored, with something before the
 // dot or not. The suffix is taken literally, never as a pattern.

@@ -109,12 +109,14 @@ SuffixChange SuffixPatcher::changeFrom(Suffix fieldSuffix, const Suffix& newSuff
 
 // A suffix that other files of the folder carry already, the game's own among them (ini, txt),
 // would have them renamed by any later change away from it: the player decides before anything
-// is written, with No the default. A change of letter case only, or one that finishes the
-// record's change, finds its own archives there and asks nothing.
+// is written, with No the default. Files that carry pak or zip are the game's archives, left so
+// by a game update or an earlier change, and the change is the player's way to match them: it is
+// never asked about. A change of letter case only, or one that finishes the record's change,
+// finds its own archives there and asks nothing either.
 bool SuffixPatcher::acceptsSuffixInUse(const SuffixChange& change, const ChangeRecord& record) {
     const bool finishesRecord =
         record.change && record.change->from == change.from && record.change->to == change.to;
-    if (change.from == change.to || finishesRecord ||
+    if (change.from == change.to || finishesRecord || isArchiveSuffix(change.to.text()) ||
         equalsIgnoringAsciiCase(change.from.text(), change.to.text())) {
         return true;
     }
