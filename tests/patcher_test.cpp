@@ -179,14 +179,15 @@ TEST_F(ChangeTest, YesWritesTheFieldAsksOnceAndRenamesEveryArchive) {
     EXPECT_EQ(prompts.progress.back(), std::make_pair(std::size_t{3}, std::size_t{3}));
 }
 
-// The front end gets a turn while a large folder is listed, for the files that carry the new
-// suffix already and then for the archives, before they are counted, and then at every rename.
+// The front end gets a turn while a large folder is listed, for the files that carry a new suffix
+// other than pak or zip already and then for the archives, before they are counted, and then at
+// every rename.
 TEST_F(ChangeTest, ReportsProgressWhileListingALargeFolderAndWhileRenaming) {
     for (int i = 0; i < 2100; ++i) {
         folder.writeFile("other" + std::to_string(i) + ".txt", "x");
     }
 
-    changeTo("zip", {Yes});
+    changeTo("7z", {Yes});
 
     using Step = std::pair<std::size_t, std::size_t>;
     EXPECT_THAT(prompts.progress, ElementsAre(Step{0, 0}, Step{0, 0}, Step{0, 0}, Step{0, 0},
@@ -216,15 +217,14 @@ TEST_F(ChangeTest, ShorterSuffixRenamesToIt) {
 TEST_F(ChangeTest, AnArchiveWhoseNewNameIsTakenKeepsItsNameAndDataAndIsReported) {
     folder.writeFile("a.zip", "other");
 
-    // Yes to the question about the zip file that is there already, then to the renames.
-    const ChangeResult result = changeTo("zip", {Yes, Yes});
+    const ChangeResult result = changeTo("zip", {Yes});
 
     EXPECT_EQ(folder.readFile("a.pak"), "a.pak");
     EXPECT_EQ(folder.readFile("a.zip"), "other");
     EXPECT_THAT(result.kept, ElementsAre(KeptArchive{"a.pak", RenameProblem::NameTaken}));
     EXPECT_THAT(result.renamed, ElementsAre("B.PAK", "中文存档.pak"));
-    ASSERT_EQ(prompts.shown.size(), 3u);
-    EXPECT_EQ(prompts.shown[2],
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown[1],
               (ShownPrompt{Warning,
                            "有1个资源包（共3个）没有改成zip：\r\na.pak：已有同名文件（a.zip）\r\n"
                            "这些文件保留原名，没有文件丢失。"}));
