@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,6 @@ using test::ShownPrompt;
 using test::TempFolder;
 using test::Yes;
 using testing::ElementsAre;
-using testing::IsEmpty;
 
 // A window that records what the session asks of it and answers its boxes from a script.
 class RecordingWindow final : public SessionWindow {
@@ -40,22 +40,19 @@ class RecordingWindow final : public SessionWindow {
 
 class SessionTest : public testing::Test {
   protected:
+    // Starts a session on the game in the folder as it is now, as the program does once it has
+    // found the game.
+    void start() {
+        std::optional<FoundTarget> game = findTarget({folder.path(), "CorvanSuffix.exe"});
+        ASSERT_TRUE(game);
+        session.emplace(std::move(game).value(), window);
+        session->start();
+    }
+
     TempFolder folder;
     RecordingWindow window;
-    Session session{GameFolder{folder.path(), "CorvanSuffix.exe"}, window};
+    std::optional<Session> session;
 };
-
-TEST_F(SessionTest, MissingGameShowsOneNoticeAndEndsTheProgram) {
-    folder.writeFile("a.pak", "a");
-
-    EXPECT_FALSE(session.start());
-
-    EXPECT_THAT(
-        window.boxes.shown,
-        ElementsAre(ShownPrompt{PromptKind::Warning, "请将此补丁与Corvan.exe文件放至同一目录！"}));
-    EXPECT_THAT(window.suffixes, IsEmpty());
-    EXPECT_THAT(folder.entries(), ElementsAre("a.pak"));
-}
 
 // Find, offer the backup, show the suffix, offer to finish the change that was cut off.
 TEST_F(SessionTest, StartsWithTheBackupOfferThenTheSuffixThenTheUnfinishedChange) {
@@ -64,7 +61,7 @@ TEST_F(SessionTest, StartsWithTheBackupOfferThenTheSuffixThenTheUnfinishedChange
     folder.writeFile("Corvan.exe.改名中", "Corvan suffix change\nfrom pak\nto zip\n");
     window.boxes.script({No, Yes});
 
-    ASSERT_TRUE(session.start());
+    start();
 
     EXPECT_EQ(window.boxes.shown.at(0),
               (ShownPrompt{PromptKind::Question, "本文件将修改Corvan.exe文件，是否备份？"}));
@@ -73,22 +70,22 @@ TEST_F(SessionTest, StartsWithTheBackupOfferThenTheSuffixThenTheUnfinishedChange
               "是否现在把它们修改为zip格式？");
     EXPECT_THAT(window.suffixes, ElementsAre("zip"));
     EXPECT_EQ(folder.readFile("a.zip"), "a");
-    EXPECT_FALSE(session.working());
+    EXPECT_FALSE(session->working());
 }
 
 TEST_F(SessionTest, ACloseAskedDuringAChangeHappensAfterIt) {
     folder.writeFile("Corvan.exe", test::executableBytes("pak\0"s));
     folder.writeFile("Corvan.exe.备份", test::executableBytes("pak\0"s));
-    ASSERT_TRUE(session.start());
+    start();
     bool closedAtTheQuestion = true;
     window.boxes.onPrompt = [&](const std::string&) {
-        EXPECT_TRUE(session.working());
-        EXPECT_FALSE(session.mayClose());
+        EXPECT_TRUE(session->working());
+        EXPECT_FALSE(session->mayClose());
         closedAtTheQuestion = window.closed;
     };
     window.boxes.script({No});
 
-    session.change("zip");
+    session->change("zip");
 
     EXPECT_FALSE(closedAtTheQuestion);
     EXPECT_TRUE(window.closed);
@@ -102,13 +99,13 @@ class SessionCommandTest : public SessionTest, public testing::WithParamInterfac
     void run(Command command) {
         switch (command) {
             case Command::Change:
-                session.change("zip");
+                session->change("zip");
                 return;
             case Command::Restore:
-                session.restore();
+                session->restore();
                 return;
             case Command::About:
-                session.showAbout();
+                session->showAbout();
                 return;
         }
     }
@@ -118,16 +115,16 @@ TEST_P(SessionCommandTest, DoesNothingWhileWorkRuns) {
     folder.writeFile("Corvan.exe", test::executableBytes("pak\0"s));
     folder.writeFile("Corvan.exe.备份", test::executableBytes("zip\0"s));
     folder.writeFile("a.pak", "a");
-    ASSERT_TRUE(session.start());
+    start();
     bool availableAtTheQuestion = true;
     window.boxes.onPrompt = [&](const std::string&) {
-        availableAtTheQuestion = session.available(GetParam());
+        availableAtTheQuestion = session->available(GetParam());
         window.boxes.onPrompt = nullptr;
         run(GetParam());
     };
     window.boxes.script({No});
 
-    session.change("zip");
+    session->change("zip");
 
     EXPECT_FALSE(availableAtTheQuestion);
     EXPECT_EQ(window.boxes.shown.size(), 1U);
@@ -141,20 +138,23 @@ INSTANTIATE_TEST_SUITE_P(Commands, SessionCommandTest,
 TEST_F(SessionTest, RestoreWithoutABackupIsNotAvailableAndDoesNothing) {
     folder.writeFile("Corvan.exe", test::executableBytes("pak\0"s));
     window.boxes.script({No});
-    ASSERT_TRUE(session.start());
+    start();
     const std::size_t shownAtStart = window.boxes.shown.size();
 
-    EXPECT_FALSE(session.available(Command::Restore));
-    session.restore();
+    EXPECT_FALSE(session->available(Command::Restore));
+    session->restore();
 
     EXPECT_EQ(window.boxes.shown.size(), shownAtStart);
     EXPECT_THAT(folder.entries(), ElementsAre("Corvan.exe"));
-    EXPECT_TRUE(session.available(Command::Change));
-    EXPECT_TRUE(session.available(Command::About));
+    EXPECT_TRUE(session->available(Command::Change));
+    EXPECT_TRUE(session->available(Command::About));
 }
 
 TEST_F(SessionTest, ACloseWithoutWorkHappensAtOnce) {
-    EXPECT_TRUE(session.mayClose());
+    folder.writeFile("Corvan.exe", test::executableBytes("pak\0"s));
+    folder.writeFile("Corvan.exe.备份", test::executableBytes("pak\0"s));
+    start();
+    EXPECT_TRUE(session->mayClose());
     EXPECT_FALSE(window.closed);
 }
 

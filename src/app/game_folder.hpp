@@ -3,7 +3,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "patcher/patcher.hpp"
 #include "platform/files.hpp"
@@ -11,18 +10,14 @@
 // Where each program looks for the game. The Windows program's game folder is the one its own
 // file lies in. The Linux program, installed in /usr/bin, seldom lies in the game's folder, so it
 // also takes a folder on its command line, looks at the current folder and in the end lets the
-// player pick one.
+// player pick one. Either program looks for the game before it takes anything of the folder, so
+// a start where there is no game leaves that folder as it was.
 namespace corvan {
 
-// The game folder a program starts on, and the game's executable in it when choosing the folder
-// has found it already; otherwise the start-up check looks for it.
-using GameLocation = std::variant<GameFolder, FoundTarget>;
-
-const GameFolder& folderOf(const GameLocation& game);
-
-// The Windows program's game folder, with the program's own file named in it. No value when the
-// program's own path cannot be had: there is no game then (game_folder_win.cpp).
-std::optional<GameFolder> ownGameFolder();
+// The Windows program's game: Corvan.exe in the folder of the program's own file, which is named
+// in it. No value when that folder holds no Corvan.exe, or the program's own path cannot be had
+// (game_folder_win.cpp).
+std::optional<FoundTarget> ownGame();
 
 // The Linux program's look for the game, from here on (game_folder_posix.cpp).
 
@@ -43,9 +38,9 @@ GameFolderPlaces placesOfThisProcess(const std::optional<std::string>& argument)
 std::optional<std::string> decideGameFolder(
     const GameFolderPlaces& places, const std::function<bool(const std::string&)>& holdsGame);
 
-// The Linux program's game among the places, as decideGameFolder decides, with the executable
-// that the decision found. No value: the player is to pick a folder.
-std::optional<GameLocation> gameAtPlaces(const GameFolderPlaces& places);
+// The Linux program's game folder among the places, as decideGameFolder decides. No value: the
+// player is to pick a folder.
+std::optional<GameFolder> gameFolderAtPlaces(const GameFolderPlaces& places);
 
 // The folder an argument names: the argument itself, or the folder of the file it names, so
 // that "Open with" on Corvan.exe opens its game folder.

@@ -22,11 +22,6 @@ bool isSameFolder(const std::string& one, const std::string& other) {
 
 }  // namespace
 
-const GameFolder& folderOf(const GameLocation& game) {
-    const auto* target = std::get_if<FoundTarget>(&game);
-    return target != nullptr ? target->folder : std::get<GameFolder>(game);
-}
-
 GameFolderPlaces placesOfThisProcess(const std::optional<std::string>& argument) {
     // Without its own path the program has no folder of its own to look in; the others remain.
     return {argument ? std::optional{folderNamedBy(*argument)} : std::nullopt,
@@ -46,21 +41,15 @@ std::optional<std::string> decideGameFolder(
     return std::nullopt;
 }
 
-std::optional<GameLocation> gameAtPlaces(const GameFolderPlaces& places) {
-    // The executable last found is the one in the folder the decision stops at.
-    std::optional<FoundTarget> found;
+std::optional<GameFolder> gameFolderAtPlaces(const GameFolderPlaces& places) {
     const auto holdsGame = [&](const std::string& folder) {
-        found = findGameIn(folder, places.ownDirectory);
-        return found.has_value();
+        return findGameIn(folder, places.ownDirectory).has_value();
     };
     std::optional<std::string> folder = decideGameFolder(places, holdsGame);
     if (!folder) {
         return std::nullopt;
     }
-    if (found && found->folder.path == *folder) {
-        return GameLocation{std::move(*found)};
-    }
-    return GameLocation{gameFolderAt(std::move(*folder), places.ownDirectory)};
+    return gameFolderAt(std::move(*folder), places.ownDirectory);
 }
 
 std::string folderNamedBy(const std::string& argument) {

@@ -6,8 +6,9 @@
 
 #include "platform/instance_lock.hpp"
 
-// One tool per game folder, the same for every front end: the lock is taken before the start-up
-// check, and a second start on a folder that another tool holds hands over to that tool.
+// One tool per game folder, the same for every front end: the lock is taken once the game has been
+// found and before the start-up's first question, and a second start on a folder that another
+// tool holds hands over to that tool.
 namespace corvan {
 
 // This program's lock on the folder, to be kept for the program's life; it holds nothing when the

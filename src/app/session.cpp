@@ -1,40 +1,21 @@
 #include "app/session.hpp"
 
 #include <utility>
-#include <variant>
 
 #include "app/version.hpp"
 #include "patcher/messages.hpp"
 
 namespace corvan {
 
-namespace {
+Session::Session(FoundTarget game, SessionWindow& window)
+    : window_(window), patcher_(std::move(game), *this) {}
 
-std::optional<FoundTarget> targetOf(GameLocation game) {
-    if (auto* found = std::get_if<FoundTarget>(&game)) {
-        return std::move(*found);
-    }
-    return findTarget(std::get<GameFolder>(std::move(game)));
-}
-
-}  // namespace
-
-Session::Session(GameLocation game, SessionWindow& window)
-    : game_(std::move(game)), window_(window) {}
-
-bool Session::start() {
-    std::optional<FoundTarget> target = targetOf(std::move(game_));
-    if (!target) {
-        showPrompt(PromptKind::Warning, std::string{MissingTargetText});
-        return false;
-    }
-    patcher_.emplace(std::move(*target), *this);
-    patcher_->offerBackup();
-    window_.showSuffix(patcher_->suffixBoxText());
+void Session::start() {
+    patcher_.offerBackup();
+    window_.showSuffix(patcher_.suffixBoxText());
     working_ = true;
-    patcher_->offerToFinishChange();
+    patcher_.offerToFinishChange();
     finishWork();
-    return true;
 }
 
 void Session::change(const std::string& typedSuffix) {
@@ -42,7 +23,7 @@ void Session::change(const std::string& typedSuffix) {
         return;
     }
     working_ = true;
-    window_.showSuffix(patcher_->applySuffixChange(typedSuffix).suffixText);
+    window_.showSuffix(patcher_.applySuffixChange(typedSuffix).suffixText);
     finishWork();
 }
 
@@ -51,7 +32,7 @@ void Session::restore() {
         return;
     }
     working_ = true;
-    window_.showSuffix(patcher_->restoreFromBackup().suffixText);
+    window_.showSuffix(patcher_.restoreFromBackup().suffixText);
     finishWork();
 }
 
@@ -67,7 +48,7 @@ bool Session::available(Command command) const {
     }
     switch (command) {
         case Command::Change:
-            return patcher_.has_value();
+            return true;
         case Command::Restore:
             return backupExists();
         case Command::About:
@@ -77,7 +58,7 @@ bool Session::available(Command command) const {
 }
 
 bool Session::backupExists() const {
-    return patcher_ && patcher_->backupExists();
+    return patcher_.backupExists();
 }
 
 bool Session::mayClose() {

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "app/game_folder.hpp"
 #include "app/work_pace.hpp"
 #include "patcher/patcher.hpp"
 
@@ -38,22 +37,20 @@ class SessionWindow {
 
 class Session final : public Prompts {
   public:
-    Session(GameLocation game, SessionWindow& window);
+    // A session on the game that the program has found, and holds the folder of.
+    Session(FoundTarget game, SessionWindow& window);
 
-    // The start-up, before the window is shown: finds the game's executable unless choosing the
-    // folder has found it, offers a backup, shows the suffix and offers to finish a change that
-    // was cut off. False when the game's executable is missing (the player has been told): the
-    // program ends unseen.
-    bool start();
+    // The start-up, before the window is shown: offers a backup, shows the suffix and offers to
+    // finish a change that was cut off.
+    void start();
     // The change button: writes the typed suffix and renames the archives, to the end.
     void change(const std::string& typedSuffix);
     // The restore command; it runs like a change, to its end.
     void restore();
     void showAbout();
-    // Whether a command runs now: none while work runs, a change once the game's executable has
-    // been found, restore only while a backup exists. The window greys out what is not available;
-    // the commands above do nothing then, for a command reaches the window however it looks (a
-    // posted message, a key).
+    // Whether a command runs now: none while work runs, restore only while a backup exists. The
+    // window greys out what is not available; the commands above do nothing then, for a command
+    // reaches the window however it looks (a posted message, a key).
     bool available(Command command) const;
 
     // True while a change, a restore or the offer to finish a change that was cut off runs.
@@ -75,10 +72,8 @@ class Session final : public Prompts {
     void finishWork();
     void leaveBusyState();
 
-    GameLocation game_;
     SessionWindow& window_;
-    // Made once the game's executable has been found.
-    std::optional<SuffixPatcher> patcher_;
+    SuffixPatcher patcher_;
     WorkPace pace_;
     bool working_ = false;
     bool closeAsked_ = false;

@@ -47,16 +47,20 @@ class AppTest : public DesktopTest {
 
 using AppStartUp = AppTest;
 
+// A start where there is no game leaves the folder exactly as it was: no lock file, no record.
 TEST_F(AppStartUp, MissingTargetShowsOneNoticeAndEndsWithoutTheWindow) {
     RunningTool tool{makeGameFolder(folder_, {.target = false, .backup = true})};
+    const std::vector<std::string> before = folder_.entries();
     HWND box = waitForMessageBox(tool);
     ASSERT_NE(box, nullptr);
     expectPrompt(box, "请将此补丁与Corvan.exe文件放至同一目录！", IconKind::Exclamation, false);
     HWND mainWindow = mainWindowOf(tool.pid());
     EXPECT_TRUE(mainWindow == nullptr || !IsWindowVisible(mainWindow));
+    EXPECT_EQ(folder_.entries(), before);
 
     answer(box, IDOK);
     EXPECT_EQ(waitForQuietExit(tool), 0u);
+    EXPECT_EQ(folder_.entries(), before);
 }
 
 TEST_F(AppStartUp, AcceptedBackupIsAByteCopyOfTheTargetAndIsConfirmed) {
@@ -276,18 +280,8 @@ TEST_P(AppChange, WritesTheFieldAsksOnceAndRenamesOnYes) {
 
     setSuffixBoxText(mainWindow, "zip");
     clickChangeButton(mainWindow);
-    // old.zip carries the new suffix already: first the question with No the default, before
-    // anything is written.
-    HWND inUse = waitForMessageBox(tool);
-    ASSERT_NE(inUse, nullptr);
-    expectRiskyQuestion(
-        inUse,
-        "游戏文件夹里已经有1个后缀是zip的文件，它们不是这次要改名的资源包。\r\n改成zip以"
-        "后，再改成别的后缀时，这些文件也会被一起改名，游戏可能因此出错。\r\n仍然要改成"
-        "zip吗？");
-    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredPak)),
-              std::nullopt);
-    answer(inUse, IDYES);
+    // old.zip carries the new suffix already, as an archive of the game's may: zip is never asked
+    // about, the field is written and the rename question comes first.
     HWND question = waitForMessageBox(tool);
     ASSERT_NE(question, nullptr);
     expectPrompt(question, "修改成功！文件后缀已修改为：zip\r\n是否把pak文件修改为zip格式？",
@@ -323,6 +317,33 @@ INSTANTIATE_TEST_SUITE_P(Answers, AppChange,
                          testing::Values(ChangeCase{"Yes", IDYES, true},
                                          ChangeCase{"No", IDNO, false}),
                          [](const auto& info) { return std::string{info.param.name}; });
+
+// A suffix that other files of the game carry, and that is no archive suffix, is asked about
+// before anything is written: the exclamation icon, No the default, and No writes nothing.
+TEST_F(AppTest, ASuffixTheGamesOwnFilesCarryIsAskedAboutAndNoWritesNothing) {
+    RunningTool tool{makeGameFolder(
+        folder_, {.backup = true, .files = {{"data.pak", "data"}, {"config.ini", "config"}}})};
+    HWND mainWindow = waitForMainWindow(tool);
+    ASSERT_NE(mainWindow, nullptr);
+    const std::vector<std::string> before = folder_.entries();
+
+    setSuffixBoxText(mainWindow, "ini");
+    clickChangeButton(mainWindow);
+    HWND inUse = waitForMessageBox(tool);
+    ASSERT_NE(inUse, nullptr);
+    expectRiskyQuestion(
+        inUse,
+        "游戏文件夹里已经有1个后缀是ini的文件，它们不是这次要改名的资源包。\r\n改成ini以"
+        "后，再改成别的后缀时，这些文件也会被一起改名，游戏可能因此出错。\r\n仍然要改成"
+        "ini吗？");
+    answer(inUse, IDNO);
+
+    ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
+    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredPak)),
+              std::nullopt);
+    EXPECT_EQ(folder_.entries(), before);
+    EXPECT_EQ(folder_.readFile("config.ini"), "config");
+}
 
 struct RefusedCase {
     const char* name;

@@ -203,7 +203,9 @@ std::string makeGameFolder(const test::TempFolder& folder, const GameFolderConte
     for (const auto& [name, content] : contents.files) {
         folder.writeFile(name, content);
     }
-    folder.writeFile(LockName, "");
+    if (contents.target) {
+        folder.writeFile(LockName, "");
+    }
     return copyProgramInto(folder, toolBuildPath());
 }
 

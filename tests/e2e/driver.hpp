@@ -65,7 +65,8 @@ struct GameFolderContents {
 };
 
 // Fills `folder` as a game folder that the tool has been started in before (its lock file is
-// there) and copies the tool into it; returns the tool's path.
+// there with Corvan.exe; a start without Corvan.exe makes none) and copies the tool into it;
+// returns the tool's path.
 std::string makeGameFolder(const test::TempFolder& folder, const GameFolderContents& contents);
 
 // The index of the first byte where the two differ, none when they are equal.

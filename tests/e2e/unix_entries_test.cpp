@@ -36,8 +36,6 @@ struct UnixEntryCase {
     std::vector<std::string> kept;
     // Regular archives that are renamed to ".zip" meanwhile: the stem and its bytes.
     std::vector<std::pair<std::string, std::string>> renamed;
-    // An entry carries ".zip" already, so the change asks about that first.
-    bool zipInUse = false;
 };
 
 class AppUnixEntries : public UnixEntriesTest, public testing::WithParamInterface<UnixEntryCase> {};
@@ -57,12 +55,6 @@ TEST_P(AppUnixEntries, AreKeptToldAndNeverMovedOrReplaced) {
 
     setSuffixBoxText(mainWindow, "zip");
     clickChangeButton(mainWindow);
-    if (entries.zipInUse) {
-        HWND inUse = waitForMessageBox(tool);
-        ASSERT_NE(inUse, nullptr);
-        EXPECT_THAT(readMessageBox(inUse).text, HasSubstr("个后缀是zip的文件"));
-        answer(inUse, IDYES);
-    }
     HWND question = waitForMessageBox(tool);
     ASSERT_NE(question, nullptr);
     answer(question, IDYES);
@@ -116,8 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "stat -c '%N %i %s' sound.pak sound.zip; cat sound.pak",
                       1,
                       {"sound.pak"},
-                      {},
-                      true},
+                      {}},
         UnixEntryCase{"NewNameIsAHardLinkToTheArchive",
                       [](const test::TempFolder& game, const test::TempFolder&) {
                           game.writeFile("sound.pak", "sound");
@@ -126,8 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "stat -c '%N %i %s %h' sound.pak sound.zip; cat sound.pak",
                       1,
                       {"sound.pak"},
-                      {},
-                      true},
+                      {}},
         UnixEntryCase{"NamesWindowsCannotSpell",
                       [](const test::TempFolder& game, const test::TempFolder&) {
                           game.runUnixShell("touch '*.pak' 'a?.pak' 'b\\c.pak' con.pak");

@@ -9,7 +9,11 @@
 #   4. a second start on a folder whose lock is held by a process that is no tool says so in one
 #      warning and ends with status 0 when it is closed, without Qt's warnings on its output;
 #   5. while another process holds Corvan.exe open, as a game under Wine does, a change to "zip"
-#      is refused with a prompt, and the field keeps "pak" and the archive its name.
+#      is refused with a prompt, and the field keeps "pak" and the archive its name;
+#   6. a start on a folder without Corvan.exe warns once, ends with status 0 and leaves the folder
+#      exactly as it was;
+#   7. a second start while the first start's backup question is up hands over: still one
+#      question, and no second tool.
 # Usage: check_one_tool_per_folder.sh CORVAN_SUFFIX
 set -euo pipefail
 program=$1
@@ -144,4 +148,43 @@ xdotool key --clearmodifiers Return
 [[ -e $work/one/data.pak ]] || fail "the archive was renamed while Corvan.exe was held"
 cmp -s <(head -c $((suffix_offset + 4)) "$work/one/Corvan.exe" | tail -c 4) <(printf 'pak\0') ||
     fail "Corvan.exe was written while held"
-echo "one tool per folder, a held Corvan.exe: ok"
+
+# Waits for a start to end by itself; fails unless it ends with status 0.
+ends_with_status_0() {
+    local pid=$1 status=0
+    timeout 20 tail --pid="$pid" -f /dev/null || fail "$2 did not end"
+    wait "$pid" || status=$?
+    [[ $status == 0 ]] || fail "$2 ended with status $status"
+}
+
+# No game: the warning, and nothing made in the folder, neither while it is up nor after.
+mkdir "$work/no game"
+echo data >"$work/no game/data.pak"
+"$program" "$work/no game" >"$work/no-game.out" 2>&1 &
+no_game=$!
+pids+=($no_game)
+warning=$(wait_for_window --all --pid $no_game --name Tarrowby) ||
+    fail "a start without the game said nothing"
+[[ $(ls -A "$work/no game") == data.pak ]] ||
+    fail "made in a folder without the game: $(ls -A "$work/no game")"
+xdotool windowfocus --sync "$warning"
+xdotool key --clearmodifiers Return
+ends_with_status_0 $no_game "the start without the game"
+[[ $(ls -A "$work/no game") == data.pak ]] ||
+    fail "left in a folder without the game: $(ls -A "$work/no game")"
+
+# The first question of a start already holds the folder.
+make_game_folder "$work/four"
+rm "$work/four/Corvan.exe.备份"
+"$program" "$work/four" >/dev/null 2>&1 &
+asking=$!
+pids+=($asking)
+wait_for_window --all --pid $asking --name Tarrowby >/dev/null ||
+    fail "no backup question at the start"
+timeout 20 "$program" "$work/four" >"$work/during-question.out" 2>&1 &
+second=$!
+ends_with_status_0 $second "the second start during the backup question"
+[[ $(visible_windows --name Tarrowby | wc -l) == 1 ]] ||
+    fail "the second start during the backup question showed a prompt of its own"
+
+echo "one tool per folder, a held Corvan.exe, a folder without the game: ok"

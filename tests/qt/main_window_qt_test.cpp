@@ -17,7 +17,9 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <optional>
 
+#include "app/qt/game_folder_qt.hpp"
 #include "app/qt/instance_channel_qt.hpp"
 #include "app/qt/main_window_qt.hpp"
 #include "app/qt/message_box_qt.hpp"
@@ -54,7 +56,7 @@ Widget& childOfTheWindow() {
 
 class QtSuffixBox : public testing::TestWithParam<std::string> {
   protected:
-    MainWindow window{GameFolder{}};
+    MainWindow window{FoundTarget{}};
 };
 
 TEST_P(QtSuffixBox, GivesBackWhatWasSetWhateverItHolds) {
@@ -65,7 +67,7 @@ TEST_P(QtSuffixBox, GivesBackWhatWasSetWhateverItHolds) {
 INSTANTIATE_TEST_SUITE_P(Texts, QtSuffixBox, testing::Values("", "pak", "abc", "\uFFFD\uFFFD"));
 
 TEST(QtSuffixBoxTyping, StopsAtThreeCharactersAndPickingAnItemShowsIt) {
-    MainWindow window{GameFolder{}};
+    MainWindow window{FoundTarget{}};
     auto& box = childOfTheWindow<QComboBox>();
     ASSERT_EQ(box.count(), 2);
     EXPECT_EQ(box.itemText(0), "pak");
@@ -144,8 +146,10 @@ class QtWindowOnGame : public testing::Test {
         }
     }
     void start() {
-        window.emplace(GameFolder{folder.path(), "corvan-suffix"});
-        ASSERT_TRUE(window->startSession());
+        std::optional<FoundTarget> game = findTarget({folder.path(), "corvan-suffix"});
+        ASSERT_TRUE(game);
+        window.emplace(std::move(*game));
+        window->startSession();
         window->show();
     }
     void clickChange(const std::string& suffix) {
@@ -333,15 +337,16 @@ TEST_F(QtWindowOnGame, OffersToFinishAnUnfinishedChangeAtStart) {
     EXPECT_TRUE(childOfTheWindow<QPushButton>().window()->isEnabled());
 }
 
-TEST(QtWindowStart, MissingGameGivesOneWarningAndNoWindow) {
-    test::TempFolder empty;
-    MainWindow window{GameFolder{empty.path(), "corvan-suffix"}};
+// A folder named on the command line that holds no Corvan.exe is no game: nothing is asked
+// there, and nothing is made in it.
+TEST(QtFindGame, AFolderWithoutCorvanExeIsNoGameAndStaysAsItWas) {
+    test::TempFolder folder;
+    folder.writeFile("a.pak", "a");
     MessageBoxAnswerer answerer{QMessageBox::Ok};
 
-    EXPECT_FALSE(window.startSession());
-    EXPECT_EQ(
-        answerer.seen,
-        (std::vector<SeenBox>{{QMessageBox::Warning, "请将此补丁与Corvan.exe文件放至同一目录！"}}));
+    EXPECT_FALSE(findGame(folder.path()));
+    EXPECT_TRUE(answerer.seen.empty());
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"a.pak"});
 }
 
 // Notes whether the last archive had been renamed when the window was hidden.

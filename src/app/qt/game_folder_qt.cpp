@@ -11,17 +11,26 @@
 
 namespace corvan {
 
-std::optional<GameLocation> findGame(const std::optional<std::string>& argument) {
-    const GameFolderPlaces places = placesOfThisProcess(argument);
-    if (std::optional<GameLocation> game = gameAtPlaces(places)) {
-        return game;
-    }
+namespace {
+
+std::optional<GameFolder> chosenGameFolder(const GameFolderPlaces& places) {
     const QString chosen =
         QFileDialog::getExistingDirectory(nullptr, qStringOf(FolderChooserTitle));
     if (chosen.isEmpty()) {
         return std::nullopt;
     }
     return gameFolderAt(QFile::encodeName(chosen).toStdString(), places.ownDirectory);
+}
+
+}  // namespace
+
+std::optional<FoundTarget> findGame(const std::optional<std::string>& argument) {
+    const GameFolderPlaces places = placesOfThisProcess(argument);
+    std::optional<GameFolder> folder = gameFolderAtPlaces(places);
+    if (!folder) {
+        folder = chosenGameFolder(places);
+    }
+    return folder ? findTarget(std::move(*folder)) : std::nullopt;
 }
 
 void showMissingGameNotice() {

@@ -9,11 +9,12 @@
 // the game, the player picks one in Qt's folder chooser.
 namespace corvan {
 
-// The game of this process; no value when the player cancels the chooser. Needs the
-// QApplication.
-std::optional<GameLocation> findGame(const std::optional<std::string>& argument);
+// The game of this process: Corvan.exe in the folder the places decide on, or in the one the
+// player picks. No value when that folder holds no Corvan.exe or the player cancels the chooser.
+// Needs the QApplication.
+std::optional<FoundTarget> findGame(const std::optional<std::string>& argument);
 
-// The notice of a missing Corvan.exe, as the start-up check shows it, for a cancelled chooser.
+// The notice of a missing Corvan.exe, for a folder without it and for a cancelled chooser.
 void showMissingGameNotice();
 
 }  // namespace corvan

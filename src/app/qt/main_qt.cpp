@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     // English.
     corvan::loadChineseQtTexts();
 
-    std::optional<corvan::GameLocation> game = corvan::findGame(line.folder);
+    // The game is found before the folder is locked: where there is none, nothing is made.
+    std::optional<corvan::FoundTarget> game = corvan::findGame(line.folder);
     if (!game) {
         corvan::showMissingGameNotice();
         return 0;
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
     // A second start hands over to the first tool, or says that the folder is open in a tool it
     // cannot reach.
     const std::optional<corvan::InstanceLock> lock =
-        corvan::holdFolderOrHandOver(corvan::folderOf(*game).path, corvan::callFirstInstance, [] {
+        corvan::holdFolderOrHandOver(game->folder.path, corvan::callFirstInstance, [] {
             corvan::showMessageBox(corvan::PromptKind::Warning,
                                    std::string{corvan::AlreadyOpenText}, nullptr);
         });
@@ -66,10 +67,8 @@ int main(int argc, char** argv) {
     }
     const corvan::InstanceChannel channel{lock->name()};
     corvan::MainWindow window{std::move(*game)};
-    // The start-up check runs before anything is shown; a missing game ends the program here.
-    if (!window.startSession()) {
-        return 0;
-    }
+    // The start-up questions come before the window shows.
+    window.startSession();
     window.show();
     return QApplication::exec();
 }

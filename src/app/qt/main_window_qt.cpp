@@ -94,7 +94,7 @@ void ChangeAwareFrame::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-MainWindow::MainWindow(GameLocation game) : session_(std::move(game), *this) {
+MainWindow::MainWindow(FoundTarget game) : session_(std::move(game), *this) {
     setUpFrame();
     createControls();
     connectKeys();
@@ -170,8 +170,8 @@ void MainWindow::addCommands() {
     }
 }
 
-bool MainWindow::startSession() {
-    return session_.start();
+void MainWindow::startSession() {
+    session_.start();
 }
 
 void MainWindow::show() {

@@ -28,11 +28,11 @@ class ChangeAwareFrame : public QWidget {
 // and busy state.
 class MainWindow final : public SessionWindow {
   public:
-    explicit MainWindow(GameLocation game);
+    explicit MainWindow(FoundTarget game);
 
-    // Runs the session's start-up (the check for the game, the backup offer, the offer to finish
-    // a cut-off change) before the window shows: false when the program is to end without it.
-    bool startSession();
+    // Runs the session's start-up (the backup offer, the offer to finish a cut-off change) before
+    // the window shows.
+    void startSession();
     // Shows the window centred on the screen, with the focus in the suffix box and its text
     // selected.
     void show();

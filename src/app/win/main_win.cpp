@@ -15,43 +15,31 @@
 #include "app/win/window_layout_win.hpp"
 #include "patcher/messages.hpp"
 
-namespace {
-
-// Ends the program when the start-up check has found no game: the window, made but never shown,
-// is taken down; the MainWindow object itself goes when wWinMain returns the exit code.
-int endProgram(corvan::MainWindow& window, int exitCode) {
-    window.destroy();
-    return exitCode;
-}
-
-}  // namespace
-
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
-    std::optional<corvan::GameFolder> folder = corvan::ownGameFolder();
-    if (!folder) {
+    // The game is found before the folder is locked: where there is none, nothing is made.
+    std::optional<corvan::FoundTarget> game = corvan::ownGame();
+    if (!game) {
         corvan::showMessageBox(corvan::PromptKind::Warning, std::string{corvan::MissingTargetText},
                                nullptr);
         return 0;
     }
     const std::optional<corvan::InstanceLock> lock =
-        corvan::holdFolderOrHandOver(folder->path, corvan::bringFolderWindowToFront, [] {
+        corvan::holdFolderOrHandOver(game->folder.path, corvan::bringFolderWindowToFront, [] {
             corvan::showMessageBox(corvan::PromptKind::Warning,
                                    std::string{corvan::AlreadyOpenText}, nullptr);
         });
     if (!lock) {
         return 0;
     }
-    corvan::MainWindow window{instance, std::move(*folder)};
+    corvan::MainWindow window{instance, std::move(*game)};
     if (!window.create()) {
         return 1;
     }
     corvan::markAsFolderWindow(window.handle(), lock->name());
-    if (!window.startSession()) {
-        return endProgram(window, 0);
-    }
+    window.startSession();
     window.show();
     return corvan::runMessageLoop(window.handle());
 }

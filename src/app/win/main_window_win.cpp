@@ -43,8 +43,8 @@ LRESULT CALLBACK keepSuffixCharacters(HWND edit, UINT message, WPARAM wParam, LP
 
 }  // namespace
 
-MainWindow::MainWindow(HINSTANCE instance, GameFolder folder)
-    : instance_(instance), session_(std::move(folder), *this) {}
+MainWindow::MainWindow(HINSTANCE instance, FoundTarget game)
+    : instance_(instance), session_(std::move(game), *this) {}
 
 MainWindow::~MainWindow() {
     destroy();
@@ -135,8 +135,8 @@ void MainWindow::setFont(HFONT font) {
     scaledFont_ = font == GetStockObject(DEFAULT_GUI_FONT) ? nullptr : font;
 }
 
-bool MainWindow::startSession() {
-    return session_.start();
+void MainWindow::startSession() {
+    session_.start();
 }
 
 void MainWindow::show() const {

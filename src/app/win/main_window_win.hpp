@@ -14,16 +14,16 @@ namespace corvan {
 // prompts and busy state.
 class MainWindow final : public SessionWindow {
   public:
-    MainWindow(HINSTANCE instance, GameFolder folder);
+    MainWindow(HINSTANCE instance, FoundTarget game);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
     // Creates the window hidden, centred on the primary screen, with its controls.
     bool create();
-    // Runs the session's start-up (the check for the game, the backup offer, the offer to finish
-    // a cut-off change) before the window shows: false when the program is to end without it.
-    bool startSession();
+    // Runs the session's start-up (the backup offer, the offer to finish a cut-off change) before
+    // the window shows.
+    void startSession();
     void show() const;
     void destroy();
     HWND handle() const { return window_; }
