@@ -10,8 +10,11 @@
 #include "temp_folder.hpp"
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "child_process.hpp"
 #endif
 
 namespace corvan {
@@ -102,8 +105,9 @@ class LockFileEntry : public testing::TestWithParam<LockFileEntryCase> {
 
 // The lock file is locked through a handle open for writing, so only a plain file of its own is
 // opened: never Corvan.exe through a link or a second name, which would keep the game from
-// starting on Windows. Whatever is there, this system's lock is held, and the entry is left as
-// it was.
+// starting on Windows, and never a FIFO, whose open could wait for ever. Whatever is there, this
+// system's lock is held, the entry is left as it was, and an entry that cannot be locked is
+// reported, for the player to be told.
 TEST_P(LockFileEntry, IsLockedOnlyWhenItIsAPlainFileOfItsOwn) {
     folder.writeFile("Corvan.exe", "game");
     GetParam().make(folder);
@@ -113,6 +117,7 @@ TEST_P(LockFileEntry, IsLockedOnlyWhenItIsAPlainFileOfItsOwn) {
 
     EXPECT_EQ(lock.state(), State::Held);
     EXPECT_EQ(lock.holdsLockFile(), GetParam().lockable);
+    EXPECT_EQ(lock.lockFileUnusable(), !GetParam().lockable);
     EXPECT_EQ(folder.readFile("Corvan.exe"), "game");
     if (GetParam().lockable) {
         EXPECT_EQ(folder.readFile(FolderLockName), "");
@@ -131,6 +136,7 @@ const LockFileEntryCase LockFileEntries[] = {
     {"LinkToTheGame",
      [](const TempFolder& f) { f.makeSymlink(FolderLockName, f.pathOf("Corvan.exe")); }, false},
     {"DanglingLink", [](const TempFolder& f) { f.makeSymlink(FolderLockName, "nowhere"); }, false},
+    {"Fifo", [](const TempFolder& f) { f.makeFifo(FolderLockName); }, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Entries, LockFileEntry, testing::ValuesIn(LockFileEntries),
@@ -152,7 +158,68 @@ TEST(InstanceLock, WithTheLockFileHeldElsewhereIsUnreachableAndHoldsNothing) {
     EXPECT_EQ(InstanceLock::take(folder.path()).state(), State::Held);
 }
 
+// The lock file is made readable and writable by every user, whatever the umask, so that in a
+// folder that several users write each user's copies can lock it.
+TEST(LockFile, IsMadeReadableAndWritableByEveryUser) {
+    TempFolder folder;
+    const InstanceLock lock = InstanceLock::take(folder.path());
+    ASSERT_TRUE(lock.holdsLockFile());
+
+    EXPECT_EQ(folder.unixModeOf(FolderLockName), 0666);
+}
+
 #ifndef _WIN32
+// In a folder that several users write, the lock file that one user's tool made is taken by
+// another user's tool. A lock file this user cannot write, or a folder where it cannot be made,
+// is reported, and this system's lock still holds.
+struct OtherUserCase {
+    const char* name;
+    void (*make)(const TempFolder& folder);
+    bool lockable;
+};
+
+class LockFileOfAnotherUser : public testing::TestWithParam<OtherUserCase> {
+  protected:
+    void SetUp() override {
+        if (geteuid() != 0) {
+            GTEST_SKIP() << "needs root to act as a second user";
+        }
+    }
+    TempFolder folder;
+};
+
+TEST_P(LockFileOfAnotherUser, IsTakenWhereThatUserMayWriteItAndReportedElsewhere) {
+    GetParam().make(folder);
+
+    const int result = test::runAsOrdinaryUser([this] {
+        const InstanceLock lock = InstanceLock::take(folder.path());
+        return (lock.state() == State::Held ? 1 : 0) | (lock.holdsLockFile() ? 2 : 0) |
+               (lock.lockFileUnusable() ? 4 : 0);
+    });
+
+    EXPECT_EQ(result, GetParam().lockable ? 1 | 2 : 1 | 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Users, LockFileOfAnotherUser,
+    testing::Values(OtherUserCase{"MadeByAnotherUsersTool",
+                                  [](const TempFolder& f) {
+                                      chmod(f.path().c_str(), 0777);
+                                      InstanceLock::take(f.path());
+                                  },
+                                  true},
+                    OtherUserCase{"NotWritableByThisUser",
+                                  [](const TempFolder& f) {
+                                      chmod(f.path().c_str(), 0777);
+                                      f.writeFile(FolderLockName, "");
+                                      chmod(f.pathOf(FolderLockName).c_str(), 0644);
+                                  },
+                                  false},
+                    OtherUserCase{"FolderNotWritableByThisUser",
+                                  [](const TempFolder& f) { chmod(f.path().c_str(), 0755); },
+                                  false}),
+    [](const auto& info) { return std::string{info.param.name}; });
+
 // The lock belongs to the process: another process's lock counts until that process ends,
 // however it ends.
 TEST(InstanceLock, HeldByAnotherProcessIsFreeOnceItIsKilled) {

@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/app_texts.hpp"
 #include "app/one_tool_per_folder.hpp"
 #include "foreign_lock.hpp"
 #include "platform/files.hpp"
@@ -17,9 +19,10 @@ using State = InstanceLock::State;
 // Who else holds the folder when the program starts.
 enum class Holder {
     Nobody,
-    ToolThatAnswers,        // another tool of this system, which comes to the front
-    ToolThatDoesNotAnswer,  // another tool of this system, which never comes to the front
-    OtherSystem,            // a tool this system cannot reach: only the lock file is held
+    ToolThatAnswers,              // another tool of this system, which comes to the front
+    ToolThatDoesNotAnswer,        // another tool of this system, which never comes to the front
+    OtherSystem,                  // a tool this system cannot reach: only the lock file is held
+    DirectoryAtTheLockFilesName,  // nobody, but the lock file cannot be taken
 };
 
 struct HoldCase {
@@ -28,7 +31,8 @@ struct HoldCase {
     const char* folder;                 // below the test's folder
     std::optional<State> expectedHold;  // none: this program is to end
     bool expectHandOver;
-    bool expectTold;  // the player is told that the folder is open elsewhere
+    // The warnings the player gets: the folder open elsewhere, the lock file unusable.
+    std::vector<std::string_view> expectedWarnings;
 };
 
 class HoldFolderOrHandOver : public testing::TestWithParam<HoldCase> {
@@ -49,8 +53,11 @@ TEST_P(HoldFolderOrHandOver, HandsOverOnlyWhatAnotherToolHolds) {
         otherSystem.emplace(folder.pathOf(FolderLockName));
         ASSERT_TRUE(otherSystem->held());
     }
+    if (c.holder == Holder::DirectoryAtTheLockFilesName) {
+        folder.makeDirectory(FolderLockName);
+    }
     std::vector<std::string> handedOver;
-    int told = 0;
+    std::vector<std::string_view> warnings;
 
     const std::optional<InstanceLock> lock = holdFolderOrHandOver(
         joinPath(folder.path(), c.folder),
@@ -58,23 +65,44 @@ TEST_P(HoldFolderOrHandOver, HandsOverOnlyWhatAnotherToolHolds) {
             handedOver.push_back(name);
             return c.holder == Holder::ToolThatAnswers;
         },
-        [&] { ++told; });
+        [&](std::string_view warning) { warnings.push_back(warning); });
 
     EXPECT_EQ(lock ? std::optional{lock->state()} : std::nullopt, c.expectedHold);
     EXPECT_EQ(handedOver,
               c.expectHandOver ? std::vector{other->name()} : std::vector<std::string>{});
-    EXPECT_EQ(told, c.expectTold ? 1 : 0);
+    EXPECT_EQ(warnings, c.expectedWarnings);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, HoldFolderOrHandOver,
-    testing::Values(
-        HoldCase{"Free", Holder::Nobody, ".", State::Held, false, false},
-        HoldCase{"HeldByAnotherTool", Holder::ToolThatAnswers, ".", std::nullopt, true, false},
-        HoldCase{"HeldByAToolThatDoesNotAnswer", Holder::ToolThatDoesNotAnswer, ".", std::nullopt,
-                 true, true},
-        HoldCase{"HeldOnAnotherSystem", Holder::OtherSystem, ".", std::nullopt, false, true},
-        HoldCase{"Missing", Holder::Nobody, "missing", State::Unavailable, false, false}),
+    testing::Values(HoldCase{"Free", Holder::Nobody, ".", State::Held, false, {}},
+                    HoldCase{
+                        "HeldByAnotherTool", Holder::ToolThatAnswers, ".", std::nullopt, true, {}},
+                    HoldCase{"HeldByAToolThatDoesNotAnswer",
+                             Holder::ToolThatDoesNotAnswer,
+                             ".",
+                             std::nullopt,
+                             true,
+                             {AlreadyOpenText}},
+                    HoldCase{"HeldOnAnotherSystem",
+                             Holder::OtherSystem,
+                             ".",
+                             std::nullopt,
+                             false,
+                             {AlreadyOpenText}},
+                    // The tool goes on with this system's lock, and the player is told once.
+                    HoldCase{"LockFileUnusable",
+                             Holder::DirectoryAtTheLockFilesName,
+                             ".",
+                             State::Held,
+                             false,
+                             {LockFileUnusableText}},
+                    HoldCase{"Missing",
+                             Holder::Nobody,
+                             "missing",
+                             State::Unavailable,
+                             false,
+                             {LockFileUnusableText}}),
     [](const testing::TestParamInfo<HoldCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -37,6 +37,14 @@ inline constexpr std::string_view AlreadyOpenText =
     "本工具已经打开了这个游戏文件夹，但无法切换到那个窗口。\r\n"
     "请找到已经打开的本工具窗口，或关闭它后再启动。";
 
+// The warning when the folder's lock file cannot be taken: the tool goes on, but copies of it on
+// another system or in another Wine prefix cannot see it.
+inline constexpr std::string_view LockFileUnusableText =
+    "无法使用游戏文件夹里的“Corvan.exe.lock”：它不是普通文件、不能写入，或者无法创建。\r\n"
+    "本工具照常运行，但看不到 Linux 版或别的 Wine 前缀里的本工具是否也打开了这个文件夹，"
+    "请不要同时打开两个。\r\n"
+    "关闭本工具后把“Corvan.exe.lock”移走，下次启动时会重新生成。";
+
 // The Linux program's --help.
 inline constexpr const char* HelpText =
     "用法：corvan-suffix [游戏文件夹]\n"

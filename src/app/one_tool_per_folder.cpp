@@ -1,23 +1,28 @@
 #include "app/one_tool_per_folder.hpp"
 
+#include "app/app_texts.hpp"
+
 namespace corvan {
 
 std::optional<InstanceLock> holdFolderOrHandOver(
     const std::string& folder, const std::function<bool(const std::string& instanceName)>& handOver,
-    const std::function<void()>& tellAlreadyOpen) {
+    const std::function<void(std::string_view warning)>& warn) {
     InstanceLock lock = InstanceLock::take(folder);
     switch (lock.state()) {
         case InstanceLock::State::HeldElsewhere:
             if (!handOver(lock.name())) {
-                tellAlreadyOpen();
+                warn(AlreadyOpenText);
             }
             return std::nullopt;
         case InstanceLock::State::HeldUnreachable:
-            tellAlreadyOpen();
+            warn(AlreadyOpenText);
             return std::nullopt;
         case InstanceLock::State::Held:
         case InstanceLock::State::Unavailable:
             break;
+    }
+    if (lock.lockFileUnusable()) {
+        warn(LockFileUnusableText);
     }
     return lock;
 }

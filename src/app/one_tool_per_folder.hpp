@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/instance_lock.hpp"
 
@@ -14,10 +15,11 @@ namespace corvan {
 // This program's lock on the folder, to be kept for the program's life; it holds nothing when the
 // folder's identity could not be had. No value when another tool holds the folder, and this
 // program is to end: `handOver`, the toolkit's way to bring a tool of this system to the front,
-// has been called with the lock's name, and `tellAlreadyOpen` when it returned false or the tool
-// is one this system cannot reach.
+// has been called with the lock's name, and `warn` with AlreadyOpenText when it returned false or
+// the tool is one this system cannot reach. A lock file that cannot be taken is told once with
+// LockFileUnusableText, and the program goes on with this system's lock.
 std::optional<InstanceLock> holdFolderOrHandOver(
     const std::string& folder, const std::function<bool(const std::string& instanceName)>& handOver,
-    const std::function<void()>& tellAlreadyOpen);
+    const std::function<void(std::string_view warning)>& warn);
 
 }  // namespace corvan

@@ -20,11 +20,13 @@
 //   Wine and Windows programs in other Wine prefixes all see it. It is a file of its own because
 //   a handle open for writing on Corvan.exe would keep the game from starting on Windows; the
 //   game never opens this one. It is made once and stays, as removing a lock file races with the
-//   copy that has just opened it.
+//   copy that has just opened it. Every user may read and write it, so that in a folder that
+//   several users write, each user's copies can lock it.
 namespace corvan {
 
-// The folder's lock file. Its suffix is no valid one, so no change takes it for an archive.
-inline constexpr std::string_view FolderLockName = "Corvan.exe.锁";
+// The folder's lock file. Its name is ASCII, so that Wine spells it alike in every Unix locale,
+// and its suffix has four letters, so no change takes it for an archive.
+inline constexpr std::string_view FolderLockName = "Corvan.exe.lock";
 
 // Held from take() until the object goes, so for the program's life when main keeps it.
 class InstanceLock {
@@ -54,7 +56,8 @@ class InstanceLock {
         : handle_(std::exchange(other.handle_, NoHandle)),
           lockFile_(std::exchange(other.lockFile_, NoHandle)),
           state_(other.state_),
-          name_(std::move(other.name_)) {}
+          name_(std::move(other.name_)),
+          lockFileUnusable_(other.lockFileUnusable_) {}
     InstanceLock& operator=(InstanceLock&& other) noexcept {
         if (this != &other) {
             release();
@@ -62,6 +65,7 @@ class InstanceLock {
             lockFile_ = std::exchange(other.lockFile_, NoHandle);
             state_ = other.state_;
             name_ = std::move(other.name_);
+            lockFileUnusable_ = other.lockFileUnusable_;
         }
         return *this;
     }
@@ -85,14 +89,26 @@ class InstanceLock {
     bool holdsLockFile() const {
         return lockFile_ != NoHandle;
     }
+    // Whether the folder's lock file could not be opened for writing or made: an entry of its
+    // name that is no regular file of one name, a file this user may not write, a folder where
+    // it cannot be made. Only this system's lock holds the folder then, and copies of the tool
+    // on other systems or in other Wine prefixes cannot see this one.
+    bool lockFileUnusable() const {
+        return lockFileUnusable_;
+    }
 
   private:
     InstanceLock(Handle handle, State state, std::string name)
         : handle_(handle), state_(state), name_(std::move(name)) {}
-    // An open lock file, or NoHandle with whether another program holds its lock.
     struct LockFileTry {
+        enum class Outcome {
+            Held,           // `handle` is the open lock file, locked
+            HeldElsewhere,  // another program holds its lock
+            Unusable,       // it could not be opened for writing or made
+            NoLocks,        // the file system locks no files: this system's lock alone holds
+        };
         Handle handle;
-        bool heldElsewhere;
+        Outcome outcome;
     };
 
     static InstanceLock takeSystemLock(const std::string& folder);
@@ -102,12 +118,13 @@ class InstanceLock {
     InstanceLock withLockFile(const std::string& folder) && {
         if (state_ != State::HeldElsewhere) {
             const LockFileTry lockFile = tryLockFile(folder);
-            if (lockFile.heldElsewhere) {
+            if (lockFile.outcome == LockFileTry::Outcome::HeldElsewhere) {
                 release();
                 state_ = State::HeldUnreachable;
                 name_.clear();
             }
             lockFile_ = lockFile.handle;
+            lockFileUnusable_ = lockFile.outcome == LockFileTry::Outcome::Unusable;
         }
         return std::move(*this);
     }
@@ -118,6 +135,7 @@ class InstanceLock {
     Handle lockFile_ = NoHandle;
     State state_;
     std::string name_;
+    bool lockFileUnusable_ = false;
 };
 
 // The name for a folder of that identity.

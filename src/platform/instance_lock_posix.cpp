@@ -26,13 +26,18 @@ struct flock lockedByte() {
     return range;
 }
 
-// The folder's lock file open for writing: made if there is none, else the regular file of that
-// name with no other name, never what a link there points to. -1 when there is no such file.
+// The folder's lock file open for writing: made if there is none, readable and writable by every
+// user whatever the umask, else the regular file of that name with no other name, never what a
+// link there points to. -1 when there is no such file.
 int openLockFile(const std::string& folder) {
     const std::string path = joinPath(folder, FolderLockName);
-    int file = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (file != -1 || errno != EEXIST) {
+    int file = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file != -1) {
+        fchmod(file, 0666);
         return file;
+    }
+    if (errno != EEXIST) {
+        return -1;
     }
     file = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat status {};
@@ -72,16 +77,17 @@ InstanceLock InstanceLock::takeSystemLock(const std::string& folder) {
 InstanceLock::LockFileTry InstanceLock::tryLockFile(const std::string& folder) {
     const int file = openLockFile(folder);
     if (file == -1) {
-        return {NoHandle, false};
+        return {NoHandle, LockFileTry::Outcome::Unusable};
     }
     struct flock range = lockedByte();
     if (fcntl(file, F_OFD_SETLK, &range) == 0) {
-        return {file, false};
+        return {file, LockFileTry::Outcome::Held};
     }
     // A file system without record locks leaves only this system's lock.
     const bool heldElsewhere = errno == EAGAIN || errno == EACCES;
     close(file);
-    return {NoHandle, heldElsewhere};
+    return {NoHandle,
+            heldElsewhere ? LockFileTry::Outcome::HeldElsewhere : LockFileTry::Outcome::NoLocks};
 }
 
 void InstanceLock::release() {

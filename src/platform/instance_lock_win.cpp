@@ -22,14 +22,39 @@ bool isLockableFile(HANDLE file, const std::string& path) {
            information.nNumberOfLinks == 1 && !isUnixLinkUnderWine(file, path);
 }
 
+// Lets every user read and write a new lock file, so that in a folder that several users write
+// each user's copies can open it for writing. Set on the open file, past what the folder would
+// pass on; under Wine it becomes the Unix mode 0666, where a DACL given at creation would be cut
+// by the umask.
+void letEveryoneReadAndWrite(HANDLE file) {
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    PSID everyone = nullptr;
+    if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone)) {
+        return;
+    }
+    // The ACL's header, one allowing entry and the everyone SID, which has one sub-authority.
+    alignas(DWORD) BYTE aclBytes[sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + 16];
+    auto* acl = reinterpret_cast<ACL*>(aclBytes);
+    SECURITY_DESCRIPTOR descriptor{};
+    if (InitializeAcl(acl, sizeof aclBytes, ACL_REVISION) &&
+        AddAccessAllowedAce(acl, ACL_REVISION, FILE_GENERIC_READ | FILE_GENERIC_WRITE, everyone) &&
+        InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+        SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE)) {
+        SetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, &descriptor);
+    }
+    FreeSid(everyone);
+}
+
 // The folder's lock file open for writing, which is what makes Wine keep its lock as a Unix
 // record lock: made if there is none, else the file of that name as checked above. Null when
 // there is no such file.
 HANDLE openLockFile(const std::string& folder) {
     const std::string path = joinPath(folder, FolderLockName);
-    const HANDLE made = CreateFileW(toWidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    ShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE made =
+        CreateFileW(toWidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, ShareAll,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (made != INVALID_HANDLE_VALUE) {
+        letEveryoneReadAndWrite(made);
         return made;
     }
     if (GetLastError() != ERROR_FILE_EXISTS) {
@@ -83,16 +108,17 @@ InstanceLock InstanceLock::takeSystemLock(const std::string& folder) {
 InstanceLock::LockFileTry InstanceLock::tryLockFile(const std::string& folder) {
     const HANDLE file = openLockFile(folder);
     if (file == nullptr) {
-        return {NoHandle, false};
+        return {NoHandle, LockFileTry::Outcome::Unusable};
     }
     OVERLAPPED firstByte{};
     if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                    &firstByte)) {
-        return {file, false};
+        return {file, LockFileTry::Outcome::Held};
     }
     const bool heldElsewhere = GetLastError() == ERROR_LOCK_VIOLATION;
     CloseHandle(file);
-    return {NoHandle, heldElsewhere};
+    return {NoHandle,
+            heldElsewhere ? LockFileTry::Outcome::HeldElsewhere : LockFileTry::Outcome::NoLocks};
 }
 
 void InstanceLock::release() {

@@ -63,6 +63,26 @@ TEST_F(AppStartUp, MissingTargetShowsOneNoticeAndEndsWithoutTheWindow) {
     EXPECT_EQ(folder_.entries(), before);
 }
 
+// A lock file that cannot be taken is told once, by its name, and the tool goes on to its window.
+TEST_F(AppStartUp, AnUnusableLockFileIsToldOnceAndTheWindowComes) {
+    const std::string toolPath = makeGameFolder(folder_, {.backup = true});
+    folder_.runUnixShell("rm " + test::shellQuoted(LockName) + " && mkdir " +
+                         test::shellQuoted(LockName));
+    RunningTool tool{toolPath};
+    HWND box = waitForMessageBox(tool);
+    ASSERT_NE(box, nullptr);
+    expectPrompt(box,
+                 "无法使用游戏文件夹里的“Corvan.exe.lock”：它不是普通文件、不能写入，或者无法创建"
+                 "。\r\n本工具照常运行，但看不到 Linux 版或别的 Wine 前缀里的本工具是否也打开了这"
+                 "个文件夹，请不要同时打开两个。\r\n关闭本工具后把“Corvan.exe.lock”移走，下次启动"
+                 "时会重新生成。",
+                 IconKind::Exclamation, false);
+    answer(box, IDOK);
+
+    EXPECT_NE(waitForMainWindow(tool), nullptr);
+    EXPECT_EQ(folder_.runUnixShell("stat -c %F " + test::shellQuoted(LockName)), "directory\n");
+}
+
 TEST_F(AppStartUp, AcceptedBackupIsAByteCopyOfTheTargetAndIsConfirmed) {
     RunningTool tool{makeGameFolder(folder_, {})};
     HWND question = waitForMessageBox(tool);

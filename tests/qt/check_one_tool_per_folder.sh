@@ -13,7 +13,9 @@
 #   6. a start on a folder without Corvan.exe warns once, ends with status 0 and leaves the folder
 #      exactly as it was;
 #   7. a second start while the first start's backup question is up hands over: still one
-#      question, and no second tool.
+#      question, and no second tool;
+#   8. a lock file that cannot be taken (a directory at its name) is told once, and the window
+#      comes.
 # Usage: check_one_tool_per_folder.sh CORVAN_SUFFIX
 set -euo pipefail
 program=$1
@@ -187,4 +189,17 @@ ends_with_status_0 $second "the second start during the backup question"
 [[ $(visible_windows --name Tarrowby | wc -l) == 1 ]] ||
     fail "the second start during the backup question showed a prompt of its own"
 
-echo "one tool per folder, a held Corvan.exe, a folder without the game: ok"
+# The lock file cannot be taken: the player is told, and the tool goes on.
+make_game_folder "$work/five"
+mkdir "$work/five/Corvan.exe.lock"
+"$program" "$work/five" >/dev/null 2>&1 &
+unusable=$!
+pids+=($unusable)
+warning=$(wait_for_window --all --pid $unusable --name Tarrowby) ||
+    fail "a lock file that cannot be taken was not told"
+xdotool windowfocus --sync "$warning"
+xdotool key --clearmodifiers Return
+wait_for_window --all --pid $unusable --name Corvanpak >/dev/null ||
+    fail "no window after the warning about the lock file"
+
+echo "one tool per folder, a held Corvan.exe, a folder without the game, the lock file: ok"

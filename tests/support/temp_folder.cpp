@@ -6,6 +6,7 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "patcher/suffix_field.hpp"
@@ -13,6 +14,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/stat.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -170,6 +173,29 @@ void TempFolder::makeSymlink(std::string_view name, const std::string& target) c
 
 void TempFolder::makeHardLink(std::string_view name, std::string_view existing) const {
     fs::create_hard_link(fsPath(pathOf(existing)), fsPath(pathOf(name)));
+}
+
+void TempFolder::makeFifo(std::string_view name) const {
+#ifdef _WIN32
+    runUnixShell("mkfifo " + shellQuoted(name));
+#else
+    if (mkfifo(pathOf(name).c_str(), 0644) != 0) {
+        throw std::runtime_error("cannot make a FIFO");
+    }
+#endif
+}
+
+unsigned TempFolder::unixModeOf(std::string_view name) const {
+#ifdef _WIN32
+    return static_cast<unsigned>(
+        std::stoul(runUnixShell("stat -c %a " + shellQuoted(name)), nullptr, 8));
+#else
+    struct stat status {};
+    if (lstat(pathOf(name).c_str(), &status) != 0) {
+        throw std::runtime_error("cannot stat " + std::string{name});
+    }
+    return status.st_mode & 07777;
+#endif
 }
 
 bool TempFolder::exists(std::string_view name) const {

@@ -46,6 +46,10 @@ class TempFolder {
     void makeSymlink(std::string_view name, const std::string& target) const;
     // A second name for an existing file of the folder.
     void makeHardLink(std::string_view name, std::string_view existing) const;
+    // A FIFO, made on the Unix side under Wine.
+    void makeFifo(std::string_view name) const;
+    // The permission bits of the entry as the Unix side sees them (under Wine too).
+    unsigned unixModeOf(std::string_view name) const;
     bool exists(std::string_view name) const;
     // Every entry's name, sorted.
     std::vector<std::string> entries() const;

@@ -57,10 +57,9 @@ int main(int argc, char** argv) {
     }
     // A second start hands over to the first tool, or says that the folder is open in a tool it
     // cannot reach.
-    const std::optional<corvan::InstanceLock> lock =
-        corvan::holdFolderOrHandOver(game->folder.path, corvan::callFirstInstance, [] {
-            corvan::showMessageBox(corvan::PromptKind::Warning,
-                                   std::string{corvan::AlreadyOpenText}, nullptr);
+    const std::optional<corvan::InstanceLock> lock = corvan::holdFolderOrHandOver(
+        game->folder.path, corvan::callFirstInstance, [](std::string_view warning) {
+            corvan::showMessageBox(corvan::PromptKind::Warning, std::string{warning}, nullptr);
         });
     if (!lock) {
         return 0;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/app_texts.hpp"
@@ -26,10 +27,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                nullptr);
         return 0;
     }
-    const std::optional<corvan::InstanceLock> lock =
-        corvan::holdFolderOrHandOver(game->folder.path, corvan::bringFolderWindowToFront, [] {
-            corvan::showMessageBox(corvan::PromptKind::Warning,
-                                   std::string{corvan::AlreadyOpenText}, nullptr);
+    const std::optional<corvan::InstanceLock> lock = corvan::holdFolderOrHandOver(
+        game->folder.path, corvan::bringFolderWindowToFront, [](std::string_view warning) {
+            corvan::showMessageBox(corvan::PromptKind::Warning, std::string{warning}, nullptr);
         });
     if (!lock) {
         return 0;
