@@ -1,11 +1,12 @@
-// The tool's listing and suffix change in the Windows build, each beside its floor: the least the
-// Win32 API needs to do the same work. Works on folders made beforehand by corvan_bench_helper
-// (see tools/bench.sh), as creating 100,000 files through Wine would take far longer than the
-// measurement.
+// The tool's listing and suffix change in the Windows build: the listing beside its floor, the
+// least the Win32 API needs to do the same work, and the change beside the bare MoveFileExW loop.
+// Works on folders made beforehand by corvan_bench_helper (see tools/bench.sh), as creating
+// 100,000 files through Wine would take far longer than the measurement.
 //
 //   corvan_bench_win DATA_FOLDER [ROUNDS]
 //
-// Prints one line per measurement: what, size, tool median ms, floor median ms, ratio.
+// Prints one line per measurement: what, size, tool median ms, floor (or baseline) median ms,
+// ratio.
 #include <windows.h>
 
 #include <algorithm>
@@ -125,7 +126,8 @@ void measureListing(const std::string& data, std::size_t entries, int rounds) {
 }
 
 // One change of the tool: the field written and flushed, Yes answered, every archive renamed;
-// the floor: MoveFileExW over the same names. Each run goes the other way than the one before.
+// beside it MoveFileExW over the same names, a baseline rather than a floor (it misses a dangling
+// link of the new name). Each run goes the other way than the one before.
 void measureChange(const std::string& data, std::size_t archives, int rounds) {
     const std::string toolFolder = data + "\\change-tool-" + std::to_string(archives);
     const std::string floorFolder = data + "\\change-floor-" + std::to_string(archives);

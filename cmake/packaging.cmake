@@ -126,9 +126,9 @@ License: Expat
 The game's executable Corvan.exe stores the suffix of its archive files, pak
 or zip. This small Qt program shows the stored suffix, writes a new one and
 renames the game's archives to match. It offers a backup of Corvan.exe first
-and writes only an executable whose suffix field holds a suffix. The game may run under
-Wine or Proton; the program works on its folder directly. The window and its
-messages are in Chinese.]])
+and writes only an executable whose suffix field holds a suffix. The game may
+run under Wine or Proton; the program works on its folder directly. The window
+and its messages are in Chinese.]])
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # Qt's own texts in Chinese, the message boxes' buttons among them (qtbase_zh_CN).
   set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-translations-l10n)

@@ -9,6 +9,7 @@ file(STRINGS ${README} lines ENCODING UTF-8)
 if(NOT HOME_PAGE)
   set(HOME_PAGE "〈项目地址〉")
 endif()
+string(REGEX REPLACE "/+$" "" home_page_base "${HOME_PAGE}")
 set(text "Corvanpak文件更改器 · CorvanSuffix ${VERSION}\r\n项目地址（下载、报告问题）：${HOME_PAGE}\r\n")
 set(inside FALSE)
 set(header "")
@@ -21,7 +22,9 @@ foreach(line IN LISTS lines)
   elseif(line STREQUAL "---")
     break()
   endif()
-  # Links keep their address; bold and code marks go.
+  # Links keep their address; bold and code marks go. A link to the project page's own pages
+  # (../../releases, which the project page resolves from README.md) gets the project's address.
+  string(REPLACE "](../../" "](${home_page_base}/" line "${line}")
   string(REGEX REPLACE "\\[([^]]*)\\]\\(([^)]*)\\)" "\\1 (\\2)" line "${line}")
   string(REPLACE "**" "" line "${line}")
   string(REPLACE "`" "" line "${line}")

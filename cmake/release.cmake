@@ -23,6 +23,17 @@ if(BUILD_TESTING)
               ${CMAKE_CURRENT_LIST_DIR}/player-readme.cmake)
     set_tests_properties(PlayerReadmeNamesTheAddress PROPERTIES
       PASS_REGULAR_EXPRESSION "^项目地址（下载、报告问题）：https://example\\.org/x\r\n$")
+    # The README's links to the project page's Releases and Issues, relative on the project page,
+    # name the whole address in 说明.txt, where nothing resolves them.
+    set(links_test ${PROJECT_BINARY_DIR}/links-test-说明.txt)
+    add_test(NAME PlayerReadmeLinksTheProjectPages
+      COMMAND sh -c [["$1" -DREADME="$2" -DOUTPUT="$3" -DVERSION=0 \
+                         -DHOME_PAGE=https://example.org/x/ -P "$4" &&
+                     grep -F '(https://example.org/x/releases)' "$3" &&
+                     grep -F '(https://example.org/x/issues)' "$3" &&
+                     ! grep -F '../' "$3"]]
+              sh ${CMAKE_COMMAND} ${PROJECT_SOURCE_DIR}/README.md ${links_test}
+              ${CMAKE_CURRENT_LIST_DIR}/player-readme.cmake)
   endif()
   # The changelog check, on a version the changelog has no entry for.
   add_test(NAME ChangelogCheckNamesAMissingEntry

@@ -2,7 +2,8 @@
 # Measures the tool against its floors and writes the figures to build/bench/:
 #   native.json   Google Benchmark: listing and change beside their floors (medians of 9)
 #   memory.tsv    peak memory of one listing of 100,000 entries, in a process per measurement
-#   wine.tsv      the Windows build under Wine: listing and change beside their floors
+#   wine.tsv      the Windows build under Wine: the listing beside its floor, the change beside
+#                 the bare MoveFileExW loop, a baseline
 #   startup.tsv   start-up of CorvanSuffix.exe, the same window without the tool, a bare window
 #   in_use.tsv    the click's in-use check of Corvan.exe under Wine against the plain open, with
 #                 more and more processes running
@@ -140,7 +141,7 @@ ms() { awk -v a="$1" -v d="$2" 'BEGIN { if (a == "") print "-"; else printf "%.*
         echo "| Wine listing, $entries entries | $(ms "$(wine_figure listing $entries 3)" 1) ms | $(ms "$(wine_figure listing $entries 4)" 1) ms | $(ms "$(wine_figure listing $entries 5)" 2) |"
     done
     for archives in 1000 5000 10000; do
-        echo "| Wine change, $archives archives | $(ms "$(wine_figure change $archives 3)" 0) ms | $(ms "$(wine_figure change $archives 4)" 0) ms | $(ms "$(wine_figure change $archives 5)" 2) |"
+        echo "| Wine change, $archives archives, beside the baseline (the bare MoveFileExW loop) | $(ms "$(wine_figure change $archives 3)" 0) ms | $(ms "$(wine_figure change $archives 4)" 0) ms | $(ms "$(wine_figure change $archives 5)" 2) |"
     done
     echo
     echo "| Listing's peak memory | Names kept | Tool: peak − before | Floor: peak − before |"
@@ -206,7 +207,7 @@ set ylabel "time per change (s)"
 set logscale xy
 set xrange [700:14000]
 plot "$out/change.dat" using 1:2 with linespoints lw 2 pt 7 lc rgb "#c0392b" title "Wine: applySuffixChange", \
-     "" using 1:3 with linespoints lw 2 pt 6 dt 2 lc rgb "#e67e22" title "Wine: MoveFileExW loop floor"
+     "" using 1:3 with linespoints lw 2 pt 6 dt 2 lc rgb "#e67e22" title "Wine: MoveFileExW loop (baseline)"
 unset multiplot
 GNUPLOT
 

@@ -47,8 +47,9 @@ fi
 tests/check_document_versions.sh "$version" README.md docs/*.md packaging/linux/corvan-suffix.1.in \
     packaging/linux/corvan-suffix.desktop "$unpacked/CorvanSuffix-$version-win64/说明.txt"
 
-# Errors fail the release; warnings and notes are shown.
-lintian --fail-on error --display-info "$out"/corvan-suffix_"$version"_amd64.deb
+# An error or a warning fails the release, as a differing exe does; notes are shown.
+lintian --fail-on error,warning --display-info "$out"/corvan-suffix_"$version"_amd64.deb ||
+    { echo "lintian found errors or warnings in the Debian package" >&2; exit 1; }
 
 (cd "$out" && sha256sum CorvanSuffix-"$version"-win64.zip CorvanSuffix.exe \
     corvan-suffix_"$version"_amd64.deb >SHA256SUMS)
