@@ -4,12 +4,14 @@
 # program in two Wine prefixes. Whichever comes second shows the one warning
 # "本工具已经打开了这个游戏文件夹……", ends with status 0 once it is closed, and never opens a window
 # of its own; once the first is killed, the folder is free for the other.
-# Usage: check_two_systems_one_folder.sh CORVAN_SUFFIX WINE_RUN CORVANSUFFIX_EXE
-#   (WINEPREFIX set, as by the test preset; status 77, skipped, without the Linux program)
+# Usage: check_two_systems_one_folder.sh CORVAN_SUFFIX WINE_RUN CORVANSUFFIX_EXE SECOND_WINEPREFIX
+#   (WINEPREFIX set, as by the test preset; the second prefix made by the build beside it; status
+#   77, skipped, without the Linux program)
 set -euo pipefail
 linux_program=$1
 wine_run=$2
 windows_program=$3
+second_prefix=$4
 [[ -x $linux_program ]] || {
     echo "no Linux program at $linux_program: build the linux preset first"
     exit 77
@@ -23,7 +25,6 @@ pids=()
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 first_prefix=$WINEPREFIX
-second_prefix=$work/second-prefix
 
 fail() {
     echo "FAIL: $*" >&2
@@ -35,14 +36,14 @@ cleanup() {
         kill -KILL "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
-    [[ ! -d $second_prefix ]] || WINEPREFIX=$second_prefix wineserver -k 2>/dev/null || true
+    WINEPREFIX=$second_prefix wineserver -k 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# A second prefix is a second Wine server with named mutexes of its own; a copy of the build's
-# prefix saves setting one up.
-cp -a "$first_prefix" "$second_prefix"
+# A second prefix is a second Wine server with named mutexes of its own: the build makes one
+# beside the first.
+[[ -e $second_prefix/ready ]] || fail "the build has not made the second Wine prefix, $second_prefix"
 
 # The game folder, with its backup so that no question comes at the start, and the Windows
 # program beside Corvan.exe, where it looks for the game.

@@ -206,16 +206,18 @@ std::string runnableGameBytes(std::string_view field) {
     return bytes;
 }
 
-// The game in another Wine prefix, as a game under Proton runs beside a tool started apart: a
-// copy of this prefix with its own server, which keeps the game's sharing to itself. The game
-// keeps running, with Corvan.exe mapped, until end().
+// The game in another Wine prefix, as a game under Proton runs beside a tool started apart: the
+// build's second prefix, outside this one, with its own server, which keeps the game's sharing to
+// itself. The game keeps running, with Corvan.exe mapped, until end().
 class GameInAnotherPrefix {
   public:
-    explicit GameInAnotherPrefix(const test::TempFolder& game) {
-        prefix_.runUnixShell("cp -a \"$WINEPREFIX\" prefix");
-        environment_ = "WINEPREFIX=" +
-                       test::shellQuoted(prefix_.runUnixShell("printf %s \"$PWD\"") + "/prefix") +
-                       " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ";
+    explicit GameInAnotherPrefix(const test::TempFolder& game)
+        : game_(game),
+          environment_("WINEPREFIX=" + test::shellQuoted(CORVAN_SECOND_WINE_PREFIX) +
+                       " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ") {
+        const std::string ready = std::string{CORVAN_SECOND_WINE_PREFIX} + "/ready";
+        EXPECT_EQ(game.runUnixShell("test -e " + test::shellQuoted(ready) + " && echo ok"), "ok\n")
+            << "the build has not made the second Wine prefix, " << CORVAN_SECOND_WINE_PREFIX;
         game.runUnixShell(environment_ + "wine " + std::string{TargetName} +
                           " keep-running </dev/null >/dev/null 2>&1 &");
         // Up once a process maps the folder's Corvan.exe, by the path the kernel gives it,
@@ -233,11 +235,11 @@ class GameInAnotherPrefix {
 
     // Ends the game with its prefix's server.
     void end() {
-        prefix_.runUnixShell(environment_ + "wineserver -k; " + environment_ + "wineserver -w");
+        game_.runUnixShell(environment_ + "wineserver -k; " + environment_ + "wineserver -w");
     }
 
   private:
-    test::TempFolder prefix_;
+    const test::TempFolder& game_;
     std::string environment_;
 };
 
