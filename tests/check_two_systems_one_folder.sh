@@ -3,7 +3,8 @@
 # xdotool: the Linux program and the Windows program under Wine, each way round, and the Windows
 # program in two Wine prefixes. Whichever comes second shows the one warning
 # "本工具已经打开了这个游戏文件夹……", ends with status 0 once it is closed, and never opens a window
-# of its own; once the first is killed, the folder is free for the other.
+# of its own; once the first is killed, the folder is free for the other. As root, the same holds
+# for the Windows program and another user's Linux program on a folder both users write.
 # Usage: check_two_systems_one_folder.sh CORVAN_SUFFIX WINE_RUN CORVANSUFFIX_EXE SECOND_WINEPREFIX
 #   (WINEPREFIX set, as by the test preset; the second prefix made by the build beside it; status
 #   77, skipped, without the Linux program)
@@ -63,6 +64,11 @@ main_windows() {
 start() {
     case $1 in
     linux) "$linux_program" "$game" >"$work/$1.out" 2>&1 & ;;
+    nobody)
+        setpriv --reuid=nobody --regid=nogroup --clear-groups \
+            env HOME=/nonexistent XAUTHORITY="$work/nobody.xauth" \
+            "$work/corvan-suffix" "$game" >"$work/$1.out" 2>&1 &
+        ;;
     first) WINEPREFIX=$first_prefix "$wine_run" "$game/CorvanSuffix.exe" >"$work/$1.out" 2>&1 & ;;
     second) WINEPREFIX=$second_prefix "$wine_run" "$game/CorvanSuffix.exe" >"$work/$1.out" 2>&1 & ;;
     esac
@@ -120,4 +126,25 @@ kill_first
 first_start second
 second_start_is_told first
 kill_first
+
+# A folder that two users write, as a shared game library is: whichever user's copy made the lock
+# file, the other user's copy can lock it too, so each is told of the other. Run as root, with
+# `nobody` as the second user.
+if [[ $(id -u) == 0 ]]; then
+    chmod 0711 "$work"
+    chmod 0777 "$game"
+    rm "$game/Corvan.exe.lock"
+    install -m 0755 "$linux_program" "$work/corvan-suffix"
+    xauth -f "$XAUTHORITY" nextract - "$DISPLAY" | xauth -f "$work/nobody.xauth" nmerge -
+    chown nobody "$work/nobody.xauth"
+
+    first_start first
+    second_start_is_told nobody
+    kill_first
+    rm "$game/Corvan.exe.lock"
+    first_start nobody
+    second_start_is_told first
+    kill_first
+    echo "two users on one folder: ok"
+fi
 echo "one tool per folder across the Linux program and two Wine prefixes: ok"
