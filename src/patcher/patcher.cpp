@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "patcher/archive_names.hpp"
+#include "platform/instance_lock.hpp"
 
 // Finding the executable, and the folder work that every operation of SuffixPatcher shares:
 // the paths, the files that are never archives and the listing of the archives.
@@ -37,6 +38,7 @@ bool SuffixPatcher::isOwnFile(std::string_view name) const {
     return equalsIgnoringAsciiCase(name, targetName_) ||
            equalsIgnoringAsciiCase(name, BackupName) ||
            equalsIgnoringAsciiCase(name, ChangeRecordName) ||
+           equalsIgnoringAsciiCase(name, FolderLockName) ||
            equalsIgnoringAsciiCase(name, folder_.programName) || isToolDownload(name);
 }
 

@@ -108,8 +108,8 @@ class SuffixPatcher {
     // The suffix the executable's field holds, by the strict reader; nothing when it cannot be
     // read or holds none.
     std::optional<Suffix> storedSuffix() const;
-    // The files that are never archives: the executable, its backup, the change record, the tool
-    // and the tool's download.
+    // The files that are never archives: the executable, its backup, the change record, the
+    // folder's lock file, the tool and the tool's download.
     bool isOwnFile(std::string_view name) const;
     // Listed through `held` when given: the folder that the renames hold.
     std::optional<std::vector<std::string>> findArchives(const Suffix& suffix,
