@@ -801,15 +801,48 @@ TEST_F(PatcherTest, TakenOldBackupNamesAreNeverReplaced) {
     EXPECT_EQ(folder.readFile(BackupName), executableBytes("zip\0"s));
 }
 
-// With every name of an old backup taken, the backup keeps its own and nothing is copied.
-TEST_F(PatcherTest, WithEveryOldBackupNameTakenTheBackupStaysAndThePlayerIsTold) {
-    writeTarget("zip\0"s);
-    folder.writeFile(BackupName, "old build");
-    folder.writeFile(OldBackupName, "taken");
-    for (int number = 2; number <= 100; ++number) {
-        folder.writeFile(OldBackupName + std::to_string(number), "taken");
+class EveryOldBackupName : public PatcherTest {
+  protected:
+    void SetUp() override {
+        PatcherTest::SetUp();
+        writeTarget("zip\0"s);
+        folder.writeFile(BackupName, "old build");
+        folder.writeFile(OldBackupName, "taken");
+        for (int number = 2; number < 100; ++number) {
+            folder.writeFile(OldBackupName + std::to_string(number), "taken");
+        }
     }
+};
+
+// With every name of an old backup taken, a Yes could only fail: the start asks nothing, tells
+// the player what to move, and changes nothing.
+TEST_F(EveryOldBackupName, TakenTellsWhatToMoveAndAsksNothing) {
+    folder.writeFile(OldBackupName + "100", "taken");
     const auto entries = folder.entries();
+
+    const BackupOutcome result = patcher.offerBackup();
+
+    EXPECT_EQ(result.backup, BackupResult::OldBackupKept);
+    EXPECT_THAT(
+        prompts.shown,
+        ElementsAre(ShownPrompt{
+            Warning,
+            "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（游戏更新或验证游戏文件以后会这样），"
+            "不能用它恢复现在的Corvan.exe。\r\n旧的备份要改名保留，但Corvan.exe.旧备份到Corvan."
+            "exe.旧备份100这些名字都已被占用，所以没有重新备份。\r\n请把其中不需要的文件（或旧的"
+            "Corvan.exe.备份本身）移出游戏文件夹，再重新启动本工具。"}));
+    EXPECT_EQ(folder.entries(), entries);
+    EXPECT_EQ(folder.readFile(BackupName), "old build");
+}
+
+// The last free name taken while the question is up: the backup keeps its own, nothing is
+// copied, and the player is told.
+TEST_F(EveryOldBackupName, TakenWhileTheQuestionIsUpKeepsTheBackup) {
+    prompts.onPrompt = [&](const std::string& text) {
+        if (text.starts_with("Corvan.exe.备份和")) {
+            folder.writeFile(OldBackupName + "100", "taken");
+        }
+    };
     prompts.script({Yes});
 
     const BackupOutcome result = patcher.offerBackup();
@@ -819,8 +852,8 @@ TEST_F(PatcherTest, WithEveryOldBackupNameTakenTheBackupStaysAndThePlayerIsTold)
         prompts.shown.back(),
         (ShownPrompt{Warning,
                      "备份失败：无法给旧的备份改名。\r\n没有生成备份，下次启动时会再次询问。"}));
-    EXPECT_EQ(folder.entries(), entries);
     EXPECT_EQ(folder.readFile(BackupName), "old build");
+    EXPECT_EQ(folder.readFile(OldBackupName + "100"), "taken");
 }
 
 TEST_F(PatcherTest, UnreadableTargetGivesNoBackupAndSaysWhy) {
