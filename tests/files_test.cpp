@@ -271,6 +271,32 @@ TEST(RenameWithoutNoReplace, FinishesARenameCutOffBetweenItsLinkAndItsUnlink) {
     EXPECT_EQ(folder.readFile("b.zip"), "other");
 }
 
+// A copy put in place there by a link and an unlink and cut off between the two leaves its
+// temporary name as a second name of the copy. The next clean-up removes that name, and a spare
+// copy beside it, with the same care that a moved name needs there: a player's file stays.
+TEST(RenameWithoutNoReplace, LeftoversOfACutOffCopyGoAndNothingElse) {
+    TempFolder folder;
+    const std::string bytes = test::executableBytes("pak");
+    folder.writeFile("source", bytes);
+    folder.writeFile("copy", bytes);
+    folder.makeHardLink("copy.partial", "copy");
+    folder.writeFile("copy.partial2", bytes);
+    folder.writeFile("copy.partial3", "mine");
+
+    const int result = test::runInChild([&] {
+        if (!withoutNoReplaceRenames()) {
+            return 125;
+        }
+        removeLeftoverCopies(folder.pathOf("copy"), folder.pathOf("source"));
+        return 0;
+    });
+
+    ASSERT_NE(result, 125) << "the system refused the filter";
+    EXPECT_THAT(folder.entries(), ElementsAre("copy", "copy.partial3", "source"));
+    EXPECT_TRUE(folder.readFile("copy") == bytes);
+    EXPECT_EQ(folder.readFile("copy.partial3"), "mine");
+}
+
 // A file system mounted read-only for the test; where mounting is not allowed, it is skipped.
 TEST(FileErrors, AReadOnlyDiskIsToldApartFromAReadOnlyFile) {
     TempFolder disk;

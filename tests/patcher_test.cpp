@@ -801,15 +801,48 @@ TEST_F(PatcherTest, TakenOldBackupNamesAreNeverReplaced) {
     EXPECT_EQ(folder.readFile(BackupName), executableBytes("zip\0"s));
 }
 
-// With every name of an old backup taken, the backup keeps its own and nothing is copied.
-TEST_F(PatcherTest, WithEveryOldBackupNameTakenTheBackupStaysAndThePlayerIsTold) {
-    writeTarget("zip\0"s);
-    folder.writeFile(BackupName, "old build");
-    folder.writeFile(OldBackupName, "taken");
-    for (int number = 2; number <= 100; ++number) {
-        folder.writeFile(OldBackupName + std::to_string(number), "taken");
+class EveryOldBackupName : public PatcherTest {
+  protected:
+    void SetUp() override {
+        PatcherTest::SetUp();
+        writeTarget("zip\0"s);
+        folder.writeFile(BackupName, "old build");
+        folder.writeFile(OldBackupName, "taken");
+        for (int number = 2; number < 100; ++number) {
+            folder.writeFile(OldBackupName + std::to_string(number), "taken");
+        }
     }
+};
+
+// With every name of an old backup taken, a Yes could only fail: the start asks nothing, tells
+// the player what to move, and changes nothing.
+TEST_F(EveryOldBackupName, TakenTellsWhatToMoveAndAsksNothing) {
+    folder.writeFile(OldBackupName + "100", "taken");
     const auto entries = folder.entries();
+
+    const BackupOutcome result = patcher.offerBackup();
+
+    EXPECT_EQ(result.backup, BackupResult::OldBackupKept);
+    EXPECT_THAT(
+        prompts.shown,
+        ElementsAre(ShownPrompt{
+            Warning,
+            "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（游戏更新或验证游戏文件以后会这样），"
+            "不能用它恢复现在的Corvan.exe。\r\n旧的备份要改名保留，但Corvan.exe.旧备份到Corvan."
+            "exe.旧备份100这些名字都已被占用，所以没有重新备份。\r\n请把其中不需要的文件（或旧的"
+            "Corvan.exe.备份本身）移出游戏文件夹，再重新启动本工具。"}));
+    EXPECT_EQ(folder.entries(), entries);
+    EXPECT_EQ(folder.readFile(BackupName), "old build");
+}
+
+// The last free name taken while the question is up: the backup keeps its own, nothing is
+// copied, and the player is told.
+TEST_F(EveryOldBackupName, TakenWhileTheQuestionIsUpKeepsTheBackup) {
+    prompts.onPrompt = [&](const std::string& text) {
+        if (text.starts_with("Corvan.exe.备份和")) {
+            folder.writeFile(OldBackupName + "100", "taken");
+        }
+    };
     prompts.script({Yes});
 
     const BackupOutcome result = patcher.offerBackup();
@@ -819,8 +852,8 @@ TEST_F(PatcherTest, WithEveryOldBackupNameTakenTheBackupStaysAndThePlayerIsTold)
         prompts.shown.back(),
         (ShownPrompt{Warning,
                      "备份失败：无法给旧的备份改名。\r\n没有生成备份，下次启动时会再次询问。"}));
-    EXPECT_EQ(folder.entries(), entries);
     EXPECT_EQ(folder.readFile(BackupName), "old build");
+    EXPECT_EQ(folder.readFile(OldBackupName + "100"), "taken");
 }
 
 TEST_F(PatcherTest, UnreadableTargetGivesNoBackupAndSaysWhy) {
@@ -2293,7 +2326,8 @@ INSTANTIATE_TEST_SUITE_P(Records, NeverWrittenRecord,
                                          NeverWrittenRecordCase{"FromPakToPak", "pak", "pak"}),
                          [](const auto& info) { return info.param.name; });
 
-// What may lie under the restore's temporary name at a start besides a copy cut off there.
+// What may lie under the temporary names of the restore and the backup at a start besides a copy
+// cut off there.
 struct LeftoverCase {
     const char* name;
     void (*make)(const TempFolder& folder);
@@ -2303,9 +2337,9 @@ struct LeftoverCase {
 
 class Leftover : public RestoreTest, public testing::WithParamInterface<LeftoverCase> {};
 
-// Only a copy that holds the very bytes of the file it was made from goes at the start: then
-// nothing is lost with it. A player's file under that name, a link or a second name of the
-// backup, stays as it is.
+// Only a copy that holds the very bytes of the file it was made from, and is another file, goes
+// at the start, or a second name that the backup's own copy left: then nothing is lost with it.
+// A player's file under that name, a link, a file of more names, stays as it is.
 TEST_P(Leftover, UnderTheTemporaryNameGoesOnlyWhenItIsACopy) {
     GetParam().make(folder);
     const std::string partial = GetParam().entry;
@@ -2349,10 +2383,98 @@ const LeftoverCase Leftovers[] = {
      "Corvan.exe.partial", false},
     {"Directory", [](const TempFolder& f) { f.makeDirectory("Corvan.exe.partial"); },
      "Corvan.exe.partial", false},
+    // Each name leads to the other: the leftover is its source itself.
+    {"TargetALinkToTheBackupsLeftover",
+     [](const TempFolder& f) {
+         f.writeFile(BackupName + ".partial", f.readFile("Corvan.exe"));
+         removeEntry(f, "Corvan.exe");
+         f.makeSymlink("Corvan.exe", BackupName + ".partial");
+     },
+     "Corvan.exe.备份.partial", false},
+    {"BackupALinkToTheTargetsLeftover",
+     [](const TempFolder& f) {
+         f.writeFile("Corvan.exe.partial", f.readFile(BackupName));
+         removeEntry(f, BackupName);
+         f.makeSymlink(BackupName, "Corvan.exe.partial");
+     },
+     "Corvan.exe.partial", false},
+    {"CopyWithASecondName",
+     [](const TempFolder& f) {
+         f.writeFile("Corvan.exe.partial", f.readFile(BackupName));
+         f.makeHardLink("spare", "Corvan.exe.partial");
+     },
+     "Corvan.exe.partial", false},
+    // What a backup put in place by a link and an unlink leaves when it is cut off between the
+    // two: the name goes, the backup stays.
+    {"SecondNameLeftByTheBackup",
+     [](const TempFolder& f) { f.makeHardLink(BackupName + ".partial", BackupName); },
+     "Corvan.exe.备份.partial", true},
+    {"ThirdNameOfTheBackup",
+     [](const TempFolder& f) {
+         f.makeHardLink(BackupName + ".partial", BackupName);
+         f.makeHardLink("spare", BackupName);
+     },
+     "Corvan.exe.备份.partial", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Entries, Leftover, testing::ValuesIn(Leftovers),
                          [](const auto& info) { return info.param.name; });
+
+class LeftoverRemoval : public RestoreTest {
+  protected:
+    void SetUp() override {
+        RestoreTest::SetUp();
+        folder.writeFile("Corvan.exe.partial", backupBytes);
+        entries = folder.entries();
+    }
+    void TearDown() override { setFileStepHook(nullptr); }
+
+    // A player's program moves its own file to `name`, replacing what is there; under Wine a
+    // Unix program, whom no Windows sharing stops.
+    void movePlayersFileTo(const std::string& name) const {
+#ifdef _WIN32
+        folder.runUnixShell("printf mine > player && mv player " + test::shellQuoted(name));
+#else
+        folder.writeFile("player", "mine");
+        std::filesystem::rename(test::fsPath(folder.pathOf("player")),
+                                test::fsPath(folder.pathOf(name)));
+#endif
+    }
+
+    std::vector<std::string> entries;
+};
+
+// The leftover was compared, and a player's file has taken its name since: the very file that
+// was compared is the only one that may go, so the player's file stays where it was put.
+TEST_F(LeftoverRemoval, KeepsAPlayersFilePutAtItsNameAfterTheComparison) {
+    setFileStepHook([this](FileStep step, const std::string& path) {
+        if (step == FileStep::LeftoverFound) {
+            movePlayersFileTo(fileNameOf(path));
+        }
+    });
+
+    (void)patcher.offerToFinishChange();
+
+    EXPECT_EQ(folder.readFile("Corvan.exe.partial"), "mine");
+    EXPECT_EQ(folder.entries(), entries);
+}
+
+#ifndef _WIN32
+// A spare copy of another user's is not this user's to remove.
+TEST_F(LeftoverRemoval, KeepsACopyOfAnotherUser) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "giving a file to another user takes root";
+    }
+    ASSERT_EQ(
+        chown(folder.pathOf("Corvan.exe.partial").c_str(), test::OrdinaryUser, test::OrdinaryUser),
+        0);
+
+    (void)patcher.offerToFinishChange();
+
+    EXPECT_EQ(folder.entries(), entries);
+    EXPECT_TRUE(folder.readFile("Corvan.exe.partial") == backupBytes);
+}
+#endif
 
 #ifndef _WIN32
 // The folder cannot be listed after the field was written: the player is told why, and the

@@ -10,8 +10,8 @@ namespace corvan {
 namespace {
 
 // A backup of another build is kept under "Corvan.exe.旧备份", then "Corvan.exe.旧备份2" and on:
-// names that carry no suffix, so no change ever takes them for archives. Past this many taken
-// names the old backup keeps its own.
+// names that carry no suffix, so no change ever takes them for archives. With this many names
+// taken the old backup keeps its own.
 constexpr std::string_view OldBackupStem = "Corvan.exe.旧备份";
 constexpr int OldBackupNameCount = 100;
 
@@ -32,8 +32,15 @@ BackupOutcome SuffixPatcher::offerBackup() {
     if (!backupIsOfAnotherBuild()) {
         return {BackupResult::AlreadyThere};
     }
-    const int number = firstFreeOldBackupNumber();
-    return askAndBackUp(otherBuildBackupQuestionText(oldBackupName(number)), number);
+    // With no name free, a Yes could only fail: the player is told what to move instead.
+    const std::optional<int> number = firstFreeOldBackupNumber();
+    if (!number) {
+        prompts_.showPrompt(
+            PromptKind::Warning,
+            noFreeOldBackupNameText(oldBackupName(1), oldBackupName(OldBackupNameCount)));
+        return {BackupResult::OldBackupKept, FileError::Exists};
+    }
+    return askAndBackUp(otherBuildBackupQuestionText(oldBackupName(*number)), *number);
 }
 
 // Sampled, for it runs at every start: a difference it finds is real, and the restore compares
@@ -50,12 +57,13 @@ bool SuffixPatcher::backupIsOfAnotherBuild() const {
            compareBuilds(*backup.file, *target.file, BuildComparison::Sampled) == BuildMatch::Other;
 }
 
-int SuffixPatcher::firstFreeOldBackupNumber() const {
-    int number = 1;
-    while (number < OldBackupNameCount && fileExists(pathOf(oldBackupName(number)))) {
-        ++number;
+std::optional<int> SuffixPatcher::firstFreeOldBackupNumber() const {
+    for (int number = 1; number <= OldBackupNameCount; ++number) {
+        if (!fileExists(pathOf(oldBackupName(number)))) {
+            return number;
+        }
     }
-    return number;
+    return std::nullopt;
 }
 
 BackupOutcome SuffixPatcher::askAndBackUp(const std::string& question,

@@ -8,6 +8,11 @@ namespace corvan {
 
 namespace {
 
+// What the start finds when the backup is of another build than Corvan.exe.
+constexpr std::string_view OtherBuildBackupText =
+    "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（游戏更新或验证游戏文件以后会这样），"
+    "不能用它恢复现在的Corvan.exe。";
+
 // A prompt names at most this many of the archives that kept their names.
 constexpr std::size_t NamedKeptArchives = 5;
 
@@ -132,10 +137,18 @@ std::string programFilesNotRenamedText(std::string_view done, std::string_view o
 }
 
 std::string otherBuildBackupQuestionText(std::string_view oldBackupName) {
-    std::string text =
-        "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（游戏更新或验证游戏文件以后会这样），"
-        "不能用它恢复现在的Corvan.exe。\r\n是否把旧的备份改名为";
-    text.append(oldBackupName).append("保留下来，并重新备份现在的Corvan.exe？");
+    std::string text{OtherBuildBackupText};
+    text.append("\r\n是否把旧的备份改名为").append(oldBackupName);
+    text += "保留下来，并重新备份现在的Corvan.exe？";
+    return text;
+}
+
+std::string noFreeOldBackupNameText(std::string_view firstName, std::string_view lastName) {
+    std::string text{OtherBuildBackupText};
+    text.append("\r\n旧的备份要改名保留，但").append(firstName).append("到").append(lastName);
+    text +=
+        "这些名字都已被占用，所以没有重新备份。\r\n"
+        "请把其中不需要的文件（或旧的Corvan.exe.备份本身）移出游戏文件夹，再重新启动本工具。";
     return text;
 }
 

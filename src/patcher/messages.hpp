@@ -47,6 +47,8 @@ std::string confirmationText(std::string_view newSuffix, std::string_view oldSuf
 std::string programFilesNotRenamedText(std::string_view done, std::string_view oldSuffix);
 // The start-up offer when the backup is of another build: it would be kept as `oldBackupName`.
 std::string otherBuildBackupQuestionText(std::string_view oldBackupName);
+// At start-up instead of that offer when every name from `firstName` to `lastName` is taken.
+std::string noFreeOldBackupNameText(std::string_view firstName, std::string_view lastName);
 // Why the backup the player asked for was not made.
 std::string backupFailedText(BackupResult result, FileError error);
 // The notice for a click with the suffix the field holds already, when nothing is unfinished.

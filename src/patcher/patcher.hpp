@@ -119,7 +119,7 @@ class SuffixPatcher {
 
     // The backup offer (backup.cpp).
     bool backupIsOfAnotherBuild() const;
-    int firstFreeOldBackupNumber() const;
+    std::optional<int> firstFreeOldBackupNumber() const;
     BackupOutcome askAndBackUp(const std::string& question, std::optional<int> oldBackupNumber);
     BackupOutcome tellBackupOutcome(BackupOutcome outcome);
     FileError setOldBackupAside(int number, std::string& newName) const;

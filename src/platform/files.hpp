@@ -86,9 +86,11 @@ FileError renameFile(const std::string& from, const std::string& to);
 FileError replaceFile(const std::string& replacement, const std::string& target);
 bool removeFile(const std::string& path);
 // Removes what a copy of `source` to `destination`, cut off right before its last rename, left
-// under destination's temporary names (".partial", ".partial2" and on): only a regular file of
-// this user with one name that holds exactly source's bytes, so that nothing is lost with it.
-// Anything else under those names, a player's own file say, stays.
+// under destination's temporary names (".partial", ".partial2" and on), where nothing is lost
+// with it: a regular file of this user, reached under that name through no link, that is either
+// a spare copy (one name, another file than the source, exactly source's bytes) or a second name
+// of destination with no third one. Only the very file that was looked at goes: anything else
+// under those names, a player's own file say, or one put there meanwhile, stays.
 void removeLeftoverCopies(const std::string& destination, const std::string& source);
 // Bare names of the entries of a directory that are not directories (regular files and
 // symbolic links, dangling ones too, never followed; on POSIX no devices, FIFOs or sockets) and
@@ -107,6 +109,7 @@ enum class FileStep {
     CopyFilled,
     CopyWritten,
     CopyNamed,
+    LeftoverFound,
 };
 using FileStepHook = std::function<void(FileStep step, const std::string& path)>;
 // The hook runs right after each such step of writeNewFile, FolderRenames::rename, renameFile,
@@ -115,7 +118,9 @@ using FileStepHook = std::function<void(FileStep step, const std::string& path)>
 // both again to check them (CopyFilled), and when it has checked the copy, before it is put in
 // place (CopyWritten); `path` is then the destination. CopyNamed comes when the copy carries its
 // temporary name (".partial") with only the rename to the destination left, where the system
-// no longer removes it by itself; `path` is that name. None is set outside tests.
+// no longer removes it by itself; `path` is that name. LeftoverFound comes when
+// removeLeftoverCopies has found the leftover `path` to go, right before it removes it. None is
+// set outside tests.
 void setFileStepHook(FileStepHook hook);
 
 struct Opened;
@@ -166,8 +171,8 @@ class File {
     std::optional<std::uint64_t> size() const;
     // Which file this is; a name still leads to it when the name's identity is this one.
     std::optional<FileIdentity> identity() const;
-    // True for a file with no other name (no hard link) that, on POSIX, this user owns.
-    bool isOwnWithOneName() const;
+    // True for a file with exactly `count` names (hard links) that, on POSIX, this user owns.
+    bool isOwnWithNames(std::uint64_t count) const;
     // Reads up to `count` bytes at `offset`; fewer at the end of the file, none past it.
     std::string readAt(std::uint64_t offset, std::size_t count) const;
     // Writes all of `bytes` at `offset`; a short write counts as a failure.

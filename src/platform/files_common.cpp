@@ -1,5 +1,6 @@
 #include "platform/files.hpp"
 
+#include <string>
 #include <utility>
 
 #include "platform/file_steps.hpp"
@@ -135,13 +136,53 @@ std::string temporaryName(const std::string& destination, int attempt) {
     return path;
 }
 
-// Whether the entry `path` is a file of this user with one name, the very entry that was looked
-// at, holding exactly source's bytes. Both are closed again before anything is removed.
-bool isCopyOf(const std::string& path, const std::string& source) {
-    const Opened copy = File::openForReading(path);
+// Whether the open leftover is a spare copy of the file at `source`: a file of this user with one
+// name, not the source itself (neither name leads to the other), holding exactly its bytes.
+bool isSpareCopyOf(const File& leftover, const FileIdentity& identity, const std::string& source) {
     const Opened original = File::openForReading(source);
-    return copy.file && original.file && copy.file->isOwnWithOneName() &&
-           copy.file->identity() == identityOf(path) && holdSameBytes(*copy.file, *original.file);
+    if (!original.file || !leftover.isOwnWithNames(1)) {
+        return false;
+    }
+    const auto sourceIdentity = original.file->identity();
+    return sourceIdentity && *sourceIdentity != identity && holdSameBytes(leftover, *original.file);
+}
+
+// Whether the open leftover is a second name of the regular file `destination`, and it has no
+// other: what a copy put in place by a link and an unlink leaves when it is cut off between the
+// two (on file systems without a no-replace rename). Removing that name loses nothing.
+bool isSecondNameOf(const File& leftover, const FileIdentity& identity,
+                    const std::string& destination) {
+    return leftover.isOwnWithNames(2) && entryKind(destination) == EntryKind::RegularFile &&
+           identityOf(destination) == identity;
+}
+
+// Removes the entry `path` only when it is the file `identity`: it is first moved under a name of
+// its own, which nothing else uses, and removed there when the move took that very file. Anything
+// put at `path` since it was looked at goes back.
+void removeTheVeryFile(const std::string& path, const FileIdentity& identity) {
+    const std::string aside = path + ".removing-" + std::to_string(identity.index);
+    if (moveToPrivateName(path, aside) != FileError::None) {
+        return;
+    }
+    if (identityOf(aside) == identity) {
+        removeFile(aside);
+    } else {
+        renameFile(aside, path);
+    }
+}
+
+// Removes the leftover at `path`, one of destination's temporary names, when nothing is lost with
+// it. It is held open until it is gone, so that no other file can take its identity meanwhile.
+void removeIfNeedless(const std::string& path, const std::string& destination,
+                      const std::string& source) {
+    const Opened leftover = openLeftover(path);
+    const auto identity = leftover.file ? leftover.file->identity() : std::nullopt;
+    if (!identity || !(isSpareCopyOf(*leftover.file, *identity, source) ||
+                       isSecondNameOf(*leftover.file, *identity, destination))) {
+        return;
+    }
+    fileStepDone(FileStep::LeftoverFound, path);
+    removeTheVeryFile(path, *identity);
 }
 
 // Writes a checked and flushed copy of source to a new temporary file beside destination and
@@ -183,8 +224,8 @@ void removeLeftoverCopies(const std::string& destination, const std::string& sou
         if (kind == EntryKind::Missing) {
             return;
         }
-        if (kind == EntryKind::RegularFile && isCopyOf(path, source)) {
-            removeFile(path);
+        if (kind == EntryKind::RegularFile) {
+            removeIfNeedless(path, destination, source);
         }
     }
 }

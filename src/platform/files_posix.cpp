@@ -396,6 +396,40 @@ Opened File::openForReading(const std::string& path) {
     return {std::move(file), FileError::None};
 }
 
+Opened openLeftover(const std::string& path) {
+    // O_NOFOLLOW: a link of that name is refused (ELOOP), never followed.
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd == NoFile) {
+        return {std::nullopt, lastError()};
+    }
+    File file = File::adopt(fd);
+    if (!S_ISREG(modeOf(fd))) {
+        return {std::nullopt, FileError::NotAFile};
+    }
+    return {std::move(file), FileError::None};
+}
+
+FileError moveToPrivateName(const std::string& from, const std::string& to) {
+    // Only a regular file is moved, which renameFile can move back should it be another one
+    // than the caller looked at.
+    if (entryKind(from) != EntryKind::RegularFile) {
+        return FileError::NotAFile;
+    }
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return FileError::None;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return lastError();
+    }
+    // File systems without RENAME_NOREPLACE: a plain rename, which moves the entry in one step,
+    // to the name found free right before; only a program that takes that very name in between
+    // would lose its entry there.
+    if (fileExists(to)) {
+        return FileError::Exists;
+    }
+    return rename(from.c_str(), to.c_str()) == 0 ? FileError::None : lastError();
+}
+
 Opened File::createNew(const std::string& path) {
     // O_EXCL with O_CREAT fails on any existing entry, a dangling link included, and never
     // follows a link; O_NOFOLLOW says the same to every reader.
@@ -426,9 +460,9 @@ std::optional<FileIdentity> File::identity() const {
     return FileIdentity{status.st_dev, status.st_ino};
 }
 
-bool File::isOwnWithOneName() const {
+bool File::isOwnWithNames(std::uint64_t count) const {
     struct stat status {};
-    return fstat(handle_, &status) == 0 && status.st_nlink == 1 && status.st_uid == geteuid();
+    return fstat(handle_, &status) == 0 && status.st_nlink == count && status.st_uid == geteuid();
 }
 
 std::string File::readAt(std::uint64_t offset, std::size_t count) const {

@@ -564,6 +564,28 @@ Opened File::openForReading(const std::string& path) {
     return openExisting(path, GENERIC_READ, ShareReadWrite);
 }
 
+Opened openLeftover(const std::string& path) {
+    // The entry itself, a link included, never what it points to; shared with readers, and with
+    // a rename or removal, which the removal of a leftover makes by its name.
+    const HANDLE handle =
+        CreateFileW(toWidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return {std::nullopt, lastError()};
+    }
+    File file = File::adopt(handle);
+    if (kindOfOpened(handle) != EntryKind::RegularFile || isUnixLinkUnderWine(handle, path)) {
+        return {std::nullopt, FileError::NotAFile};
+    }
+    return {std::move(file), FileError::None};
+}
+
+// The rename by handle is one step that never replaces and never moves a folder; under Wine it
+// refuses a Unix link.
+FileError moveToPrivateName(const std::string& from, const std::string& to) {
+    return renameFile(from, to);
+}
+
 Opened File::createNew(const std::string& path) {
     // CREATE_NEW fails on any existing entry, a link included, and so never follows one. Shared
     // with readers only: while it is open others may read it, but no one writes or removes it.
@@ -592,9 +614,9 @@ std::optional<FileIdentity> File::identity() const {
     return identityOfHandle(handle_);
 }
 
-bool File::isOwnWithOneName() const {
+bool File::isOwnWithNames(std::uint64_t count) const {
     BY_HANDLE_FILE_INFORMATION information{};
-    return GetFileInformationByHandle(handle_, &information) && information.nNumberOfLinks == 1;
+    return GetFileInformationByHandle(handle_, &information) && information.nNumberOfLinks == count;
 }
 
 std::string File::readAt(std::uint64_t offset, std::size_t count) const {

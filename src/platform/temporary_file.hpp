@@ -67,4 +67,14 @@ struct CreatedTemporary {
 FileError makeUnderTemporaryName(const std::string& destination, std::string& path,
                                  const std::function<FileError(const std::string& name)>& make);
 
+// Opens the entry `path` for reading, to compare a leftover under a temporary name before it
+// goes: a regular file reached under that name, never through a link (NotAFile). It can still be
+// renamed while it is open.
+Opened openLeftover(const std::string& path);
+// Moves the entry `from` in one step to the name `to`, which nothing else uses, never replacing an
+// entry there and never moving a folder: whatever it moves, renameFile can move back. Unlike
+// renameFile it is never a link and an unlink, whose unlink would remove whatever `from` names
+// by then.
+FileError moveToPrivateName(const std::string& from, const std::string& to);
+
 }  // namespace corvan
