@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "child_process.hpp"
 #include "fakes.hpp"
-#ifndef _WIN32
+#ifdef _WIN32
+#include "unix_mapping.hpp"
+#else
 #include "holding_process.hpp"
 #endif
 #include "platform/files.hpp"
@@ -913,6 +917,112 @@ INSTANTIATE_TEST_SUITE_P(
                                  "touch con.pak nul.pak aux.pak com1.pak lpt1.pak prn.pak"}),
     [](const auto& info) { return info.param.name; });
 #endif
+
+// ---- a game on btrfs: one device in /proc/PID/maps for every subvolume ----
+
+// btrfs gives every subvolume a device of its own in stat(), but maps names all of them by the
+// file system's device, and the first file made in each subvolume has inode number 257. The
+// mapped file is known all the same: its own mapping is told by its device and inode, and a file
+// of the same number in another subvolume is told apart through the process's /proc entry.
+enum class BtrfsMapping { TheFile, TheFileThroughARemovedName, SameNumberInAnotherSubvolume };
+
+struct BtrfsCase {
+    const char* name;
+    BtrfsMapping mapping;
+    FileError expected;
+};
+
+class FileOnBtrfs : public testing::TestWithParam<BtrfsCase> {
+  protected:
+    void SetUp() override {
+        // Two subvolumes, each holding a Corvan.exe made first, so both have inode number 257;
+        // the other one is longer.
+        mounted_ = shell(
+            "[ \"$(id -u)\" = 0 ] && command -v mkfs.btrfs && truncate -s 200M disk.img && "
+            "mkfs.btrfs -q disk.img && mkdir disk && mount -o loop disk.img disk && "
+            "btrfs -q subvolume create disk/a && btrfs -q subvolume create disk/b && "
+            "head -c 4096 /dev/zero >disk/a/Corvan.exe && head -c 8192 /dev/zero "
+            ">disk/b/Corvan.exe && chmod 666 disk/a/Corvan.exe disk/b/Corvan.exe && "
+            "[ \"$(stat -c %i disk/a/Corvan.exe)\" = \"$(stat -c %i disk/b/Corvan.exe)\" ]");
+        if (!mounted_) {
+            GTEST_SKIP() << "no btrfs here: it takes root, mkfs.btrfs (btrfs-progs) and a loop "
+                            "device";
+        }
+    }
+    void TearDown() override {
+        game_.reset();
+        if (mounted_) {
+            shell("umount disk");
+        }
+    }
+
+    std::string pathOf(std::string_view subvolume) const {
+        return joinPath(joinPath(folder_.pathOf("disk"), subvolume), "Corvan.exe");
+    }
+
+    // Runs a POSIX shell command in the folder; true when it succeeds.
+    bool shell(const std::string& command) const {
+#ifdef _WIN32
+        return folder_.runUnixShell("{ " + command + "; } >/dev/null 2>&1; echo $?") == "0\n";
+#else
+        return std::system(("cd " + test::shellQuoted(folder_.path()) + " && { " + command +
+                            "; } >/dev/null 2>&1")
+                               .c_str()) == 0;
+#endif
+    }
+
+    // A native game that maps the file `file` of the mount ("a/Corvan.exe"), reached through a
+    // hard link that is removed once it maps when `throughRemovedName`. Natively it runs as the
+    // ordinary user: the player, on root's file, for whom no lease is to be had.
+    bool startGame(const std::string& file, bool throughRemovedName) {
+        const std::string mapped = throughRemovedName ? "disk/a/game" : "disk/" + file;
+        if (throughRemovedName && !shell("ln disk/" + file + " " + mapped)) {
+            return false;
+        }
+#ifdef _WIN32
+        auto game = std::make_shared<test::UnixMapping>(folder_, "perl \"$MAP\" " + mapped);
+        const bool holding = game->mapping();
+#else
+        auto game = std::make_shared<test::HoldingProcess>(
+            folder_.pathOf(mapped), test::HoldingProcess::Hold::Mapped, test::OrdinaryUser);
+        const bool holding = game->holding();
+#endif
+        game_ = game;
+        return holding && (!throughRemovedName || shell("rm " + mapped));
+    }
+
+    // What the player's opening of `path` for a change meets; natively as the ordinary user.
+    FileError playersOpen(const std::string& path) const {
+#ifdef _WIN32
+        return File::openForUpdate(path).error;
+#else
+        return static_cast<FileError>(test::runAsOrdinaryUser(
+            [&] { return static_cast<int>(File::openForUpdate(path).error); }));
+#endif
+    }
+
+    TempFolder folder_;
+    bool mounted_ = false;
+    std::shared_ptr<void> game_;
+};
+
+TEST_P(FileOnBtrfs, IsInUseOnlyWhileItsOwnMappingIsThere) {
+    const BtrfsCase& row = GetParam();
+    const std::string mapped =
+        row.mapping == BtrfsMapping::SameNumberInAnotherSubvolume ? "b/Corvan.exe" : "a/Corvan.exe";
+    ASSERT_TRUE(startGame(mapped, row.mapping == BtrfsMapping::TheFileThroughARemovedName));
+
+    EXPECT_EQ(playersOpen(pathOf("a")), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mappings, FileOnBtrfs,
+    testing::Values(BtrfsCase{"TheFile", BtrfsMapping::TheFile, FileError::InUse},
+                    BtrfsCase{"TheFileThroughARemovedName",
+                              BtrfsMapping::TheFileThroughARemovedName, FileError::InUse},
+                    BtrfsCase{"SameNumberInAnotherSubvolume",
+                              BtrfsMapping::SameNumberInAnotherSubvolume, FileError::None}),
+    [](const auto& info) { return std::string{info.param.name}; });
 
 }  // namespace
 }  // namespace corvan

@@ -14,6 +14,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "unix_mapping.hpp"
 #else
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -1444,6 +1446,126 @@ INSTANTIATE_TEST_SUITE_P(Holds, HeldTarget,
                          });
 
 #endif
+
+// The game maps Corvan.exe through a name that the tool cannot open: the maps of /proc show that
+// name, and the mapping is known by its device and inode all the same.
+enum class OddName { WithANewline, SinceRemoved, InAnotherMountNamespace };
+
+struct OddNameCase {
+    const char* name;
+    OddName how;
+};
+
+#ifdef _WIN32
+using Game = test::UnixMapping;
+
+bool isRoot(const TempFolder& folder) {
+    return folder.runUnixShell("id -u") == "0\n";
+}
+
+// A native game, started from the Unix side: the Wine server knows nothing of it.
+std::unique_ptr<Game> startGame(const TempFolder& folder, OddName how) {
+    switch (how) {
+        case OddName::WithANewline:
+            return std::make_unique<Game>(
+                folder,
+                "name=$(printf 'Corvan\\nexe') && ln Corvan.exe \"$name\" && perl \"$MAP\" "
+                "\"$name\"");
+        case OddName::SinceRemoved: {
+            auto game = std::make_unique<Game>(folder, "ln Corvan.exe 游戏 && perl \"$MAP\" 游戏");
+            removeEntry(folder, "游戏");
+            return game;
+        }
+        case OddName::InAnotherMountNamespace:
+            return std::make_unique<Game>(
+                folder,
+                "unshare -m sh -c 'mount -t tmpfs none \"$SCRATCH\" && mkdir \"$SCRATCH/g\" && "
+                "mount --bind \"$PWD\" \"$SCRATCH/g\" && exec perl \"$MAP\" "
+                "\"$SCRATCH/g/Corvan.exe\"'");
+    }
+    return nullptr;
+}
+
+bool isHolding(const Game& game) {
+    return game.mapping();
+}
+#else
+using Game = HoldingProcess;
+
+bool isRoot(const TempFolder&) {
+    return geteuid() == 0;
+}
+
+// As root the game runs as the ordinary user who clicks, on root's file: the lease is not to be
+// had and the look through /proc decides.
+std::unique_ptr<Game> startGame(const TempFolder& folder, OddName how) {
+    const std::optional<uid_t> player =
+        geteuid() == 0 ? std::optional<uid_t>{test::OrdinaryUser} : std::nullopt;
+    switch (how) {
+        case OddName::WithANewline:
+            folder.makeHardLink("Corvan\nexe", "Corvan.exe");
+            return std::make_unique<Game>(folder.pathOf("Corvan\nexe"), Game::Hold::Mapped, player);
+        case OddName::SinceRemoved: {
+            folder.makeHardLink("游戏", "Corvan.exe");
+            auto game = std::make_unique<Game>(folder.pathOf("游戏"), Game::Hold::Mapped, player);
+            removeEntry(folder, "游戏");
+            return game;
+        }
+        case OddName::InAnotherMountNamespace:
+            return std::make_unique<Game>(folder.pathOf("Corvan.exe"),
+                                          Game::Hold::MappedInAnotherMountNamespace, player);
+    }
+    return nullptr;
+}
+
+bool isHolding(const Game& game) {
+    return game.holding();
+}
+#endif
+
+class TargetMappedThroughAnOddName : public ChangeTest,
+                                     public testing::WithParamInterface<OddNameCase> {
+  protected:
+    // The player's click, as the ordinary user when the tests run as root.
+    bool clickIsRefusedAsInUse() {
+        const auto refused = [this] {
+            const ChangeResult result = changeTo("zip", {});
+            return result.targetProblem == TargetProblem::InUse &&
+                   prompts.shown == std::vector<ShownPrompt>{
+                                        {Warning,
+                                         "Corvan.exe正被占用，可能游戏正在运行。\r\n请先关闭游戏，"
+                                         "再点“确定修改”。"}};
+        };
+#ifdef _WIN32
+        return refused();
+#else
+        std::filesystem::permissions(
+            test::fsPath(folder.pathOf("Corvan.exe")),
+            std::filesystem::perms::all & ~std::filesystem::perms::owner_exec &
+                ~std::filesystem::perms::group_exec & ~std::filesystem::perms::others_exec);
+        return test::runAsOrdinaryUser([&] { return refused() ? 0 : 1; }) == 0;
+#endif
+    }
+};
+
+TEST_P(TargetMappedThroughAnOddName, IsRefusedAsInUse) {
+    if (GetParam().how == OddName::InAnotherMountNamespace && !isRoot(folder)) {
+        GTEST_SKIP() << "a mount namespace of its own takes root";
+    }
+    const std::string before = folder.readFile("Corvan.exe");
+    const std::unique_ptr<Game> game = startGame(folder, GetParam().how);
+    ASSERT_TRUE(game && isHolding(*game));
+
+    EXPECT_TRUE(clickIsRefusedAsInUse());
+    EXPECT_EQ(folder.readFile("Corvan.exe"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(OddNames, TargetMappedThroughAnOddName,
+                         testing::Values(OddNameCase{"NameWithANewline", OddName::WithANewline},
+                                         OddNameCase{"NameSinceRemoved", OddName::SinceRemoved},
+                                         OddNameCase{"PathOfAnotherMountNamespace",
+                                                     OddName::InAnotherMountNamespace}),
+                         [](const auto& info) { return std::string{info.param.name}; });
 
 #ifndef _WIN32
 // A folder on a small file system of its own, mounted for the test; where mounting is not

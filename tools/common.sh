@@ -16,6 +16,7 @@ CORVAN_PACKAGES=(
     clang libclang-rt-14-dev                                   # fuzzing with libFuzzer
     librsvg2-bin dpkg-dev lintian debootstrap                  # release packages and their tests
     libbenchmark-dev gnuplot-nox jq                            # benchmarks (tools/bench.sh)
+    btrfs-progs                                                # the in-use check on btrfs (FileOnBtrfs)
 )
 
 # Installs whatever of CORVAN_PACKAGES is missing; does nothing when all are there.

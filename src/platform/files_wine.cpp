@@ -6,6 +6,7 @@
 
 #include "platform/files.hpp"
 #include "platform/files_win.hpp"
+#include "platform/maps_line.hpp"
 #include "platform/unicode.hpp"
 
 // The Wine layer of the Windows file services: the checks that Wine's hidden Unix links and
@@ -92,87 +93,129 @@ std::wstring windowsPathOfUnixPath(const std::string& unixPath) {
     return converted;
 }
 
-// The whole of a file that tells no size, as /proc's files do, into `text`; false when it
+// The whole of a file that tells no size, as /proc's files do, read into `room`, which grows as
+// needed and is kept for the next file, so that it is not cleared for every one; nothing when it
 // cannot be read.
-bool readWhole(const std::wstring& path, std::string& text) {
+std::optional<std::string_view> readWhole(const std::wstring& path, std::string& room) {
     const HANDLE opened =
         CreateFileW(path.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
-        return false;
+        return std::nullopt;
     }
     const UniqueHandle file{opened};
     constexpr DWORD Chunk = 64 * 1024;
-    text.clear();
-    for (;;) {
-        const std::size_t done = text.size();
-        text.resize(done + Chunk);
-        DWORD got = 0;
-        if (!ReadFile(file.get(), text.data() + done, Chunk, &got, nullptr)) {
-            text.resize(done);
-            return false;
+    std::size_t done = 0;
+    DWORD got = 0;
+    do {
+        if (room.size() - done < Chunk) {
+            room.resize(done + Chunk);
         }
-        text.resize(done + got);
-        if (got == 0) {
-            return true;
+        if (!ReadFile(file.get(), room.data() + done, Chunk, &got, nullptr)) {
+            return std::nullopt;
         }
-    }
+        done += got;
+    } while (got != 0);
+    return std::string_view{room.data(), done};
 }
 
-// The path of a /proc/PID/maps line ("start-end perms offset major:minor inode path") whose inode
-// is `inode`; empty when the line maps no such file.
-std::string_view pathMappedWithInode(std::string_view line, std::uint64_t inode) {
-    std::size_t at = 0;
-    for (int field = 0; field < 4 && at != std::string_view::npos; ++field) {
-        at = line.find_first_not_of(' ', line.find(' ', at));
+// A view of the file's first byte that this process maps while it looks through /proc. Wine
+// gives a file's Unix inode number as its index, but no Unix device: its volume serial number is
+// that of the Wine drive whose folder holds the file. The view's line in this process's maps
+// names the file as the kernel names it in every process's maps. Wine does not tell its Unix
+// process id, so the line is known by its address. Nothing is mapped when the file cannot be (an
+// empty one).
+class OwnView {
+  public:
+    explicit OwnView(HANDLE file)
+        : section_{CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr)},
+          view_{section_ ? MapViewOfFile(section_.get(), FILE_MAP_READ, 0, 0, 1) : nullptr} {}
+    ~OwnView() {
+        if (view_ != nullptr) {
+            UnmapViewOfFile(view_);
+        }
     }
-    std::uint64_t number = 0;
-    for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at) {
-        number = number * 10 + static_cast<std::uint64_t>(line[at] - '0');
-    }
-    at = line.find_first_not_of(' ', at);
-    return number == inode && at != std::string_view::npos ? line.substr(at) : std::string_view{};
-}
+    OwnView(const OwnView&) = delete;
+    OwnView& operator=(const OwnView&) = delete;
 
-// Whether a file of Unix path `unixPath` is the file of identity `wanted`, as Wine opens it.
-bool isTheFile(std::string_view unixPath, const FileIdentity& wanted) {
-    const std::wstring path = windowsPathOfUnixPath(std::string{unixPath});
-    const HANDLE opened = path.empty()
-                              ? INVALID_HANDLE_VALUE
-                              : CreateFileW(path.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
-                                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    // True for the line of this view; a line of another process at the same address and offset
+    // is told apart by nothing, and is taken for it too.
+    bool isItsLine(const MapsLine& line) const {
+        return view_ != nullptr && line.offset == 0 &&
+               line.start == reinterpret_cast<std::uintptr_t>(view_);
+    }
+
+  private:
+    UniqueHandle section_;
+    void* view_;
+};
+
+// Whether a file opened through `path` is shown to be another file than `file` with the same
+// inode number: a file of another btrfs subvolume, which shares the file's device in maps. A
+// path that leads to a file of another number no longer leads to the mapped file and shows
+// nothing.
+bool isShownAnother(const std::wstring& path, const BY_HANDLE_FILE_INFORMATION& file) {
+    const HANDLE opened = CreateFileW(path.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
         return false;
     }
-    const UniqueHandle file{opened};
-    return identityOfHandle(file.get()) == wanted;
+    const UniqueHandle found{opened};
+    BY_HANDLE_FILE_INFORMATION other{};
+    const auto differ = [](const FILETIME& a, const FILETIME& b) {
+        return CompareFileTime(&a, &b) != 0;
+    };
+    return GetFileInformationByHandle(found.get(), &other) &&
+           other.nFileIndexHigh == file.nFileIndexHigh &&
+           other.nFileIndexLow == file.nFileIndexLow &&
+           (other.nFileSizeHigh != file.nFileSizeHigh || other.nFileSizeLow != file.nFileSizeLow ||
+            differ(other.ftLastWriteTime, file.ftLastWriteTime) ||
+            differ(other.ftCreationTime, file.ftCreationTime));
 }
 
-// Whether the maps of one process hold the file. A line is judged by its inode number first,
-// which most lines fail; the rare line with that number is opened by its path and compared
-// whole, since an inode number is unique on its device only. The lines of one mapping follow
-// each other, so a path found to be another file is kept in `other` and not opened again.
-bool mapsHold(std::string_view maps, const FileIdentity& file, std::string& other) {
-    while (!maps.empty()) {
-        const std::size_t end = maps.find('\n');
-        const std::string_view path = pathMappedWithInode(maps.substr(0, end), file.index);
-        maps = end == std::string_view::npos ? std::string_view{} : maps.substr(end + 1);
-        if (path.empty() || path == other) {
-            continue;
-        }
-        if (isTheFile(path, file)) {
-            return true;
-        }
-        other = path;
+// Whether the line's mapping, in the process whose /proc entry is `process`, is shown to be of
+// another file, through its path below the process's own root, which holds in another mount
+// namespace too; never through the path in this namespace. The mapping's own entry in
+// /proc/PID/map_files would show a removed name too, but only root may open it.
+bool isShownAnother(const std::wstring& process, const MapsLine& line,
+                    const BY_HANDLE_FILE_INFORMATION& file) {
+    const std::optional<std::string_view> below = pathBelowRoot(line);
+    if (!below) {
+        return false;
     }
-    return false;
+    std::wstring path = process + L"\\root" + toWide(*below);
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    return isShownAnother(path, file);
 }
+
+// A device as one number, so that devices are kept as a folder's name keys are.
+std::uint64_t keyOf(const MapsDevice& device) {
+    return (std::uint64_t{device.major} << 32) | device.minor;
+}
+
+// What the lines of the file's inode number show: the device of the line at the view's address,
+// which is the file's, and the devices of the other lines that were not shown to be of another
+// file.
+struct Sightings {
+    std::size_t ownLines = 0;
+    std::uint64_t ownDevice = 0;
+    std::vector<std::uint64_t> others;
+
+    // Without the view's line (the file could not be mapped here) a line of any device counts,
+    // and so does a second line at the view's address, another process's mapping there.
+    bool showMappingElsewhere() const {
+        if (ownLines != 1) {
+            return ownLines > 1 || !others.empty();
+        }
+        return std::find(others.begin(), others.end(), ownDevice) != others.end();
+    }
+};
 
 }  // namespace
 
 bool isMappedByAUnixProcess(HANDLE file) {
-    const std::optional<FileIdentity> identity = identityOfHandle(file);
+    BY_HANDLE_FILE_INFORMATION information{};
     const std::wstring processes = windowsPathOfUnixPath("/proc/");
-    if (!identity || processes.empty()) {
+    if (!GetFileInformationByHandle(file, &information) || processes.empty()) {
         return false;
     }
     WIN32_FIND_DATAW entry{};
@@ -182,19 +225,33 @@ bool isMappedByAUnixProcess(HANDLE file) {
         return false;
     }
     const std::unique_ptr<void, decltype(&FindClose)> search{found, FindClose};
-    std::string maps;
-    std::string other;
-    bool mapped = false;
+    const std::uint64_t inode =
+        (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+    const OwnView view{file};
+    Sightings seen;
+    std::string room;
     do {
         const std::wstring_view name{entry.cFileName};
         // Processes only, by their number; other users' maps cannot be read and are passed over.
         if (name.empty() || name.find_first_not_of(L"0123456789") != std::wstring_view::npos) {
             continue;
         }
-        mapped = readWhole(processes + entry.cFileName + L"\\maps", maps) &&
-                 mapsHold(maps, *identity, other);
-    } while (!mapped && FindNextFileW(found, &entry));
-    return mapped;
+        const std::wstring process = processes + entry.cFileName;
+        const std::optional<std::string_view> maps = readWhole(process + L"\\maps", room);
+        if (!maps) {
+            continue;
+        }
+        anyMapsLineOfInode(*maps, inode, [&](const MapsLine& line) {
+            if (view.isItsLine(line)) {
+                ++seen.ownLines;
+                seen.ownDevice = keyOf(line.device);
+            } else if (!isShownAnother(process, line, information)) {
+                seen.others.push_back(keyOf(line.device));
+            }
+            return false;
+        });
+    } while (FindNextFileW(found, &entry));
+    return seen.showMappingElsewhere();
 }
 
 bool runsUnderWine() {

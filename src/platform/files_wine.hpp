@@ -29,7 +29,8 @@ bool isUnixLinkUnderWine(HANDLE entry, const std::string& path);
 // Whether a Unix process maps the file opened as `file`: a Windows program that Wine runs maps its
 // executable, in whatever prefix it runs, and so does a native program. Read from the Linux
 // process table through the Unix root (/proc/PID/maps), as far as this user may read it, since
-// the Wine server's sharing rules reach only the programs of its own prefix. Under Wine only;
+// the Wine server's sharing rules reach only the programs of its own prefix. A mapping is known
+// by its line's device and inode, never by the path the line names. Under Wine only;
 // its cost grows with the number of processes, so it is asked once per click, never at start.
 bool isMappedByAUnixProcess(HANDLE file);
 

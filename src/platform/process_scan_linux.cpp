@@ -1,18 +1,23 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/files.hpp"
+#include "platform/maps_line.hpp"
 
 // Whether another process holds a file, on Linux. First by a write lease, which the kernel grants
 // only while no other process of any user has the file open or mapped: a few microseconds,
@@ -57,33 +62,109 @@ pid_t processIdOf(const char* name) {
     return *name != '\0' && *end == '\0' && id > 0 ? static_cast<pid_t>(id) : 0;
 }
 
-// A line of /proc/PID/maps: "start-end perms offset major:minor inode path", the device in
-// hexadecimal, the inode in decimal.
-bool mapsFile(int processFd, const struct stat& file) {
-    const int fd = openat(processFd, "maps", O_RDONLY | O_CLOEXEC);
+// The whole of a /proc file, which tells no size, read into `room`, which grows as needed and is
+// kept for the next file; nothing when it cannot be read.
+std::optional<std::string_view> readWhole(int directoryFd, const char* name,
+                                          std::vector<char>& room) {
+    const int fd = openat(directoryFd, name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return std::nullopt;
     }
-    const std::unique_ptr<FILE, int (*)(FILE*)> maps{fdopen(fd, "r"), std::fclose};
-    if (!maps) {
-        close(fd);
-        return false;
-    }
-    char line[4096];
-    // A path longer than the buffer continues on the next read, which is no line of its own.
-    bool atLineStart = true;
-    while (std::fgets(line, sizeof line, maps.get()) != nullptr) {
-        unsigned major = 0;
-        unsigned minor = 0;
-        unsigned long long inode = 0;
-        if (atLineStart &&
-            std::sscanf(line, "%*s %*s %*s %x:%x %llu", &major, &minor, &inode) == 3 &&
-            inode == file.st_ino && makedev(major, minor) == file.st_dev) {
+    constexpr std::size_t Chunk = 64 * 1024;
+    std::size_t done = 0;
+    ssize_t got = 0;
+    do {
+        if (room.size() - done < Chunk) {
+            room.resize(done + Chunk);
+        }
+        got = read(fd, room.data() + done, room.size() - done);
+        done += static_cast<std::size_t>(std::max<ssize_t>(got, 0));
+    } while (got > 0);
+    ::close(fd);
+    return got == 0 ? std::optional{std::string_view{room.data(), done}} : std::nullopt;
+}
+
+bool isSameDevice(const MapsDevice& device, dev_t statDevice) {
+    return makedev(device.major, device.minor) == statDevice;
+}
+
+// The file looked for in the processes' maps, open as `fd`.
+class MappedFile {
+  public:
+    MappedFile(int fd, const struct stat& status) : fd_(fd), status_(status) {}
+
+    const struct stat& status() const { return status_; }
+
+    // Whether `line`, of the process whose /proc entry is open as `processFd`, maps the file.
+    // Where stat() and maps name its device alike, the line's device and inode tell. Where they
+    // differ (a btrfs subvolume), a line of the device that maps gives the file may be a file of
+    // another subvolume with the same inode number, and counts unless shown to be one.
+    bool isMappedBy(const MapsLine& line, int processFd) {
+        if (line.inode != status_.st_ino) {
+            return false;
+        }
+        if (isSameDevice(line.device, status_.st_dev)) {
             return true;
         }
-        atLineStart = std::strchr(line, '\n') != nullptr;
+        return line.device == mapsDevice() && !isShownAnother(line, processFd);
     }
-    return false;
+
+  private:
+    // The device that maps gives the file, from a mapping of this process's own; asked once, and
+    // only when a line of the file's inode number has another device than stat() gives.
+    std::optional<MapsDevice> mapsDevice() {
+        if (!mapsDevice_) {
+            mapsDevice_ = deviceOfOwnMapping();
+        }
+        return *mapsDevice_;
+    }
+
+    std::optional<MapsDevice> deviceOfOwnMapping() const {
+        void* const view = mmap(nullptr, 1, PROT_READ, MAP_SHARED, fd_, 0);
+        if (view == MAP_FAILED) {
+            return std::nullopt;
+        }
+        std::optional<MapsDevice> device;
+        std::vector<char> room;
+        if (const auto maps = readWhole(AT_FDCWD, "/proc/self/maps", room)) {
+            anyMapsLineOfInode(*maps, status_.st_ino, [&](const MapsLine& line) {
+                if (line.start == reinterpret_cast<std::uintptr_t>(view)) {
+                    device = line.device;
+                }
+                return device.has_value();
+            });
+        }
+        munmap(view, 1);
+        return device;
+    }
+
+    // Whether the mapped file is shown to be another file of the same inode number, through the
+    // mapping's own entry in /proc/PID/map_files (which only root may follow) or through its path
+    // below the process's own root, which holds in another mount namespace too. A path that leads
+    // to a file of another number no longer leads to the mapped file and shows nothing.
+    bool isShownAnother(const MapsLine& line, int processFd) const {
+        const auto shownAnother = [&](const std::string& path) {
+            struct stat found {};
+            return fstatat(processFd, path.c_str(), &found, 0) == 0 &&
+                   found.st_ino == status_.st_ino && found.st_dev != status_.st_dev;
+        };
+        const std::optional<std::string_view> path = pathBelowRoot(line);
+        return shownAnother("map_files/" + std::string{line.range}) ||
+               (path && shownAnother("root" + std::string{*path}));
+    }
+
+    int fd_;
+    struct stat status_;
+    std::optional<std::optional<MapsDevice>> mapsDevice_;
+};
+
+// Whether the process whose /proc entry is open as `processFd` maps the file; `room` holds its
+// maps, and is kept from process to process.
+bool mapsFile(int processFd, MappedFile& file, std::vector<char>& room) {
+    const std::optional<std::string_view> maps = readWhole(processFd, "maps", room);
+    return maps && anyMapsLineOfInode(*maps, file.status().st_ino, [&](const MapsLine& line) {
+               return file.isMappedBy(line, processFd);
+           });
 }
 
 // The entries of /proc/PID/fd are links that stat() follows to the open file itself; the
@@ -110,23 +191,26 @@ bool hasFileOpen(int processFd, const struct stat& file, const char* except = nu
 }
 
 // Whether this process holds the file otherwise than through `fd`: open again or mapped.
-bool holdsAgain(int fd, const struct stat& file) {
+bool holdsAgain(int fd, MappedFile& file) {
     const int self = open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (self < 0) {
         return true;
     }
     const std::string descriptor = std::to_string(fd);
-    const bool held = mapsFile(self, file) || hasFileOpen(self, file, descriptor.c_str());
+    std::vector<char> room;
+    const bool held =
+        mapsFile(self, file, room) || hasFileOpen(self, file.status(), descriptor.c_str());
     ::close(self);
     return held;
 }
 
-bool anotherProcessHolds(const struct stat& file) {
+bool anotherProcessHolds(MappedFile& file) {
     const DirectoryStream processes{opendir("/proc"), closedir};
     if (!processes) {
         return false;
     }
     const pid_t self = getpid();
+    std::vector<char> room;
     while (const dirent* entry = readdir(processes.get())) {
         const pid_t id = processIdOf(entry->d_name);
         if (id == 0 || id == self) {
@@ -137,7 +221,7 @@ bool anotherProcessHolds(const struct stat& file) {
         if (processFd < 0) {
             continue;
         }
-        const bool held = mapsFile(processFd, file) || hasFileOpen(processFd, file);
+        const bool held = mapsFile(processFd, file, room) || hasFileOpen(processFd, file.status());
         ::close(processFd);
         if (held) {
             return true;
@@ -149,10 +233,11 @@ bool anotherProcessHolds(const struct stat& file) {
 }  // namespace
 
 bool File::isOpenElsewhere() const {
-    struct stat file {};
-    if (fstat(handle_, &file) != 0) {
+    struct stat status {};
+    if (fstat(handle_, &status) != 0) {
         return false;
     }
+    MappedFile file{handle_, status};
     switch (askForWriteLease(handle_)) {
         case LeaseAnswer::Granted:
             return false;

@@ -13,7 +13,10 @@ namespace corvan::test {
 // open at that moment.
 class HoldingProcess {
   public:
-    enum class Hold { Open, Mapped };
+    // MappedInAnotherMountNamespace (root only): mapped through a path that exists in the child's
+    // own mount namespace only, as a game in a container maps its executable. There the folder's
+    // parent is a fresh tmpfs, with the folder bound to "elsewhere" in it.
+    enum class Hold { Open, Mapped, MappedInAnotherMountNamespace };
 
     // With `user`, the child takes hold as that user (when the tests run as root).
     HoldingProcess(const std::string& path, Hold how, std::optional<uid_t> user = std::nullopt);
