@@ -381,7 +381,9 @@ INSTANTIATE_TEST_SUITE_P(Places, AppHeldArchive,
                          testing::Values(HeldArchiveCase{"First", 0, 200, false},
                                          HeldArchiveCase{"Middle", 100, 200, false},
                                          HeldArchiveCase{"Last", 199, 200, false},
-                                         HeldArchiveCase{"LastOfALongChange", 2999, 3000, true}),
+                                         // Renaming 3,000 took under a second on a quick
+                                         // machine, too short for the caption to be seen.
+                                         HeldArchiveCase{"LastOfALongChange", 9999, 10000, true}),
                          [](const auto& info) { return std::string{info.param.name}; });
 
 // ---- a folder that goes away during a change ----
