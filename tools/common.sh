@@ -12,6 +12,7 @@ CORVAN_PACKAGES=(
     qt6-translations-l10n xdotool xclip                        # the Qt window's texts and keys
     g++-mingw-w64-x86-64-posix                                 # Windows cross build
     wine wine64 fonts-wine xvfb xauth fonts-wqy-microhei       # running it under Wine
+    x11-utils                                                  # xprop: the window's icons on X
     imagemagick locales                                        # screenshots (locales: the Chinese locale)
     clang libclang-rt-14-dev                                   # fuzzing with libFuzzer
     librsvg2-bin dpkg-dev lintian debootstrap                  # release packages and their tests

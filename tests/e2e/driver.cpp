@@ -75,7 +75,8 @@ std::vector<DWORD> pixelsOf(HDC source, int left, int top, int width, int height
     return pixels;
 }
 
-// How the icon looks drawn at its own size on a background of the given colour.
+}  // namespace
+
 std::vector<DWORD> renderedIcon(HICON icon, int width, int height, COLORREF background) {
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
@@ -93,6 +94,8 @@ std::vector<DWORD> renderedIcon(HICON icon, int width, int height, COLORREF back
     ReleaseDC(nullptr, screen);
     return pixels;
 }
+
+namespace {
 
 struct SystemIcon {
     IconKind kind;

@@ -160,6 +160,10 @@ bool waitForIdleWindow(const RunningTool& tool, HWND mainWindow, DWORD timeoutMs
 // Waits for the program to end, failing at once on any message box it puts up meanwhile.
 std::optional<DWORD> waitForQuietExit(const RunningTool& tool, DWORD timeoutMs = WaitLimitMs);
 
+// How the icon looks drawn at its own size on a background of the given colour: one 0x00RRGGBB
+// pixel each, row by row from the top.
+std::vector<DWORD> renderedIcon(HICON icon, int width, int height, COLORREF background);
+
 enum class IconKind { None, Question, Exclamation, Information, Other };
 const char* nameOf(IconKind kind);
 
