@@ -83,6 +83,23 @@ second_start_hands_over_to() {
     fail "the focus is on window $focus, not on the first tool's window $first"
 }
 
+# Waits for a start to end by itself; fails unless it ends with status 0.
+ends_with_status_0() {
+    local pid=$1 status=0
+    timeout 20 tail --pid="$pid" -f /dev/null || fail "$2 did not end"
+    wait "$pid" || status=$?
+    [[ $status == 0 ]] || fail "$2 ended with status $status"
+}
+
+# Waits for the warning of the tool with pid $1 and closes it with Enter; fails with $2 when none
+# comes.
+close_warning_of() {
+    local warning
+    warning=$(wait_for_window --all --pid "$1" --name Tarrowby) || fail "$2"
+    xdotool windowfocus --sync "$warning"
+    xdotool key --clearmodifiers Return
+}
+
 make_game_folder "$work/one"
 echo data >"$work/one/data.pak"
 make_game_folder "$work/two"
@@ -123,14 +140,8 @@ flock --nonblock "$lock" || fail "cannot lock $work/three"
 env -u XDG_RUNTIME_DIR "$program" "$work/three" >"$work/told.out" 2>&1 &
 told=$!
 pids+=($told)
-warning=$(wait_for_window --all --pid $told --name Tarrowby) ||
-    fail "a second start that reached no tool said nothing"
-xdotool windowfocus --sync "$warning"
-xdotool key --clearmodifiers Return
-status=0
-timeout 10 tail --pid=$told -f /dev/null || fail "the told second start did not end"
-wait $told || status=$?
-[[ $status == 0 ]] || fail "the told second start ended with status $status"
+close_warning_of $told "a second start that reached no tool said nothing"
+ends_with_status_0 $told "the told second start"
 wrote_nothing "$work/told.out" || fail "the told second start wrote: $(head -n 5 "$work/told.out")"
 exec {lock}<&-
 
@@ -150,14 +161,6 @@ xdotool key --clearmodifiers Return
 [[ -e $work/one/data.pak ]] || fail "the archive was renamed while Corvan.exe was held"
 cmp -s <(head -c $((suffix_offset + 4)) "$work/one/Corvan.exe" | tail -c 4) <(printf 'pak\0') ||
     fail "Corvan.exe was written while held"
-
-# Waits for a start to end by itself; fails unless it ends with status 0.
-ends_with_status_0() {
-    local pid=$1 status=0
-    timeout 20 tail --pid="$pid" -f /dev/null || fail "$2 did not end"
-    wait "$pid" || status=$?
-    [[ $status == 0 ]] || fail "$2 ended with status $status"
-}
 
 # No game: the warning, and nothing made in the folder, neither while it is up nor after.
 mkdir "$work/no game"
@@ -195,10 +198,7 @@ mkdir "$work/five/Corvan.exe.lock"
 "$program" "$work/five" >/dev/null 2>&1 &
 unusable=$!
 pids+=($unusable)
-warning=$(wait_for_window --all --pid $unusable --name Tarrowby) ||
-    fail "a lock file that cannot be taken was not told"
-xdotool windowfocus --sync "$warning"
-xdotool key --clearmodifiers Return
+close_warning_of $unusable "a lock file that cannot be taken was not told"
 wait_for_window --all --pid $unusable --name Corvanpak >/dev/null ||
     fail "no window after the warning about the lock file"
 
