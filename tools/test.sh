@@ -19,6 +19,10 @@ ctest --preset linux-asan
 
 cmake --preset windows
 cmake --build --preset windows
-xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset windows
+wine_status=0
+xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset windows || wine_status=$?
+# A Wine test that fails runs once more; each one that passed only then is named here.
+sh tests/wine/report_retries.sh build/windows
+[ "$wine_status" -eq 0 ] || exit "$wine_status"
 
 bash tools/fuzz.sh "${1:-30}"

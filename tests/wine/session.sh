@@ -6,13 +6,22 @@ set -eu
 action=$1
 run=$2
 session=$3
+# How long the server outlives its last program: a run broken off leaves it no longer than it
+# leaves wine_session itself (MaxLifeMs).
+persistence=$((3 * 60 * 60))
 case $action in
 start)
-    # A session left behind by a run that was broken off ends first.
-    "$run" "$session" stop
+    # What a run that was broken off left in the prefix ends first, programs and server, and so
+    # does the server that listing the tests started, which ends a minute after its last program.
+    wineserver -k 2>/dev/null || true
+    wineserver -w
+    # One server for the whole run, which no pause between two tests ends: it stays up until the
+    # stop ends it. Wine's services start detached from this script's output, which ctest reads
+    # until every writer has closed it.
+    wineserver -p$persistence </dev/null >/dev/null 2>&1
+    "$run" wineboot </dev/null >/dev/null 2>&1
     ready=$(mktemp)
     trap 'rm -f "$ready"' EXIT
-    # Detached from this script's output, which ctest reads until every writer has closed it.
     "$run" "$session" >"$ready" 2>/dev/null </dev/null &
     for _ in $(seq 1200); do
         grep -q '^ready' "$ready" && exit 0
@@ -23,7 +32,12 @@ start)
     exit 1
     ;;
 stop)
-    exec "$run" "$session" stop
+    status=0
+    "$run" "$session" stop || status=$?
+    # The server, and any program a test left behind, end with the run.
+    wineserver -k 2>/dev/null || true
+    wineserver -w
+    exit $status
     ;;
 *)
     echo "usage: session.sh start|stop WINE_RUN WINE_SESSION_EXE" >&2
