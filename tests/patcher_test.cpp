@@ -1823,9 +1823,9 @@ TEST_P(ArchiveSuffixInUse, IsNeverAskedAboutAndTheRenameQuestionComesFirst) {
 
     const ChangeResult result = changeTo(typed, {No});
 
-    EXPECT_THAT(prompts.shown,
-                ElementsAre(ShownPrompt{Question, "修改成功！文件后缀已修改为："s + typed +
-                                                      "\r\n是否把pak文件修改为" + typed + "格式？"}));
+    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{
+                                   Question, "修改成功！文件后缀已修改为："s + typed +
+                                                 "\r\n是否把pak文件修改为" + typed + "格式？"}));
     EXPECT_EQ(fieldBytes(), typed + "\0"s);
     EXPECT_EQ(folder.readFile(unrelated), "unrelated");
     EXPECT_EQ(result.status, ChangeStatus::Written);
@@ -1847,7 +1847,8 @@ TEST_F(PatcherTest, AfterAGameUpdateTheChangeToTheArchivesSuffixWritesTheFieldAn
     EXPECT_EQ(result.status, ChangeStatus::Written);
     EXPECT_EQ(fieldBytes(), "zip\0"s);
     EXPECT_EQ(prompts.shown.at(0).kind, Question);
-    EXPECT_THAT(folder.entries(), ElementsAre("Corvan.exe", "CorvanSuffix.exe", "a.zip", "中文存档.zip"));
+    EXPECT_THAT(folder.entries(),
+                ElementsAre("Corvan.exe", "CorvanSuffix.exe", "a.zip", "中文存档.zip"));
     EXPECT_EQ(folder.readFile("a.zip"), "a");
     EXPECT_EQ(folder.readFile("中文存档.zip"), "save");
     EXPECT_EQ(result.suffixText, "zip");
