@@ -1459,8 +1459,9 @@ struct OddNameCase {
 #ifdef _WIN32
 using Game = test::UnixMapping;
 
-bool isRoot(const TempFolder& folder) {
-    return folder.runUnixShell("id -u") == "0\n";
+// A mount namespace of its own takes root, and a root that is a mount point: not so in a chroot.
+bool mountNamespacesWork(const TempFolder& folder) {
+    return folder.runUnixShell("unshare -m true 2>/dev/null && echo yes") == "yes\n";
 }
 
 // A native game, started from the Unix side: the Wine server knows nothing of it.
@@ -1492,8 +1493,8 @@ bool isHolding(const Game& game) {
 #else
 using Game = HoldingProcess;
 
-bool isRoot(const TempFolder&) {
-    return geteuid() == 0;
+bool mountNamespacesWork(const TempFolder&) {
+    return HoldingProcess::canEnterOwnMountNamespace();
 }
 
 // As root the game runs as the ordinary user who clicks, on root's file: the lease is not to be
@@ -1549,8 +1550,8 @@ class TargetMappedThroughAnOddName : public ChangeTest,
 };
 
 TEST_P(TargetMappedThroughAnOddName, IsRefusedAsInUse) {
-    if (GetParam().how == OddName::InAnotherMountNamespace && !isRoot(folder)) {
-        GTEST_SKIP() << "a mount namespace of its own takes root";
+    if (GetParam().how == OddName::InAnotherMountNamespace && !mountNamespacesWork(folder)) {
+        GTEST_SKIP() << "a mount namespace of its own takes root, and a root that is a mount point";
     }
     const std::string before = folder.readFile("Corvan.exe");
     const std::unique_ptr<Game> game = startGame(folder, GetParam().how);

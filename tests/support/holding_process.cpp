@@ -94,6 +94,19 @@ HoldingProcess::HoldingProcess(const std::string& path, Hold how, std::optional<
     close(ready[0]);
 }
 
+bool HoldingProcess::canEnterOwnMountNamespace() {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(unshare(CLONE_NEWNS) == 0 &&
+                      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
 HoldingProcess::~HoldingProcess() {
     release();
 }

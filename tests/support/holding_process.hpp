@@ -26,6 +26,9 @@ class HoldingProcess {
 
     // False when the child could not take hold of the file.
     bool holding() const { return holding_; }
+    // Whether a process may have a mount namespace of its own, as MappedInAnotherMountNamespace
+    // needs: it takes root, and a root that is a mount point (not so in a chroot).
+    static bool canEnterOwnMountNamespace();
     // Ends the child and waits for it.
     void release();
 
