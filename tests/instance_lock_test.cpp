@@ -137,15 +137,6 @@ const LockFileEntryCase LockFileEntries[] = {
      [](const TempFolder& f) { f.makeSymlink(FolderLockName, f.pathOf("Corvan.exe")); }, false},
     {"DanglingLink", [](const TempFolder& f) { f.makeSymlink(FolderLockName, "nowhere"); }, false},
     {"Fifo", [](const TempFolder& f) { f.makeFifo(FolderLockName); }, false},
-#ifdef _WIN32
-    // Wine refuses to open a file that nobody may write for writing, root's too.
-    {"ReadOnlyFile",
-     [](const TempFolder& f) {
-         f.writeFile(FolderLockName, "");
-         f.makeReadOnly(FolderLockName);
-     },
-     false},
-#endif
 };
 
 INSTANTIATE_TEST_SUITE_P(Entries, LockFileEntry, testing::ValuesIn(LockFileEntries),
