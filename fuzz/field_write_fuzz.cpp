@@ -175,9 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     const bool suffixIsValid = corvan::fuzz::isSuffixText(suffix);
 
-    corvan::Opened opened = corvan::openTarget(target->path);
+    corvan::Opened opened = corvan::File::openForUpdate(target->path);
     if (!opened.file) {
-        corvan::fuzz::fail("openTarget opens a writable regular file", "opened.file", target->path);
+        corvan::fuzz::fail("openForUpdate opens a writable regular file", "opened.file",
+                           target->path);
     }
     // The change's steps: a valid suffix, into a field that holds one.
     const std::optional<corvan::Suffix> valid = corvan::Suffix::of(suffix);
@@ -205,7 +206,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         written += '\0';
         std::copy(written.begin(), written.end(),
                   target->expected.begin() + static_cast<std::ptrdiff_t>(SuffixOffset));
-        const std::string shown = corvan::readFieldTextForDisplay(target->path);
+        const corvan::Opened reread = corvan::File::openForReading(target->path);
+        const std::string shown =
+            reread.file ? corvan::readFieldTextForDisplay(*reread.file) : std::string{};
         details += "\nreadFieldTextForDisplay then gave " + quoted(shown);
         CORVAN_REQUIRE(shown == suffix, "the written suffix reads back", details);
     }

@@ -16,7 +16,7 @@
 #include "holding_process.hpp"
 #endif
 #include "platform/files.hpp"
-#include "platform/folder_renames.hpp"
+#include "platform/held_folder.hpp"
 #include "temp_folder.hpp"
 
 #ifndef _WIN32
@@ -261,10 +261,10 @@ TEST(RenameWithoutNoReplace, FinishesARenameCutOffBetweenItsLinkAndItsUnlink) {
         if (!withoutNoReplaceRenames()) {
             return 125;
         }
-        FolderRenames renames{folder.path()};
-        const bool finished = renames.rename("a.pak", "a.zip") == FileError::None;
-        const bool kept = renames.rename("b.pak", "b.zip") == FileError::Exists;
-        const bool renamed = renames.rename("c.pak", "c.zip") == FileError::None;
+        const auto held = holdFolder(folder.path());
+        const bool finished = held->rename("a.pak", "a.zip") == FileError::None;
+        const bool kept = held->rename("b.pak", "b.zip") == FileError::Exists;
+        const bool renamed = held->rename("c.pak", "c.zip") == FileError::None;
         return finished && kept && renamed ? 0 : 1;
     });
 
@@ -291,7 +291,7 @@ TEST(RenameWithoutNoReplace, LeftoversOfACutOffCopyGoAndNothingElse) {
         if (!withoutNoReplaceRenames()) {
             return 125;
         }
-        removeLeftoverCopies(folder.pathOf("copy"), folder.pathOf("source"));
+        holdFolder(folder.path())->removeLeftoverCopies("copy", "source");
         return 0;
     });
 
@@ -318,7 +318,7 @@ TEST(FileErrors, AReadOnlyDiskIsToldApartFromAReadOnlyFile) {
     EXPECT_EQ(renameFile(joinPath(mountPoint, "a.pak"), joinPath(mountPoint, "a.zip")),
               FileError::DiskReadOnly);
     EXPECT_EQ(File::openForUpdate(joinPath(mountPoint, "a.pak")).error, FileError::DiskReadOnly);
-    EXPECT_EQ(writeNewFile(joinPath(mountPoint, "new"), "x").error, FileError::DiskReadOnly);
+    EXPECT_EQ(holdFolder(mountPoint)->writeNewFile("new", "x").error, FileError::DiskReadOnly);
     umount(mountPoint.c_str());
 }
 #endif
@@ -546,7 +546,8 @@ class CopyTest : public testing::Test {
     FileError copy() {
         const Opened source = File::openForReading(folder.pathOf("source"));
         EXPECT_TRUE(source.file);
-        return source.file ? copyFileWhole(*source.file, folder.pathOf("copy")) : FileError::Other;
+        return source.file ? holdFolder(folder.path())->copyWhole(*source.file, "copy")
+                           : FileError::Other;
     }
 
     // Runs `act` when the copy has reached `at`.
@@ -622,7 +623,7 @@ TEST_F(CopyTest, ReplaceMakesAnExistingFileACopyAndLeavesNoTemporaryFile) {
     const Opened source = File::openForReading(folder.pathOf("source"));
     ASSERT_TRUE(source.file);
 
-    EXPECT_EQ(replaceFileWhole(*source.file, folder.pathOf("copy")), FileError::None);
+    EXPECT_EQ(holdFolder(folder.path())->replaceWhole(*source.file, "copy"), FileError::None);
 
     EXPECT_EQ(folder.readFile("copy"), bytes);
     EXPECT_EQ(folder.readFile("source"), bytes);
@@ -638,7 +639,7 @@ TEST_F(CopyTest, ReplaceNeverTakesThePlaceOfADirectory) {
     const Opened source = File::openForReading(folder.pathOf("source"));
     ASSERT_TRUE(source.file);
 
-    EXPECT_EQ(replaceFileWhole(*source.file, folder.pathOf("copy")), FileError::NotAFile);
+    EXPECT_EQ(holdFolder(folder.path())->replaceWhole(*source.file, "copy"), FileError::NotAFile);
 
     EXPECT_EQ(folder.readFile("copy/inside"), "kept");
     EXPECT_THAT(folder.entries(), ElementsAre("copy", "source"));
@@ -736,7 +737,7 @@ TEST(FileServices, WorkInDeepFoldersWithChineseNames) {
     {
         const Opened source = File::openForReading(archive);
         ASSERT_TRUE(source.file);
-        EXPECT_EQ(copyFileWhole(*source.file, joinPath(deep, "备份")), FileError::None);
+        EXPECT_EQ(holdFolder(deep)->copyWhole(*source.file, "备份"), FileError::None);
     }
     EXPECT_EQ(renameFile(archive, joinPath(deep, "存档.zip")), FileError::None);
     const Opened renamed = File::openForUpdate(joinPath(deep, "存档.zip"));

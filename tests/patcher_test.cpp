@@ -2384,11 +2384,12 @@ TEST_P(HostileRecord, IsNeitherReplacedNorRemovedByTheRecordsOwnWriteAndRemoval)
     const std::string bytes = folder.readFile(RecordName);
     const std::string target = folder.readFile("Corvan.exe");
 
+    const auto held = holdFolder(folder.path());
     EXPECT_EQ(
-        writeChangeRecord(path, {*Suffix::of("pak"), *Suffix::of("7z")}, readChangeRecord(path))
+        writeChangeRecord(*held, {*Suffix::of("pak"), *Suffix::of("7z")}, readChangeRecord(*held))
             .error,
         FileError::Exists);
-    removeChangeRecord(path, readChangeRecord(path).file);
+    removeChangeRecord(*held, readChangeRecord(*held).file);
 
     EXPECT_EQ(entryKind(path), kind);
     // Compared without EXPECT_EQ, which would print all of Corvan.exe through the link.

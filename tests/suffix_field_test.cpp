@@ -16,10 +16,17 @@ using namespace std::string_literals;
 using test::executableBytes;
 using test::TempFolder;
 
+// What the suffix box shows for the folder's Corvan.exe: its field read with read access only,
+// nothing when it cannot be opened.
+std::string shownField(const TempFolder& folder) {
+    const Opened target = File::openForReading(folder.pathOf("Corvan.exe"));
+    return target.file ? readFieldTextForDisplay(*target.file) : std::string{};
+}
+
 // Opens the folder's Corvan.exe, writes `suffix` into its field and closes it again; false when
 // the file cannot be opened or the write fails.
 bool writeIntoTarget(const TempFolder& folder, const Suffix& suffix) {
-    Opened target = openTarget(folder.pathOf("Corvan.exe"));
+    Opened target = File::openForUpdate(folder.pathOf("Corvan.exe"));
     return target.file && writeSuffixField(*target.file, suffix);
 }
 
@@ -28,7 +35,7 @@ bool writeIntoTarget(const TempFolder& folder, const Suffix& suffix) {
 void expectUnknownBuild(const TempFolder& folder) {
     const std::string before = folder.readFile("Corvan.exe");
     {
-        Opened target = openTarget(folder.pathOf("Corvan.exe"));
+        Opened target = File::openForUpdate(folder.pathOf("Corvan.exe"));
         ASSERT_TRUE(target.file);
         EXPECT_EQ(readStoredSuffix(*target.file), std::nullopt);
     }
@@ -184,7 +191,7 @@ TEST_P(WriteSuffixField, ChangesOnlyTheFieldAndReadsBack) {
     std::string expected = original;
     expected.replace(SuffixOffset, SuffixFieldWidth, row.fieldAfter);
     EXPECT_EQ(folder.readFile("Corvan.exe"), expected);
-    EXPECT_EQ(readFieldTextForDisplay(folder.pathOf("Corvan.exe")), row.suffix);
+    EXPECT_EQ(shownField(folder), row.suffix);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, WriteSuffixField,
@@ -201,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, WriteSuffixField,
 TEST(ReadSuffixField, IgnoresTheByteBehindTheThirdLetter) {
     TempFolder folder;
     folder.writeFile("Corvan.exe", executableBytes("pakX"));
-    EXPECT_EQ(readFieldTextForDisplay(folder.pathOf("Corvan.exe")), "pak");
+    EXPECT_EQ(shownField(folder), "pak");
 }
 
 struct ShortTargetCase {
@@ -216,7 +223,7 @@ TEST_P(ShortTarget, ReadsWhatExistsAndIsNeverLengthened) {
     TempFolder folder;
     folder.writeFile("Corvan.exe", executableBytes("pak\0"s, GetParam().size));
 
-    EXPECT_EQ(readFieldTextForDisplay(folder.pathOf("Corvan.exe")), GetParam().text);
+    EXPECT_EQ(shownField(folder), GetParam().text);
     expectUnknownBuild(folder);
 }
 
@@ -234,16 +241,16 @@ TEST(ReadOnlyTarget, ShowsItsSuffixButIsNotOpenedForWriting) {
     folder.writeFile("Corvan.exe", executableBytes("pak\0"s));
     folder.makeReadOnly("Corvan.exe");
 
-    EXPECT_EQ(readFieldTextForDisplay(folder.pathOf("Corvan.exe")), "pak");
-    const Opened target = openTarget(folder.pathOf("Corvan.exe"));
+    EXPECT_EQ(shownField(folder), "pak");
+    const Opened target = File::openForUpdate(folder.pathOf("Corvan.exe"));
     EXPECT_FALSE(target.file);
     EXPECT_EQ(target.error, FileError::ReadOnly);
 }
 
 TEST(MissingTarget, ReadsAsEmpty) {
     TempFolder folder;
-    EXPECT_EQ(readFieldTextForDisplay(folder.pathOf("Corvan.exe")), "");
-    EXPECT_EQ(openTarget(folder.pathOf("Corvan.exe")).error, FileError::Missing);
+    EXPECT_EQ(shownField(folder), "");
+    EXPECT_EQ(File::openForUpdate(folder.pathOf("Corvan.exe")).error, FileError::Missing);
     EXPECT_FALSE(folder.exists("Corvan.exe"));
 }
 

@@ -26,59 +26,60 @@ std::string oldBackupName(int number) {
 }  // namespace
 
 BackupOutcome SuffixPatcher::offerBackup() {
-    if (!backupExists()) {
-        return askAndBackUp(std::string{BackupQuestionText}, std::nullopt);
+    const std::unique_ptr<HeldFolder> folder = holdGameFolder();
+    if (!folder->exists(std::string{BackupName})) {
+        return askAndBackUp(*folder, std::string{BackupQuestionText}, std::nullopt);
     }
-    if (!backupIsOfAnotherBuild()) {
+    if (!backupIsOfAnotherBuild(*folder)) {
         return {BackupResult::AlreadyThere};
     }
     // With no name free, a Yes could only fail: the player is told what to move instead.
-    const std::optional<int> number = firstFreeOldBackupNumber();
+    const std::optional<int> number = firstFreeOldBackupNumber(*folder);
     if (!number) {
         prompts_.showPrompt(
             PromptKind::Warning,
             noFreeOldBackupNameText(oldBackupName(1), oldBackupName(OldBackupNameCount)));
         return {BackupResult::OldBackupKept, FileError::Exists};
     }
-    return askAndBackUp(otherBuildBackupQuestionText(oldBackupName(*number)), *number);
+    return askAndBackUp(*folder, otherBuildBackupQuestionText(oldBackupName(*number)), *number);
 }
 
 // Sampled, for it runs at every start: a difference it finds is real, and the restore compares
 // every byte before it acts. A backup that is no regular file or cannot be read is not judged
 // here; the restore refuses it and says why.
-bool SuffixPatcher::backupIsOfAnotherBuild() const {
-    const std::string backupPath = pathOf(BackupName);
-    if (entryKind(backupPath) != EntryKind::RegularFile) {
+bool SuffixPatcher::backupIsOfAnotherBuild(const HeldFolder& folder) const {
+    const std::string backupName{BackupName};
+    if (folder.kindOf(backupName) != EntryKind::RegularFile) {
         return false;
     }
-    const Opened backup = File::openForReading(backupPath);
-    const Opened target = File::openForReading(pathOf(targetName_));
+    const Opened backup = folder.openForReading(backupName);
+    const Opened target = folder.openForReading(targetName_);
     return backup.file && target.file &&
            compareBuilds(*backup.file, *target.file, BuildComparison::Sampled) == BuildMatch::Other;
 }
 
-std::optional<int> SuffixPatcher::firstFreeOldBackupNumber() const {
+std::optional<int> SuffixPatcher::firstFreeOldBackupNumber(const HeldFolder& folder) {
     for (int number = 1; number <= OldBackupNameCount; ++number) {
-        if (!fileExists(pathOf(oldBackupName(number)))) {
+        if (!folder.exists(oldBackupName(number))) {
             return number;
         }
     }
     return std::nullopt;
 }
 
-BackupOutcome SuffixPatcher::askAndBackUp(const std::string& question,
+BackupOutcome SuffixPatcher::askAndBackUp(HeldFolder& folder, const std::string& question,
                                           std::optional<int> oldBackupNumber) {
     if (!prompts_.showPrompt(PromptKind::Question, question)) {
         return {BackupResult::Declined};
     }
     std::string oldBackupName;
     if (oldBackupNumber) {
-        if (const FileError error = setOldBackupAside(*oldBackupNumber, oldBackupName);
+        if (const FileError error = setOldBackupAside(folder, *oldBackupNumber, oldBackupName);
             error != FileError::None) {
             return tellBackupOutcome({BackupResult::OldBackupKept, error});
         }
     }
-    BackupOutcome outcome = makeBackup();
+    BackupOutcome outcome = makeBackup(folder);
     outcome.oldBackupName = std::move(oldBackupName);
     return tellBackupOutcome(std::move(outcome));
 }
@@ -95,23 +96,23 @@ BackupOutcome SuffixPatcher::tellBackupOutcome(BackupOutcome outcome) {
 
 // The old backup keeps its bytes under the first of its names that no entry holds at the
 // rename; the rename never replaces, so a name someone took meanwhile is passed over.
-FileError SuffixPatcher::setOldBackupAside(int number, std::string& newName) const {
+FileError SuffixPatcher::setOldBackupAside(HeldFolder& folder, int number, std::string& newName) {
     FileError error = FileError::Exists;
     for (; number <= OldBackupNameCount && error == FileError::Exists; ++number) {
         newName = oldBackupName(number);
-        error = renameFile(pathOf(BackupName), pathOf(newName));
+        error = folder.rename(std::string{BackupName}, newName);
     }
     return error;
 }
 
-BackupOutcome SuffixPatcher::makeBackup() const {
-    const Opened target = File::openForReading(pathOf(targetName_));
+BackupOutcome SuffixPatcher::makeBackup(HeldFolder& folder) const {
+    const Opened target = folder.openForReading(targetName_);
     if (!target.file) {
         return {BackupResult::TargetUnreadable, target.error};
     }
     // A running game does not stop the copy: reading its executable is harmless, and the copy
     // is checked against it byte for byte.
-    const FileError error = copyFileWhole(*target.file, pathOf(BackupName));
+    const FileError error = folder.copyWhole(*target.file, std::string{BackupName});
     return {error == FileError::None ? BackupResult::Made : BackupResult::Failed, error};
 }
 

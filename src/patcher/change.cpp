@@ -29,8 +29,9 @@ std::optional<ChangeStatus> recordProblem(const ChangeRecord& record) {
 ChangeResult SuffixPatcher::applySuffixChange(const std::string& typedSuffix) {
     ChangeResult result;
     const std::optional<Suffix> newSuffix = Suffix::of(typedSuffix);
+    const std::unique_ptr<HeldFolder> folder = holdGameFolder();
     WriteOutcome written =
-        newSuffix ? writeField(*newSuffix) : WriteOutcome{ChangeStatus::InvalidSuffix};
+        newSuffix ? writeField(*folder, *newSuffix) : WriteOutcome{ChangeStatus::InvalidSuffix};
     result.status = written.status;
     result.targetProblem = written.targetProblem;
     if (written.change && namesProgramFiles(written.change->from)) {
@@ -39,22 +40,22 @@ ChangeResult SuffixPatcher::applySuffixChange(const std::string& typedSuffix) {
                             programFilesNotRenamedText(changeDoneText(written.change->to.text()),
                                                        result.oldSuffix));
     } else if (written.change) {
-        askAndRename(*written.change, std::move(written.record), result);
+        askAndRename(*folder, *written.change, std::move(written.record), result);
     }
     written.heldTarget.reset();
     tellOutcome(result, typedSuffix);
-    result.suffixText = suffixBoxText();
+    result.suffixText = suffixBoxText(*folder);
     return result;
 }
 
 // Works from the executable as it is at the click: the old suffix is what its field holds now.
 // The change is recorded before the field is written, and the record goes again when the write
 // does not happen. A written executable stays open, held, until the renames have ended.
-SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const Suffix& newSuffix) {
+SuffixPatcher::WriteOutcome SuffixPatcher::writeField(HeldFolder& folder, const Suffix& newSuffix) {
     if (namesProgramFiles(newSuffix)) {
         return {ChangeStatus::ProgramSuffix};
     }
-    Opened target = openTarget(pathOf(targetName_));
+    Opened target = folder.openForUpdate(targetName_);
     if (!target.file) {
         return {.status = ChangeStatus::TargetRefused,
                 .targetProblem = targetProblemOf(target.error)};
@@ -65,9 +66,9 @@ SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const Suffix& newSuffix) {
     }
     // Read once for the whole click. An entry that is not a record of ours refuses every click,
     // the field's own suffix too.
-    ChangeRecord present = readChangeRecord(recordPath());
+    ChangeRecord present = readChangeRecord(folder);
     SuffixChange change = changeFrom(std::move(*fieldSuffix), newSuffix, present);
-    if (!acceptsSuffixInUse(change, present)) {
+    if (!acceptsSuffixInUse(folder, change, present)) {
         return {ChangeStatus::SuffixInUseKept};
     }
     // A change from a suffix to itself, or away from program files' suffix, renames nothing and
@@ -75,7 +76,7 @@ SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const Suffix& newSuffix) {
     const bool recorded = change.from != change.to && !touchesProgramFiles(change);
     std::optional<File> record;
     if (recorded) {
-        RecordWrite write = recordChange(change, std::move(present));
+        RecordWrite write = recordChange(folder, change, std::move(present));
         if (write.problem) {
             return {*write.problem};
         }
@@ -93,7 +94,7 @@ SuffixPatcher::WriteOutcome SuffixPatcher::writeField(const Suffix& newSuffix) {
                 .record = std::move(record),
                 .heldTarget = std::move(target.file)};
     }
-    removeChangeRecord(recordPath(), std::move(record));
+    removeChangeRecord(folder, std::move(record));
     return {ChangeStatus::WriteFailed};
 }
 
@@ -113,14 +114,16 @@ SuffixChange SuffixPatcher::changeFrom(Suffix fieldSuffix, const Suffix& newSuff
 // by a game update or an earlier change, and the change is the player's way to match them: it is
 // never asked about. A change of letter case only, or one that finishes the record's change,
 // finds its own archives there and asks nothing either.
-bool SuffixPatcher::acceptsSuffixInUse(const SuffixChange& change, const ChangeRecord& record) {
+bool SuffixPatcher::acceptsSuffixInUse(const HeldFolder& folder, const SuffixChange& change,
+                                       const ChangeRecord& record) {
     const bool finishesRecord =
         record.change && record.change->from == change.from && record.change->to == change.to;
     if (change.from == change.to || finishesRecord || isArchiveSuffix(change.to.text()) ||
         equalsIgnoringAsciiCase(change.from.text(), change.to.text())) {
         return true;
     }
-    const std::size_t carriers = listArchives(change.to.text()).size();
+    const std::size_t carriers =
+        findArchives(folder, change.to).value_or(std::vector<std::string>{}).size();
     return carriers == 0 ||
            prompts_.showPrompt(PromptKind::RiskyQuestion,
                                suffixInUseQuestionText(change.to.text(), carriers));
@@ -128,12 +131,13 @@ bool SuffixPatcher::acceptsSuffixInUse(const SuffixChange& change, const ChangeR
 
 // Writes the record of the change in place of `present`, what lies under the record's name now;
 // why it could not be written otherwise.
-SuffixPatcher::RecordWrite SuffixPatcher::recordChange(const SuffixChange& change,
-                                                       ChangeRecord present) const {
+SuffixPatcher::RecordWrite SuffixPatcher::recordChange(HeldFolder& folder,
+                                                       const SuffixChange& change,
+                                                       ChangeRecord present) {
     if (const auto problem = recordProblem(present)) {
         return {std::nullopt, problem};
     }
-    Opened written = writeChangeRecord(recordPath(), change, std::move(present));
+    Opened written = writeChangeRecord(folder, change, std::move(present));
     if (!written.file) {
         return {std::nullopt, statusOfRecordError(written.error)};
     }

@@ -86,44 +86,36 @@ ChangeRecord recordIn(Opened record) {
     return read;
 }
 
-// True when `name`, the identity of the record's name now, is the open `record`.
-bool leadsTo(const std::optional<FileIdentity>& name, const std::optional<File>& record) {
-    return record && name && name == record->identity();
-}
-
 }  // namespace
 
-ChangeRecord readChangeRecord(const std::string& path) {
-    const EntryKind kind = entryKind(path);
-    return kind == EntryKind::RegularFile ? recordIn(File::openForReading(path))
+ChangeRecord readChangeRecord(const HeldFolder& folder) {
+    const std::string name{ChangeRecordName};
+    const EntryKind kind = folder.kindOf(name);
+    return kind == EntryKind::RegularFile ? recordIn(folder.openForReading(name))
                                           : recordOfKind(kind);
 }
 
-Opened writeChangeRecord(const std::string& path, const SuffixChange& change,
-                         ChangeRecord present) {
+Opened writeChangeRecord(HeldFolder& folder, const SuffixChange& change, ChangeRecord present) {
     if (present.isForeign()) {
         return {std::nullopt, FileError::Exists};
     }
     // A record of ours, read right before, goes; the new one is created exclusively, so nothing
     // else is ever replaced.
-    removeChangeRecord(path, std::move(present.file));
-    return writeNewFile(path, recordBytes(change));
+    removeChangeRecord(folder, std::move(present.file));
+    return folder.writeNewFile(std::string{ChangeRecordName}, recordBytes(change));
 }
 
-void removeChangeRecord(const std::string& path, std::optional<File> record) {
-    if (leadsTo(identityOf(path), record)) {
+void removeChangeRecord(HeldFolder& folder, std::optional<File> record) {
+    if (isStillTheRecord(folder, record)) {
         // Closed first: Windows removes no file that is open without sharing its removal.
         record.reset();
-        removeFile(path);
+        folder.remove(std::string{ChangeRecordName});
     }
 }
 
-void removeChangeRecord(FolderRenames& folder, std::optional<File> record) {
-    const std::string name{ChangeRecordName};
-    if (leadsTo(folder.identityOf(name), record)) {
-        record.reset();
-        folder.remove(name);
-    }
+bool isStillTheRecord(const HeldFolder& folder, const std::optional<File>& record) {
+    const std::optional<FileIdentity> name = folder.identityOf(std::string{ChangeRecordName});
+    return record && name && name == record->identity();
 }
 
 }  // namespace corvan

@@ -6,7 +6,7 @@
 
 #include "patcher/suffix_field.hpp"
 #include "platform/files.hpp"
-#include "platform/folder_renames.hpp"
+#include "platform/held_folder.hpp"
 
 // The record a suffix change keeps in the game folder from before the field is written until
 // every archive carries the new suffix. A run cut off at any point leaves it behind, so the next
@@ -39,16 +39,17 @@ struct ChangeRecord {
     bool isForeign() const { return present && !change; }
 };
 
-ChangeRecord readChangeRecord(const std::string& path);
+// What lies under the record's name in the held folder, read once per operation.
+ChangeRecord readChangeRecord(const HeldFolder& folder);
 // Writes a new record, created exclusively and flushed, in place of `present`, what
 // readChangeRecord has just found under the name: a record of ours goes first. Fails with Exists
 // when a foreign entry holds the name. The new record stays open, for its removal.
-Opened writeChangeRecord(const std::string& path, const SuffixChange& change, ChangeRecord present);
+Opened writeChangeRecord(HeldFolder& folder, const SuffixChange& change, ChangeRecord present);
 // Removes `record`, a record this run read or wrote, when the name still leads to that very file,
 // and only then: a record that another tool has put under the name since stays. The record is
 // opened once per operation; its removal looks at the name's identity, not at its bytes again.
-void removeChangeRecord(const std::string& path, std::optional<File> record);
-// The same in the folder that `folder` holds, wherever that folder is now.
-void removeChangeRecord(FolderRenames& folder, std::optional<File> record);
+void removeChangeRecord(HeldFolder& folder, std::optional<File> record);
+// True when the record's name still leads to `record`, the open record of this operation.
+bool isStillTheRecord(const HeldFolder& folder, const std::optional<File>& record);
 
 }  // namespace corvan

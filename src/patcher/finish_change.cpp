@@ -9,11 +9,15 @@
 namespace corvan {
 
 std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
+    // From here on the folder that was looked at is the one asked about and renamed in.
+    const std::unique_ptr<HeldFolder> held = holdGameFolder();
+    HeldFolder& folder = *held;
     // A restore or a backup cut off right before its copy took its name leaves the copy under a
     // temporary name; only a copy that holds the bytes it was made from goes.
-    removeLeftoverCopies(pathOf(targetName_), pathOf(BackupName));
-    removeLeftoverCopies(pathOf(BackupName), pathOf(targetName_));
-    ChangeRecord record = readChangeRecord(recordPath());
+    const std::string backupName{BackupName};
+    folder.removeLeftoverCopies(targetName_, backupName);
+    folder.removeLeftoverCopies(backupName, targetName_);
+    ChangeRecord record = readChangeRecord(folder);
     // It may be ours: the player is told that it cannot be read, and nothing is done.
     if (record.unreadable) {
         prompts_.showPrompt(PromptKind::Warning, std::string{UnreadableRecordAtStartText});
@@ -26,24 +30,22 @@ std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
     const SuffixChange& change = *record.change;
     // Decided on the strict reader, as every change is. A field that cannot be read now, or holds
     // no suffix, proves nothing: the record stays for the next start.
-    const std::optional<Suffix> field = storedSuffix();
+    const std::optional<Suffix> field = storedSuffix(folder);
     if (!field) {
         return std::nullopt;
     }
     // The player changed the suffix back, or to another one, since.
     if (*field != change.to) {
-        removeChangeRecord(recordPath(), std::move(record.file));
+        removeChangeRecord(folder, std::move(record.file));
         return std::nullopt;
     }
-    // From here on the folder that was listed is the one asked about and renamed in.
-    FolderRenames renames{folder_.path};
-    const auto archives = archivesToRename(change, &renames);
+    const auto archives = archivesToRename(folder, change);
     // A folder that cannot be listed now keeps the record for the next start.
     if (!archives) {
         return std::nullopt;
     }
     if (archives->empty()) {
-        removeChangeRecord(renames, std::move(record.file));
+        removeChangeRecord(folder, std::move(record.file));
         return std::nullopt;
     }
     // Archives that cannot move now, by the rename's own checks (their new names are taken, a
@@ -51,17 +53,17 @@ std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
     // record without a question: a click on the same suffix finishes them once the player has
     // cleared the way. So no question comes that only a failure could answer, and a No always
     // removes the record, as the same rights allow.
-    if (!renames.isWritable() ||
+    if (!folder.isWritable() ||
         std::none_of(archives->begin(), archives->end(), [&](const std::string& name) {
-            return renames.canRename(name, renamedArchive(name, change.from.text(),
-                                                          change.to.text())) == FileError::None;
+            return folder.canRename(name, renamedArchive(name, change.from.text(),
+                                                         change.to.text())) == FileError::None;
         })) {
         return std::nullopt;
     }
     // Held from the question to the last rename, as a change holds it, so that on Windows the
     // game cannot start and find its archives half renamed. While the game runs the record
     // waits for a later start.
-    const Opened heldTarget = openTarget(pathOf(targetName_));
+    const Opened heldTarget = folder.openForUpdate(targetName_);
     if (heldTarget.error == FileError::InUse) {
         return std::nullopt;
     }
@@ -73,11 +75,11 @@ std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
         PromptKind::Question,
         unfinishedChangeText(change.from.text(), change.to.text(), archives->size()));
     if (result.renamesAccepted) {
-        renameArchives(change, std::move(record.file), result, renames);
+        renameArchives(folder, change, std::move(record.file), result);
         tellOutcome(result, change.to.text());
     } else {
         // No is final, as after the change's own question.
-        removeChangeRecord(renames, std::move(record.file));
+        removeChangeRecord(folder, std::move(record.file));
     }
     return result;
 }

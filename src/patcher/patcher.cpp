@@ -7,7 +7,8 @@
 #include "platform/instance_lock.hpp"
 
 // Finding the executable, and the folder work that every operation of SuffixPatcher shares:
-// the paths, the files that are never archives and the listing of the archives.
+// the held folder, the field's reading, the files that are never archives and the listing of the
+// archives.
 namespace corvan {
 
 namespace {
@@ -26,12 +27,8 @@ SuffixPatcher::SuffixPatcher(FoundTarget target, Prompts& prompts)
       targetName_(std::move(target.targetName)),
       prompts_(prompts) {}
 
-std::string SuffixPatcher::pathOf(std::string_view name) const {
-    return joinPath(folder_.path, name);
-}
-
-std::string SuffixPatcher::recordPath() const {
-    return pathOf(ChangeRecordName);
+std::unique_ptr<HeldFolder> SuffixPatcher::holdGameFolder() const {
+    return holdFolder(folder_.path);
 }
 
 bool SuffixPatcher::isOwnFile(std::string_view name) const {
@@ -47,48 +44,53 @@ std::optional<FoundTarget> findTarget(GameFolder folder) {
     if (folder.path.empty()) {
         return std::nullopt;
     }
+    const std::unique_ptr<HeldFolder> held = holdFolder(folder.path);
     for (const std::string_view name : TargetNames) {
-        if (fileExists(joinPath(folder.path, name))) {
+        if (held->exists(std::string{name})) {
             return FoundTarget{std::move(folder), std::string{name}};
         }
     }
     return std::nullopt;
 }
 
-std::optional<Suffix> SuffixPatcher::storedSuffix() const {
-    const Opened target = File::openForReading(pathOf(targetName_));
+std::optional<Suffix> SuffixPatcher::storedSuffix(const HeldFolder& folder) const {
+    const Opened target = folder.openForReading(targetName_);
     return target.file ? readStoredSuffix(*target.file) : std::nullopt;
 }
 
 std::string SuffixPatcher::suffixBoxText() const {
-    return readFieldTextForDisplay(pathOf(targetName_));
+    return suffixBoxText(*holdGameFolder());
+}
+
+std::string SuffixPatcher::suffixBoxText(const HeldFolder& folder) const {
+    const Opened target = folder.openForReading(targetName_);
+    return target.file ? readFieldTextForDisplay(*target.file) : std::string{};
 }
 
 std::vector<std::string> SuffixPatcher::listArchives(const std::string& suffix) const {
     // An empty or unreadable suffix lists nothing, so a change can never reach unrelated files.
     const auto valid = Suffix::of(suffix);
-    return valid ? findArchives(*valid, nullptr).value_or(std::vector<std::string>{})
+    return valid ? findArchives(*holdGameFolder(), *valid).value_or(std::vector<std::string>{})
                  : std::vector<std::string>{};
 }
 
-std::optional<std::vector<std::string>> SuffixPatcher::findArchives(
-    const Suffix& suffix, const FolderRenames* held) const {
+std::optional<std::vector<std::string>> SuffixPatcher::findArchives(const HeldFolder& folder,
+                                                                    const Suffix& suffix) const {
     std::size_t entries = 0;
-    const std::function<bool(std::string_view)> isArchive = [&](std::string_view name) {
+    return folder.list([&](std::string_view name) {
         // A folder of a hundred thousand entries takes a while to list on a slow disk.
         if (++entries % ListingProgressStep == 0) {
             prompts_.showProgress(0, 0);
         }
         return carriesSuffix(name, suffix.text()) && !isOwnFile(name);
-    };
-    return held ? held->list(isArchive) : listFiles(folder_.path, isArchive);
+    });
 }
 
 // The archives that carry the change's old suffix and not yet exactly its new one: after a
 // change from pak to PAK, "a.PAK" is done and "b.pak" is not.
 std::optional<std::vector<std::string>> SuffixPatcher::archivesToRename(
-    const SuffixChange& change, const FolderRenames* held) const {
-    auto archives = findArchives(change.from, held);
+    const HeldFolder& folder, const SuffixChange& change) const {
+    auto archives = findArchives(folder, change.from);
     if (archives) {
         // renamedArchive would give the name itself: it carries exactly the new suffix.
         const std::string& from = change.from.text();
@@ -101,7 +103,7 @@ std::optional<std::vector<std::string>> SuffixPatcher::archivesToRename(
 }
 
 bool SuffixPatcher::backupExists() const {
-    return fileExists(pathOf(BackupName));
+    return holdGameFolder()->exists(std::string{BackupName});
 }
 
 }  // namespace corvan

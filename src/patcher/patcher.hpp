@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,7 +11,7 @@
 #include "patcher/results.hpp"
 #include "patcher/suffix_field.hpp"
 #include "platform/files.hpp"
-#include "platform/folder_renames.hpp"
+#include "platform/held_folder.hpp"
 
 // The suffix switcher's behaviour behind the window, for a game folder where the game's executable
 // has been found: the backup offer and the offer to finish a change that was cut off, the refresh
@@ -102,49 +103,54 @@ class SuffixPatcher {
 
     static constexpr std::string_view BackupName = "Corvan.exe.备份";
 
-    // The folder's files, shared by every operation (patcher.cpp).
-    std::string pathOf(std::string_view name) const;
-    std::string recordPath() const;
+    // What every operation shares (patcher.cpp). Each public operation holds the game folder once,
+    // with holdFolder, and does all of its work there through that one HeldFolder.
+    std::unique_ptr<HeldFolder> holdGameFolder() const;
     // The suffix the executable's field holds, by the strict reader; nothing when it cannot be
     // read or holds none.
-    std::optional<Suffix> storedSuffix() const;
+    std::optional<Suffix> storedSuffix(const HeldFolder& folder) const;
+    std::string suffixBoxText(const HeldFolder& folder) const;
     // The files that are never archives: the executable, its backup, the change record, the
     // folder's lock file, the tool and the tool's download.
     bool isOwnFile(std::string_view name) const;
-    // Listed through `held` when given: the folder that the renames hold.
-    std::optional<std::vector<std::string>> findArchives(const Suffix& suffix,
-                                                         const FolderRenames* held) const;
-    std::optional<std::vector<std::string>> archivesToRename(const SuffixChange& change,
-                                                             const FolderRenames* held) const;
+    std::optional<std::vector<std::string>> findArchives(const HeldFolder& folder,
+                                                         const Suffix& suffix) const;
+    std::optional<std::vector<std::string>> archivesToRename(const HeldFolder& folder,
+                                                             const SuffixChange& change) const;
 
     // The backup offer (backup.cpp).
-    bool backupIsOfAnotherBuild() const;
-    std::optional<int> firstFreeOldBackupNumber() const;
-    BackupOutcome askAndBackUp(const std::string& question, std::optional<int> oldBackupNumber);
+    bool backupIsOfAnotherBuild(const HeldFolder& folder) const;
+    static std::optional<int> firstFreeOldBackupNumber(const HeldFolder& folder);
+    BackupOutcome askAndBackUp(HeldFolder& folder, const std::string& question,
+                               std::optional<int> oldBackupNumber);
     BackupOutcome tellBackupOutcome(BackupOutcome outcome);
-    FileError setOldBackupAside(int number, std::string& newName) const;
-    BackupOutcome makeBackup() const;
+    static FileError setOldBackupAside(HeldFolder& folder, int number, std::string& newName);
+    BackupOutcome makeBackup(HeldFolder& folder) const;
 
     // The change (change.cpp).
-    WriteOutcome writeField(const Suffix& newSuffix);
+    WriteOutcome writeField(HeldFolder& folder, const Suffix& newSuffix);
     static SuffixChange changeFrom(Suffix fieldSuffix, const Suffix& newSuffix,
                                    const ChangeRecord& record);
-    RecordWrite recordChange(const SuffixChange& change, ChangeRecord present) const;
-    bool acceptsSuffixInUse(const SuffixChange& change, const ChangeRecord& record);
+    static RecordWrite recordChange(HeldFolder& folder, const SuffixChange& change,
+                                    ChangeRecord present);
+    bool acceptsSuffixInUse(const HeldFolder& folder, const SuffixChange& change,
+                            const ChangeRecord& record);
 
     // The renames after a written field (renames.cpp); finishing a change and a restore rename
     // through them as well.
     // `record` is the change's record, open; it goes once every archive is renamed, or on No.
-    void askAndRename(const SuffixChange& change, std::optional<File> record, ChangeResult& result);
-    void renameArchives(const SuffixChange& change, std::optional<File> record,
-                        ChangeResult& result, FolderRenames& renames);
-    bool wasOvertaken(const SuffixChange& change, const std::optional<File>& record) const;
+    void askAndRename(HeldFolder& folder, const SuffixChange& change, std::optional<File> record,
+                      ChangeResult& result);
+    void renameArchives(HeldFolder& folder, const SuffixChange& change, std::optional<File> record,
+                        ChangeResult& result);
+    bool wasOvertaken(const HeldFolder& folder, const SuffixChange& change,
+                      const std::optional<File>& record) const;
     void tellOutcome(const ChangeResult& result, const std::string& newSuffix);
 
     // The restore (restore.cpp).
-    std::optional<RestoredField> replaceTargetWithBackup(RestoreResult& result);
-    bool mayRestoreFrom(const File& backup, RestoreResult& result);
-    void offerRenamesAfterRestore(RestoredField field, ChangeResult& renames);
+    std::optional<RestoredField> replaceTargetWithBackup(HeldFolder& folder, RestoreResult& result);
+    bool mayRestoreFrom(const HeldFolder& folder, const File& backup, RestoreResult& result);
+    void offerRenamesAfterRestore(HeldFolder& folder, RestoredField field, ChangeResult& renames);
 
     GameFolder folder_;
     // The name under which the executable was found; every access uses it.

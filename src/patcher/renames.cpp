@@ -37,47 +37,38 @@ RenameProblem problemOf(FileError error) {
     return RenameProblem::Other;
 }
 
-std::optional<RenameProblem> renameArchive(FolderRenames& renames, const std::string& name,
+std::optional<RenameProblem> renameArchive(HeldFolder& folder, const std::string& name,
                                            const SuffixChange& change) {
     const std::string newName = renamedArchive(name, change.from.text(), change.to.text());
     // The entry may have changed since it was listed: the rename takes only a file or a link (as
     // a link, whatever it points to) and refuses anything else right before the rename.
-    const FileError error = renames.rename(name, newName);
+    const FileError error = folder.rename(name, newName);
     return error == FileError::None ? std::nullopt : std::optional{problemOf(error)};
 }
 
 }  // namespace
 
-void SuffixPatcher::askAndRename(const SuffixChange& change, std::optional<File> record,
-                                 ChangeResult& result) {
+void SuffixPatcher::askAndRename(HeldFolder& folder, const SuffixChange& change,
+                                 std::optional<File> record, ChangeResult& result) {
     result.oldSuffix = change.from.text();
     result.renamesAccepted = prompts_.showPrompt(
         PromptKind::Question, confirmationText(change.to.text(), change.from.text()));
     if (result.renamesAccepted) {
-        FolderRenames renames{folder_.path};
-        renameArchives(change, std::move(record), result, renames);
+        renameArchives(folder, change, std::move(record), result);
     } else {
         // Only the field was wanted: nothing is left to finish.
-        removeChangeRecord(recordPath(), std::move(record));
+        removeChangeRecord(folder, std::move(record));
     }
 }
 
 // True when the field no longer holds the change's new suffix, or the record is no longer this
 // run's own file with this change: a copy of the tool that no lock reached, an editor or a game
 // update wrote them while the question was up. Renaming then would leave the archives against a
-// suffix the field does not hold.
-bool SuffixPatcher::wasOvertaken(const SuffixChange& change,
+// suffix the field does not hold. The record is not read again: a record written since is another
+// file than this operation's, and its own is open here, shared with readers only on Windows.
+bool SuffixPatcher::wasOvertaken(const HeldFolder& folder, const SuffixChange& change,
                                  const std::optional<File>& record) const {
-    if (storedSuffix() != change.to) {
-        return true;
-    }
-    if (!record) {
-        return false;
-    }
-    const ChangeRecord now = readChangeRecord(recordPath());
-    const std::optional<FileIdentity> ours = record->identity();
-    return !ours || !now.change || now.change->from != change.from || now.change->to != change.to ||
-           !now.file || now.file->identity() != ours;
+    return storedSuffix(folder) != change.to || (record && !isStillTheRecord(folder, record));
 }
 
 void SuffixPatcher::tellOutcome(const ChangeResult& result, const std::string& newSuffix) {
@@ -99,28 +90,32 @@ void SuffixPatcher::tellOutcome(const ChangeResult& result, const std::string& n
 }
 
 // Lists the archives afresh, so that what changed in the folder since the window was filled
-// counts, and renames them one by one, all in the folder that `renames` holds. The record goes
-// from that folder once every archive carries the new suffix.
-void SuffixPatcher::renameArchives(const SuffixChange& change, std::optional<File> record,
-                                   ChangeResult& result, FolderRenames& renames) {
+// counts, and renames them one by one, all in the held folder. The record goes from that folder
+// once every archive carries the new suffix.
+void SuffixPatcher::renameArchives(HeldFolder& folder, const SuffixChange& change,
+                                   std::optional<File> record, ChangeResult& result) {
     if (change.from == change.to) {
         return;
     }
-    auto archives = archivesToRename(change, &renames);
-    if (!archives) {
-        result.listingFailure = entryKind(folder_.path) == EntryKind::Directory
-                                    ? ListingFailure::FolderUnreadable
-                                    : ListingFailure::FolderMoved;
+    // The player's game folder is the one at its path: a folder moved away meanwhile is renamed
+    // in no more, and the record waits there for a start in it.
+    if (!folder.isStillAtItsPath()) {
+        result.listingFailure = ListingFailure::FolderMoved;
         return;
     }
-    if (wasOvertaken(change, record)) {
+    auto archives = archivesToRename(folder, change);
+    if (!archives) {
+        result.listingFailure = ListingFailure::FolderUnreadable;
+        return;
+    }
+    if (wasOvertaken(folder, change, record)) {
         result.overtaken = true;
         return;
     }
     for (std::size_t done = 0; done < archives->size(); ++done) {
         prompts_.showProgress(done, archives->size());
         std::string& name = (*archives)[done];
-        if (const auto problem = renameArchive(renames, name, change)) {
+        if (const auto problem = renameArchive(folder, name, change)) {
             result.kept.push_back({std::move(name), *problem});
         } else {
             result.renamed.push_back(std::move(name));
@@ -128,7 +123,7 @@ void SuffixPatcher::renameArchives(const SuffixChange& change, std::optional<Fil
     }
     prompts_.showProgress(archives->size(), archives->size());
     if (result.kept.empty()) {
-        removeChangeRecord(renames, std::move(record));
+        removeChangeRecord(folder, std::move(record));
     }
 }
 

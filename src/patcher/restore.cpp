@@ -41,15 +41,16 @@ std::optional<SuffixChange> renamesOfRestore(const std::optional<Suffix>& before
 
 RestoreResult SuffixPatcher::restoreFromBackup() {
     RestoreResult result;
+    const std::unique_ptr<HeldFolder> folder = holdGameFolder();
     if (prompts_.showPrompt(PromptKind::Question, std::string{RestoreQuestionText})) {
-        if (auto field = replaceTargetWithBackup(result)) {
-            offerRenamesAfterRestore(std::move(*field), result.renames);
+        if (auto field = replaceTargetWithBackup(*folder, result)) {
+            offerRenamesAfterRestore(*folder, std::move(*field), result.renames);
         } else if (result.status != RestoreStatus::OtherBuildKept) {
             prompts_.showPrompt(PromptKind::Warning,
                                 restoreRefusedText(result, HostWriteRightsRemedy));
         }
     }
-    result.suffixText = suffixBoxText();
+    result.suffixText = suffixBoxText(*folder);
     return result;
 }
 
@@ -59,46 +60,46 @@ RestoreResult SuffixPatcher::restoreFromBackup() {
 // record goes again when the replace does not happen, so that a run cut off anywhere leaves a
 // folder that the next start brings together.
 std::optional<SuffixPatcher::RestoredField> SuffixPatcher::replaceTargetWithBackup(
-    RestoreResult& result) {
-    const std::string targetPath = pathOf(targetName_);
+    HeldFolder& folder, RestoreResult& result) {
     std::optional<Suffix> before;
-    if (Opened target = openTarget(targetPath); target.file) {
+    if (Opened target = folder.openForUpdate(targetName_); target.file) {
         before = readStoredSuffix(*target.file);
     } else {
         result.status = RestoreStatus::TargetRefused;
         result.targetProblem = targetProblemOf(target.error);
         return std::nullopt;
     }
-    const std::string backupPath = pathOf(BackupName);
-    if (entryKind(backupPath) != EntryKind::RegularFile) {
-        result.error = fileExists(backupPath) ? FileError::NotAFile : FileError::Missing;
+    const std::string backupName{BackupName};
+    const EntryKind backupKind = folder.kindOf(backupName);
+    if (backupKind != EntryKind::RegularFile) {
+        result.error = backupKind == EntryKind::Missing ? FileError::Missing : FileError::NotAFile;
         result.status = RestoreStatus::BackupUnreadable;
         return std::nullopt;
     }
-    const Opened backup = File::openForReading(backupPath);
+    const Opened backup = folder.openForReading(backupName);
     if (!backup.file) {
         result.error = backup.error;
         result.status = RestoreStatus::BackupUnreadable;
         return std::nullopt;
     }
     std::optional<Suffix> after = suffixOfBackup(*backup.file, result.status);
-    if (!after || !mayRestoreFrom(*backup.file, result)) {
+    if (!after || !mayRestoreFrom(folder, *backup.file, result)) {
         return std::nullopt;
     }
     const auto change = renamesOfRestore(before, *after);
     RecordWrite write =
-        change ? recordChange(*change, readChangeRecord(recordPath())) : RecordWrite{};
+        change ? recordChange(folder, *change, readChangeRecord(folder)) : RecordWrite{};
     if (write.problem) {
         result.renames.status = *write.problem;
         result.status = RestoreStatus::NotRecorded;
         return std::nullopt;
     }
-    result.error = replaceFileWhole(*backup.file, targetPath);
+    result.error = folder.replaceWhole(*backup.file, targetName_);
     if (result.error == FileError::None) {
         result.status = RestoreStatus::Restored;
         return RestoredField{std::move(before), std::move(*after), std::move(write.record)};
     }
-    removeChangeRecord(recordPath(), std::move(write.record));
+    removeChangeRecord(folder, std::move(write.record));
     // The game may have taken its executable between the check and the replace.
     if (result.error == FileError::InUse) {
         result.status = RestoreStatus::TargetRefused;
@@ -113,10 +114,11 @@ std::optional<SuffixPatcher::RestoredField> SuffixPatcher::replaceTargetWithBack
 // update, would leave the game's other files to an executable they may not fit: it is put in
 // place only on a second, explicit Yes to a warning whose default is No. Every byte is compared,
 // and the executable is closed again before the question, for Windows replaces no open file.
-bool SuffixPatcher::mayRestoreFrom(const File& backup, RestoreResult& result) {
+bool SuffixPatcher::mayRestoreFrom(const HeldFolder& folder, const File& backup,
+                                   RestoreResult& result) {
     BuildMatch match{};
     {
-        const Opened target = File::openForReading(pathOf(targetName_));
+        const Opened target = folder.openForReading(targetName_);
         if (!target.file) {
             result.status = RestoreStatus::TargetRefused;
             result.targetProblem = targetProblemOf(target.error);
@@ -145,27 +147,28 @@ bool SuffixPatcher::mayRestoreFrom(const File& backup, RestoreResult& result) {
 // change offers to bring them along, and its renames do it under the record written before the
 // replace. Without such archives the record goes and a notice says that the restore is done; a
 // program files' suffix before is never renamed from, and the notice says so.
-void SuffixPatcher::offerRenamesAfterRestore(RestoredField field, ChangeResult& renames) {
+void SuffixPatcher::offerRenamesAfterRestore(HeldFolder& folder, RestoredField field,
+                                             ChangeResult& renames) {
     if (field.before && namesProgramFiles(*field.before)) {
         prompts_.showPrompt(PromptKind::Notice,
                             programFilesNotRenamedText(RestoreDoneText, field.before->text()));
         return;
     }
     const auto change = renamesOfRestore(field.before, field.after);
-    const auto archives = change ? archivesToRename(*change, nullptr) : std::nullopt;
+    const auto archives = change ? archivesToRename(folder, *change) : std::nullopt;
     if (!archives || archives->empty()) {
         // A folder that cannot be listed now keeps the record for the next start.
         if (archives) {
-            removeChangeRecord(recordPath(), std::move(field.record));
+            removeChangeRecord(folder, std::move(field.record));
         }
         prompts_.showPrompt(PromptKind::Notice, std::string{RestoreDoneText});
         return;
     }
     // Held through the question and the renames, as a change holds it. Should the game have
     // taken it since the replace, the renames go on unheld, as the record would have them done.
-    const Opened heldTarget = openTarget(pathOf(targetName_));
+    const Opened heldTarget = folder.openForUpdate(targetName_);
     renames.status = ChangeStatus::Written;
-    askAndRename(*change, std::move(field.record), renames);
+    askAndRename(folder, *change, std::move(field.record), renames);
     tellOutcome(renames, change->to.text());
 }
 

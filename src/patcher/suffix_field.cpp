@@ -102,14 +102,8 @@ std::optional<std::string> parseStoredSuffix(std::string_view fieldBytes) {
     return std::string{field.substr(0, zero)};
 }
 
-Opened openTarget(const std::string& targetPath) {
-    return File::openForUpdate(targetPath);
-}
-
-std::string readFieldTextForDisplay(const std::string& targetPath) {
-    const Opened target = File::openForReading(targetPath);
-    return target.file ? parseFieldTextForDisplay(target.file->readAt(SuffixOffset, LongestSuffix))
-                       : std::string{};
+std::string readFieldTextForDisplay(const File& target) {
+    return parseFieldTextForDisplay(target.readAt(SuffixOffset, LongestSuffix));
 }
 
 std::optional<Suffix> readStoredSuffix(const File& file) {

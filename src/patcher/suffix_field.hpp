@@ -58,13 +58,10 @@ std::string parseFieldTextForDisplay(std::string_view rawBytes);
 // build: nothing.
 std::optional<std::string> parseStoredSuffix(std::string_view fieldBytes);
 
-// The target opened for reading and writing, or why it cannot be.
-Opened openTarget(const std::string& targetPath);
-
-// For display: the text the target's field holds, read with read access only, so that a
-// read-only target or one held by the running game still shows it; empty when it cannot be read
-// or holds no text.
-std::string readFieldTextForDisplay(const std::string& targetPath);
+// For display: the text the field of the open target holds, opened with read access only, so
+// that a read-only target or one held by the running game still shows it; empty when it holds no
+// text.
+std::string readFieldTextForDisplay(const File& target);
 
 // Strict: the suffix the open file's field holds, such as the change's old suffix. Nothing for an
 // executable of another build (too short, or its field holds no suffix), which is never to be

@@ -85,13 +85,6 @@ FileError renameFile(const std::string& from, const std::string& to);
 // named `target` is replaced itself, never followed; a directory is never replaced.
 FileError replaceFile(const std::string& replacement, const std::string& target);
 bool removeFile(const std::string& path);
-// Removes what a copy of `source` to `destination`, cut off right before its last rename, left
-// under destination's temporary names (".partial", ".partial2" and on), where nothing is lost
-// with it: a regular file of this user, reached under that name through no link, that is either
-// a spare copy (one name, another file than the source, exactly source's bytes) or a second name
-// of destination with no third one. Only the very file that was looked at goes: anything else
-// under those names, a player's own file say, or one put there meanwhile, stays.
-void removeLeftoverCopies(const std::string& destination, const std::string& source);
 // Bare names of the entries of a directory that are not directories (regular files and
 // symbolic links, dangling ones too, never followed; on POSIX no devices, FIFOs or sockets) and
 // for which `keep` is true, hidden and system files too, sorted by their bytes so that two
@@ -112,13 +105,13 @@ enum class FileStep {
     LeftoverFound,
 };
 using FileStepHook = std::function<void(FileStep step, const std::string& path)>;
-// The hook runs right after each such step of writeNewFile, FolderRenames::rename, renameFile,
-// replaceFile, removeFile and FolderRenames::remove (these three on POSIX), and when
-// copyFileWhole or replaceFileWhole has filled its copy with the source's bytes, before it reads
-// both again to check them (CopyFilled), and when it has checked the copy, before it is put in
-// place (CopyWritten); `path` is then the destination. CopyNamed comes when the copy carries its
-// temporary name (".partial") with only the rename to the destination left, where the system
-// no longer removes it by itself; `path` is that name. LeftoverFound comes when
+// The hook runs right after each such step of a held folder's writeNewFile, rename and remove,
+// and of renameFile, replaceFile and removeFile (these three on POSIX), and when a held folder's
+// copyWhole or replaceWhole has filled its copy with the source's bytes, before it reads both
+// again to check them (CopyFilled), and when it has checked the copy, before it is put in place
+// (CopyWritten); `path` is then the destination. CopyNamed comes when the copy carries its
+// temporary name (".partial") with only the rename to the destination left, where the system no
+// longer removes it by itself; `path` is that name. LeftoverFound comes when a held folder's
 // removeLeftoverCopies has found the leftover `path` to go, right before it removes it. None is
 // set outside tests.
 void setFileStepHook(FileStepHook hook);
@@ -179,13 +172,18 @@ class File {
     FileError writeAt(std::uint64_t offset, std::string_view bytes);
     // Forces the written data to the disk.
     FileError flush();
-    // Whether another process has this file open or mapped. On Linux from a write lease, which
-    // sees the processes of every user, on a file of this user's own (any file for root); on
-    // other files from /proc, as far as this user may see. Windows refuses an open that a
-    // holder's sharing does not allow, so there the open has told already; under Wine, whose
-    // server knows only its own prefix's programs, a process mapping the file is looked for in
-    // /proc, which sees a game of any prefix. False on Windows itself.
+#ifndef _WIN32
+    // Whether another process has this file open or mapped: from a write lease, which sees the
+    // processes of every user, on a file of this user's own (any file for root); on other files
+    // from /proc, as far as this user may see (file_open_elsewhere_linux.cpp). Windows refuses an
+    // open that a holder's sharing does not allow, so there the open has told already; under
+    // Wine the held folder's openForUpdate looks in /proc.
     bool isOpenElsewhere() const;
+#endif
+    // The platform's handle, for the platform layer's own questions about the open file.
+    Handle nativeHandle() const {
+        return handle_;
+    }
 
   private:
     // Marks, names and puts in place the file through its handle.
@@ -205,21 +203,5 @@ struct Opened {
     std::optional<File> file;
     FileError error = FileError::None;
 };
-
-// A new file holding `bytes`, created exclusively (see File::createNew) and flushed, still open.
-// On failure the file it created is removed again.
-Opened writeNewFile(const std::string& path, std::string_view bytes);
-
-// Copies the open source to destination so that destination appears only whole: the data goes
-// to a new temporary file, which the system removes should the process end before the copy is
-// done (see platform/temporary_file.hpp), is checked against the source byte for byte, flushed,
-// and then given destination's name without replacing anything. Fails with Exists, changing
-// nothing, when an entry named destination is there. Never opens, truncates or removes an entry
-// it did not create itself.
-FileError copyFileWhole(const File& source, const std::string& destination);
-// Makes the existing file destination a copy of the open source, in the same way as
-// copyFileWhole, except that the checked temporary file then takes destination's place as
-// replaceFile puts a file in place. When anything fails, destination is left as it was.
-FileError replaceFileWhole(const File& source, const std::string& destination);
 
 }  // namespace corvan

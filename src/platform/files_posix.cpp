@@ -10,7 +10,7 @@
 
 #include "platform/file_steps.hpp"
 #include "platform/files.hpp"
-#include "platform/folder_renames.hpp"
+#include "platform/files_posix.hpp"
 #include "platform/temporary_file.hpp"
 
 // File services on Linux over POSIX calls: the program's own path, kinds of entries, renames,
@@ -20,6 +20,8 @@ namespace corvan {
 namespace {
 
 constexpr int NoFile = -1;
+
+}  // namespace
 
 FileError fileErrorOf(int error) {
     switch (error) {
@@ -52,6 +54,8 @@ FileError fileErrorOf(int error) {
     }
 }
 
+namespace {
+
 FileError lastError() {
     return fileErrorOf(errno);
 }
@@ -75,11 +79,11 @@ bool isFileOrLink(int directoryFd, const dirent& entry) {
            (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode));
 }
 
-// True when the path names a regular file that no one may write. Looked at before opening: for
+// True when the entry names a regular file that no one may write. Looked at before opening: for
 // anyone but root, opening it for writing fails with the same error as missing permission.
-bool isMarkedReadOnly(const std::string& path) {
+bool isMarkedReadOnly(int directoryFd, const char* name) {
     struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+    return fstatat(directoryFd, name, &status, 0) == 0 && S_ISREG(status.st_mode) &&
            (status.st_mode & WriteBits) == 0;
 }
 
@@ -115,10 +119,6 @@ bool fileExists(const std::string& path) {
     return lstat(path.c_str(), &status) == 0;
 }
 
-namespace {
-
-// What the entry `name` is, relative to the folder `directoryFd` (or the current one), links not
-// followed.
 EntryKind entryKindAt(int directoryFd, const char* name) {
     struct stat status {};
     if (fstatat(directoryFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -137,8 +137,6 @@ std::optional<FileIdentity> identityAt(int directoryFd, const char* name) {
     }
     return FileIdentity{status.st_dev, status.st_ino};
 }
-
-}  // namespace
 
 EntryKind entryKind(const std::string& path) {
     return entryKindAt(AT_FDCWD, path.c_str());
@@ -175,8 +173,8 @@ FileError renameWithoutReplacing(int directoryFd, const char* from, const char* 
     return unlinkat(directoryFd, from, 0) == 0 ? FileError::None : lastError();
 }
 
-// Renames a regular file or a link relative to `directoryFd`, checked right before the rename:
-// the listing told the kind, but the entry may have changed since.
+}  // namespace
+
 FileError renameFileAt(int directoryFd, const char* from, const char* to) {
     struct stat status {};
     if (fstatat(directoryFd, from, &status, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -187,8 +185,6 @@ FileError renameFileAt(int directoryFd, const char* from, const char* to) {
     }
     return renameWithoutReplacing(directoryFd, from, to);
 }
-
-}  // namespace
 
 FileError renameFile(const std::string& from, const std::string& to) {
     const FileError error = renameFileAt(AT_FDCWD, from.c_str(), to.c_str());
@@ -236,9 +232,6 @@ bool removeFile(const std::string& path) {
     return true;
 }
 
-namespace {
-
-// The names of the open folder `opened` that listFiles gives; the stream is closed.
 std::optional<std::vector<std::string>> listOpened(
     DIR* opened, const std::function<bool(std::string_view name)>& keep) {
     const std::unique_ptr<DIR, int (*)(DIR*)> stream{opened, closedir};
@@ -262,114 +255,21 @@ std::optional<std::vector<std::string>> listOpened(
     return names;
 }
 
-}  // namespace
-
 std::optional<std::vector<std::string>> listFiles(
     const std::string& directory, const std::function<bool(std::string_view name)>& keep) {
     return listOpened(opendir(directory.c_str()), keep);
 }
 
-// The folder itself, by a descriptor that reaches it wherever it goes: a folder that takes its
-// path later is never listed or renamed in.
-struct FolderRenames::Held {
-    int fd = NoFile;
-
-    Held() = default;
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() {
-        if (fd != NoFile) {
-            ::close(fd);
-        }
-    }
-};
-
-FolderRenames::FolderRenames(std::string folder)
-    : path_(std::move(folder)), held_(std::make_unique<Held>()) {
-    held_->fd = open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-}
-
-FolderRenames::~FolderRenames() = default;
-
-bool FolderRenames::isOpen() const {
-    return held_->fd != NoFile;
-}
-
-std::optional<std::vector<std::string>> FolderRenames::list(
-    const std::function<bool(std::string_view name)>& keep) const {
-    // A descriptor for reading, opened through the held one: the same folder.
-    const int fd = openat(held_->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd == NoFile) {
-        return std::nullopt;
-    }
-    DIR* const stream = fdopendir(fd);
-    if (stream == nullptr) {
-        ::close(fd);
-    }
-    return listOpened(stream, keep);
-}
-
-EntryKind FolderRenames::kindOf(const std::string& name) const {
-    return isOpen() ? entryKindAt(held_->fd, name.c_str()) : EntryKind::Missing;
-}
-
-std::optional<FileIdentity> FolderRenames::identityOf(const std::string& name) const {
-    return isOpen() ? identityAt(held_->fd, name.c_str()) : std::nullopt;
-}
-
-FileError FolderRenames::rename(const std::string& name, const std::string& newName) {
-    if (!isOpen()) {
-        return FileError::Missing;
-    }
-    const FileError error = renameFileAt(held_->fd, name.c_str(), newName.c_str());
-    if (error == FileError::None && fileStepsWatched()) {
-        fileStepDone(FileStep::Renamed, joinPath(path_, newName));
-    }
-    return error;
-}
-
-FileError FolderRenames::canRename(const std::string& name, const std::string& newName) const {
-    if (!isOpen()) {
-        return FileError::Missing;
-    }
-    struct stat from {};
-    if (fstatat(held_->fd, name.c_str(), &from, AT_SYMLINK_NOFOLLOW) != 0) {
-        return lastError();
-    }
-    if (!S_ISREG(from.st_mode) && !S_ISLNK(from.st_mode)) {
-        return FileError::NotAFile;
-    }
-    // The new name is free, or is the old one itself on a file system that ignores case.
-    struct stat to {};
-    if (fstatat(held_->fd, newName.c_str(), &to, AT_SYMLINK_NOFOLLOW) == 0) {
-        return to.st_dev == from.st_dev && to.st_ino == from.st_ino ? FileError::None
-                                                                    : FileError::Exists;
-    }
-    return errno == ENOENT ? FileError::None : lastError();
-}
-
-bool FolderRenames::isWritable() const {
-    return isOpen() && faccessat(held_->fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
-}
-
-bool FolderRenames::remove(const std::string& name) {
-    if (!isOpen() || unlinkat(held_->fd, name.c_str(), 0) != 0) {
-        return false;
-    }
-    fileStepDone(FileStep::Removed, joinPath(path_, name));
-    return true;
-}
-
-Opened File::openForUpdate(const std::string& path) {
-    if (isMarkedReadOnly(path)) {
+Opened openForUpdateAt(int directoryFd, const char* name) {
+    if (isMarkedReadOnly(directoryFd, name)) {
         return {std::nullopt, FileError::ReadOnly};
     }
     // O_NONBLOCK: a FIFO of that name must not hang the program; it is refused below.
-    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openat(directoryFd, name, O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (fd == NoFile) {
         return {std::nullopt, lastError()};
     }
-    File file{fd};
+    File file = File::adopt(fd);
     const mode_t mode = modeOf(fd);
     if (!S_ISREG(mode)) {
         return {std::nullopt, FileError::NotAFile};
@@ -384,21 +284,8 @@ Opened File::openForUpdate(const std::string& path) {
     return {std::move(file), FileError::None};
 }
 
-Opened File::openForReading(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd == NoFile) {
-        return {std::nullopt, lastError()};
-    }
-    File file{fd};
-    if (!S_ISREG(modeOf(fd))) {
-        return {std::nullopt, FileError::NotAFile};
-    }
-    return {std::move(file), FileError::None};
-}
-
-Opened openLeftover(const std::string& path) {
-    // O_NOFOLLOW: a link of that name is refused (ELOOP), never followed.
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+Opened openForReadingAt(int directoryFd, const char* name) {
+    const int fd = openat(directoryFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd == NoFile) {
         return {std::nullopt, lastError()};
     }
@@ -409,13 +296,37 @@ Opened openLeftover(const std::string& path) {
     return {std::move(file), FileError::None};
 }
 
-FileError moveToPrivateName(const std::string& from, const std::string& to) {
-    // Only a regular file is moved, which renameFile can move back should it be another one
-    // than the caller looked at.
-    if (entryKind(from) != EntryKind::RegularFile) {
+Opened createNewAt(int directoryFd, const char* name) {
+    // O_EXCL with O_CREAT fails on any existing entry, a dangling link included, and never
+    // follows a link; O_NOFOLLOW says the same to every reader.
+    const int fd =
+        openat(directoryFd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd == NoFile) {
+        return {std::nullopt, lastError()};
+    }
+    return {File::adopt(fd), FileError::None};
+}
+
+Opened openLeftoverAt(int directoryFd, const char* name) {
+    // O_NOFOLLOW: a link of that name is refused (ELOOP), never followed.
+    const int fd = openat(directoryFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd == NoFile) {
+        return {std::nullopt, lastError()};
+    }
+    File file = File::adopt(fd);
+    if (!S_ISREG(modeOf(fd))) {
+        return {std::nullopt, FileError::NotAFile};
+    }
+    return {std::move(file), FileError::None};
+}
+
+FileError moveToPrivateNameAt(int directoryFd, const char* from, const char* to) {
+    // Only a regular file is moved, which a rename can move back should it be another one than
+    // the caller looked at.
+    if (entryKindAt(directoryFd, from) != EntryKind::RegularFile) {
         return FileError::NotAFile;
     }
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    if (renameat2(directoryFd, from, directoryFd, to, RENAME_NOREPLACE) == 0) {
         return FileError::None;
     }
     if (errno != EINVAL && errno != ENOSYS) {
@@ -424,20 +335,22 @@ FileError moveToPrivateName(const std::string& from, const std::string& to) {
     // File systems without RENAME_NOREPLACE: a plain rename, which moves the entry in one step,
     // to the name found free right before; only a program that takes that very name in between
     // would lose its entry there.
-    if (fileExists(to)) {
+    if (entryKindAt(directoryFd, to) != EntryKind::Missing) {
         return FileError::Exists;
     }
-    return rename(from.c_str(), to.c_str()) == 0 ? FileError::None : lastError();
+    return renameat(directoryFd, from, directoryFd, to) == 0 ? FileError::None : lastError();
+}
+
+Opened File::openForUpdate(const std::string& path) {
+    return openForUpdateAt(AT_FDCWD, path.c_str());
+}
+
+Opened File::openForReading(const std::string& path) {
+    return openForReadingAt(AT_FDCWD, path.c_str());
 }
 
 Opened File::createNew(const std::string& path) {
-    // O_EXCL with O_CREAT fails on any existing entry, a dangling link included, and never
-    // follows a link; O_NOFOLLOW says the same to every reader.
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd == NoFile) {
-        return {std::nullopt, lastError()};
-    }
-    return {File{fd}, FileError::None};
+    return createNewAt(AT_FDCWD, path.c_str());
 }
 
 void File::closeHandle(Handle handle) {
@@ -540,7 +453,10 @@ CreatedTemporary TemporaryFile::createBeside(const std::string& destination) {
     return {TemporaryFile{std::move(*created.file), std::move(path), false}, FileError::None};
 }
 
-FileError TemporaryFile::putInPlace(const std::string& destination, Placement placement) {
+// A new name given beside by a link or a rename without replacing runs into any entry, a dangling
+// link included: nothing is taken unseen.
+FileError TemporaryFile::putInPlace(const std::string& destination, Placement placement,
+                                    const std::function<bool()>&) {
     FileError error = FileError::None;
     if (namedPath_.empty()) {
         if (placement == Placement::Beside) {

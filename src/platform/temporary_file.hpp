@@ -7,7 +7,8 @@
 
 #include "platform/files.hpp"
 
-// The temporary file behind copyFileWhole and replaceFileWhole, one implementation per platform.
+// The temporary file behind a held folder's whole copy and replace, one implementation per
+// platform.
 namespace corvan {
 
 // How a finished temporary file takes its destination's name.
@@ -39,8 +40,10 @@ class TemporaryFile {
 
     File& file() { return *file_; }
     // Gives the written and flushed file the destination's name. On failure it stays temporary
-    // and goes with this object.
-    FileError putInPlace(const std::string& destination, Placement placement);
+    // and goes with this object. `isTakenUnseen` is asked right before a copy takes its name
+    // beside: whether an entry holds it that the system's own check misses.
+    FileError putInPlace(const std::string& destination, Placement placement,
+                         const std::function<bool()>& isTakenUnseen);
 
   private:
     TemporaryFile(File file, std::string namedPath, bool removedBySystem)
@@ -61,20 +64,16 @@ struct CreatedTemporary {
     FileError error = FileError::None;
 };
 
+// Past this many temporary names taken by leftovers a copy gives up.
+inline constexpr int TemporaryNameCount = 100;
+
+// The `attempt`th temporary name of a copy to destination, counted from 1.
+std::string temporaryName(const std::string& destination, int attempt);
+
 // Calls `make` with destination's temporary names in turn (".partial", ".partial2" and on) for as
 // long as it fails with Exists; `path` receives the last name tried. Leftovers of earlier runs
 // are never touched, and past a hundred of them this gives up with Exists.
 FileError makeUnderTemporaryName(const std::string& destination, std::string& path,
                                  const std::function<FileError(const std::string& name)>& make);
-
-// Opens the entry `path` for reading, to compare a leftover under a temporary name before it
-// goes: a regular file reached under that name, never through a link (NotAFile). It can still be
-// renamed while it is open.
-Opened openLeftover(const std::string& path);
-// Moves the entry `from` in one step to the name `to`, which nothing else uses, never replacing an
-// entry there and never moving a folder: whatever it moves, renameFile can move back. Unlike
-// renameFile it is never a link and an unlink, whose unlink would remove whatever `from` names
-// by then.
-FileError moveToPrivateName(const std::string& from, const std::string& to);
 
 }  // namespace corvan

@@ -320,9 +320,10 @@ TEST_F(QtWindowOnGame, RenamesALinkedArchiveAsALink) {
 TEST_F(QtWindowOnGame, OffersToFinishAnUnfinishedChangeAtStart) {
     addArchives(3);
     folder.writeFile("Corvan.exe", test::executableBytes("zip\0"s));
-    const std::string record = folder.pathOf(ChangeRecordName);
-    ASSERT_EQ(writeChangeRecord(record, {*Suffix::of("pak"), *Suffix::of("zip")}, {}).error,
-              FileError::None);
+    ASSERT_EQ(
+        writeChangeRecord(*holdFolder(folder.path()), {*Suffix::of("pak"), *Suffix::of("zip")}, {})
+            .error,
+        FileError::None);
 
     MessageBoxAnswerer answerer{QMessageBox::Yes};
     start();

@@ -1,0 +1,141 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/file_steps.hpp"
+#include "platform/files_posix.hpp"
+#include "platform/held_folder.hpp"
+
+// The held folder on Linux: a descriptor of the folder, which reaches it wherever it goes, and
+// every call relative to it, so that a folder that takes its path later is never read, written
+// or renamed in.
+namespace corvan {
+
+namespace {
+
+constexpr int NoFile = -1;
+
+class PosixFolder final : public HeldFolder {
+  public:
+    explicit PosixFolder(std::string path)
+        : HeldFolder(std::move(path)),
+          fd_(open(this->path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    ~PosixFolder() override {
+        if (fd_ != NoFile) {
+            close(fd_);
+        }
+    }
+
+    bool isOpen() const override { return fd_ != NoFile; }
+
+    bool isStillAtItsPath() const override {
+        struct stat held {};
+        struct stat atPath {};
+        return fstat(fd_, &held) == 0 && stat(path().c_str(), &atPath) == 0 &&
+               held.st_dev == atPath.st_dev && held.st_ino == atPath.st_ino;
+    }
+
+    std::optional<std::vector<std::string>> list(
+        const std::function<bool(std::string_view name)>& keep) const override {
+        // A descriptor for reading, opened through the held one: the same folder.
+        const int fd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd == NoFile) {
+            return std::nullopt;
+        }
+        DIR* const stream = fdopendir(fd);
+        if (stream == nullptr) {
+            close(fd);
+        }
+        return listOpened(stream, keep);
+    }
+
+    // Without the folder every entry is missing.
+    EntryKind kindOf(const std::string& name) const override {
+        return entryKindAt(fd_, name.c_str());
+    }
+
+    bool exists(const std::string& name) const override {
+        return kindOf(name) != EntryKind::Missing;
+    }
+
+    std::optional<FileIdentity> identityOf(const std::string& name) const override {
+        return identityAt(fd_, name.c_str());
+    }
+
+    FileError rename(const std::string& name, const std::string& newName) override {
+        if (!isOpen()) {
+            return FileError::Missing;
+        }
+        const FileError error = renameFileAt(fd_, name.c_str(), newName.c_str());
+        if (error == FileError::None && fileStepsWatched()) {
+            fileStepDone(FileStep::Renamed, pathOf(newName));
+        }
+        return error;
+    }
+
+    FileError canRename(const std::string& name, const std::string& newName) const override {
+        if (!isOpen()) {
+            return FileError::Missing;
+        }
+        struct stat from {};
+        if (fstatat(fd_, name.c_str(), &from, AT_SYMLINK_NOFOLLOW) != 0) {
+            return fileErrorOf(errno);
+        }
+        if (!S_ISREG(from.st_mode) && !S_ISLNK(from.st_mode)) {
+            return FileError::NotAFile;
+        }
+        // The new name is free, or is the old one itself on a file system that ignores case.
+        struct stat to {};
+        if (fstatat(fd_, newName.c_str(), &to, AT_SYMLINK_NOFOLLOW) == 0) {
+            return to.st_dev == from.st_dev && to.st_ino == from.st_ino ? FileError::None
+                                                                        : FileError::Exists;
+        }
+        return errno == ENOENT ? FileError::None : fileErrorOf(errno);
+    }
+
+    bool isWritable() const override {
+        return isOpen() && faccessat(fd_, ".", W_OK | X_OK, AT_EACCESS) == 0;
+    }
+
+    bool remove(const std::string& name) override {
+        if (!isOpen() || unlinkat(fd_, name.c_str(), 0) != 0) {
+            return false;
+        }
+        fileStepDone(FileStep::Removed, pathOf(name));
+        return true;
+    }
+
+    Opened openForUpdate(const std::string& name) override {
+        return openForUpdateAt(fd_, name.c_str());
+    }
+
+    Opened openForReading(const std::string& name) const override {
+        return openForReadingAt(fd_, name.c_str());
+    }
+
+  protected:
+    Opened createNew(const std::string& name) override { return createNewAt(fd_, name.c_str()); }
+
+    Opened openLeftover(const std::string& name) const override {
+        return openLeftoverAt(fd_, name.c_str());
+    }
+
+    FileError moveToPrivateName(const std::string& name, const std::string& privateName) override {
+        return moveToPrivateNameAt(fd_, name.c_str(), privateName.c_str());
+    }
+
+  private:
+    // O_PATH: held without the right to read it, which a listing asks for afresh; -1 when the
+    // folder could not be opened, and every call then fails with EBADF as on a missing folder.
+    int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<HeldFolder> holdFolder(std::string path) {
+    return std::make_unique<PosixFolder>(std::move(path));
+}
+
+}  // namespace corvan
