@@ -154,5 +154,48 @@ TEST(MapsLines, HandsOnTheLinesOfTheInodeUntilOneIsTaken) {
     EXPECT_THAT(visited, ElementsAre("/first", "/other device", "/taken", "/never reached", ""));
 }
 
+// The maps of the processes looked through, in order, for the file of inode 42 that this process
+// maps as its own view at 0x7f0000000000; a line whose path is "/another file" is shown to be of
+// another file.
+struct SightingsCase {
+    const char* name;
+    std::vector<std::string> processes;
+    bool mappedElsewhere;
+};
+
+class MapsSightingsOfAFile : public testing::TestWithParam<SightingsCase> {};
+
+TEST_P(MapsSightingsOfAFile, CountOnlyConfirmedLinesOfTheOwnViewsDevice) {
+    MapsSightings seen{42, 0x7f0000000000};
+
+    for (const std::string& maps : GetParam().processes) {
+        seen.lookThrough(maps, [](const MapsLine& line) { return line.path == "/another file"; });
+    }
+
+    EXPECT_EQ(seen.showMappingElsewhere(), GetParam().mappedElsewhere);
+}
+
+constexpr const char* OwnView = "7f0000000000-7f0000001000 r--s 00000000 00:2b 42 /game/Corvan.exe";
+constexpr const char* SameDevice = "00400000-00401000 r--p 00000000 00:2b 42 /game/Corvan.exe";
+constexpr const char* OtherDevice = "00400000-00401000 r--p 00000000 fe:00 42 /elsewhere";
+constexpr const char* ShownAnother = "00400000-00401000 r--p 00000000 00:2b 42 /another file";
+constexpr const char* OtherInode = "00400000-00401000 r--p 00000000 00:2b 43 /game/Corvan.exe";
+
+INSTANTIATE_TEST_SUITE_P(
+    Processes, MapsSightingsOfAFile,
+    testing::Values(SightingsCase{"OwnViewAlone", {OwnView}, false},
+                    SightingsCase{"LineOfTheOwnViewsDevice", {OwnView, SameDevice}, true},
+                    SightingsCase{"LineBeforeTheOwnView", {SameDevice, OwnView}, true},
+                    SightingsCase{"OtherDeviceOnly", {OwnView, OtherDevice}, false},
+                    SightingsCase{"OtherDeviceBeforeTheOwnView", {OtherDevice, OwnView}, false},
+                    SightingsCase{"LineShownToBeAnotherFile", {OwnView, ShownAnother}, false},
+                    SightingsCase{"OtherInodeOnly", {OwnView, OtherInode}, false},
+                    // Another process's mapping at the view's address is told apart by nothing.
+                    SightingsCase{"SecondLineAtTheViewsAddress", {OwnView, OwnView}, true},
+                    // Without the own view's line (the file could not be mapped) any device counts.
+                    SightingsCase{"NoOwnViewLineOfAnyDevice", {OtherDevice}, true},
+                    SightingsCase{"NoOwnViewOnlyShownAnother", {ShownAnother}, false}),
+    [](const auto& info) { return std::string{info.param.name}; });
+
 }  // namespace
 }  // namespace corvan

@@ -10,7 +10,8 @@
 #include "platform/files.hpp"
 
 // Inside the platform layer on Windows only: the handles and listings that the Win32 file
-// services (files_win.cpp) and the Wine layer (files_wine.cpp) share.
+// services (files_win.cpp), the Wine layer (files_wine.cpp) and the /proc look under Wine
+// (process_scan_wine.cpp) share.
 namespace corvan {
 
 // Sharing with every other open: reading, writing and removing or renaming.

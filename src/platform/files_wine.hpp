@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// The Win32 file services ask the /proc look through this header.
+#include "platform/process_scan_wine.hpp"
+
 // Inside the platform layer on Windows only: what Wine needs beyond the Win32 calls. Wine runs
 // Windows programs on Unix file systems: it hides their symbolic links behind what they point to,
 // leaves a dangling one out of every call but an exclusive create, and looks a Windows name up
@@ -25,14 +28,6 @@ bool isTakenByProbe(const std::wstring& path);
 // target. Only the handle's path gives the link away, as it names the target. True when `entry`,
 // opened from `path`, is such a link; always false outside Wine.
 bool isUnixLinkUnderWine(HANDLE entry, const std::string& path);
-
-// Whether a Unix process maps the file opened as `file`: a Windows program that Wine runs maps its
-// executable, in whatever prefix it runs, and so does a native program. Read from the Linux
-// process table through the Unix root (/proc/PID/maps), as far as this user may read it, since
-// the Wine server's sharing rules reach only the programs of its own prefix. A mapping is known
-// by its line's device and inode, never by the path the line names. Under Wine only;
-// its cost grows with the number of processes, so it is asked once per click, never at start.
-bool isMappedByAUnixProcess(HANDLE file);
 
 // What Wine's renames into one folder need to know of it and would otherwise ask for every
 // archive at the cost of the rename itself, read once and kept by the object that renames there.

@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <optional>
+#include <string>
+
 #include "platform/files.hpp"
 #include "platform/files_win.hpp"
 #include "platform/files_wine.hpp"
@@ -68,21 +71,14 @@ HANDLE openLockFile(const std::string& folder) {
 // long or short names, "..", another drive letter or share name for the same volume.
 std::string folderInstanceName(const std::string& folder) {
     // FILE_FLAG_BACKUP_SEMANTICS opens a directory; no access right is needed for its identity.
-    const HANDLE handle = CreateFileW(toWidePath(folder).c_str(), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    const HANDLE opened = CreateFileW(toWidePath(folder).c_str(), 0, ShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
         return {};
     }
-    BY_HANDLE_FILE_INFORMATION information{};
-    const bool known = GetFileInformationByHandle(handle, &information) != FALSE;
-    CloseHandle(handle);
-    if (!known) {
-        return {};
-    }
-    return instanceName(
-        information.dwVolumeSerialNumber,
-        (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow);
+    const UniqueHandle handle{opened};
+    const std::optional<FileIdentity> identity = identityOfHandle(handle.get());
+    return identity ? instanceName(identity->volume, identity->index) : std::string{};
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Inside the platform layer: the lines of a Linux process's /proc/PID/maps, which the Linux
 // program reads directly and the Windows program under Wine through the Unix root. A mapping is
@@ -116,6 +118,77 @@ bool anyMapsLineOfInode(std::string_view maps, std::uint64_t inode, Visit visit)
         }
     }
     return false;
+}
+
+// What the lines of one file's inode number show in the maps of the processes looked through:
+// the walk that both scans share. A line is taken for a mapping of the file once its identity is
+// confirmed, by a check that each scan makes as its system allows. This process may map a view of
+// the file's first byte at `ownView` (0 for none): its line gives the device that maps gives the
+// file, which on btrfs differs from the device that the file's own identity tells.
+class MapsSightings {
+  public:
+    MapsSightings(std::uint64_t inode, std::uintptr_t ownView) : inode_(inode), ownView_(ownView) {}
+
+    // Takes in one process's maps: the line of the own view, and every other line of the inode
+    // that `isShownAnother(line)` does not show to be of another file. Once the own view's device
+    // is known, the lines of other devices cannot count and are not checked.
+    template <typename ShownAnother>
+    void lookThrough(std::string_view maps, ShownAnother isShownAnother) {
+        anyMapsLineOfInode(maps, inode_, [&](const MapsLine& line) {
+            if (ownView_ != 0 && line.offset == 0 && line.start == ownView_) {
+                ++ownLines_;
+                ownDevice_ = line.device;
+            } else if ((ownLines_ == 0 || line.device == ownDevice_) && !isShownAnother(line)) {
+                others_.push_back(line.device);
+            }
+            return false;
+        });
+    }
+
+    // The device that maps gives the file, from the own view's line; nothing while it is unseen.
+    std::optional<MapsDevice> mapsDevice() const {
+        return ownLines_ > 0 ? std::optional{ownDevice_} : std::nullopt;
+    }
+
+    // Whether a process other than this one maps the file. Without the own view's line (no view,
+    // or not yet looked through) a line of any device counts; a second line at the view's
+    // address is another process's mapping there, which nothing tells apart from the view's own.
+    bool showMappingElsewhere() const {
+        if (ownLines_ != 1) {
+            return ownLines_ > 1 || !others_.empty();
+        }
+        return std::find(others_.begin(), others_.end(), ownDevice_) != others_.end();
+    }
+
+  private:
+    std::uint64_t inode_;
+    std::uintptr_t ownView_;
+    std::size_t ownLines_ = 0;
+    MapsDevice ownDevice_;
+    std::vector<MapsDevice> others_;
+};
+
+// The whole of a file that tells no size, as /proc's files do, read into `room` by
+// `read(at, size)`, which gives the number of bytes it read, 0 at the end and less than 0 when it
+// fails. `room` grows as needed and is kept for the next file, so that it is not cleared for
+// every one; nothing when the file cannot be read.
+template <typename Read>
+std::optional<std::string_view> readWholeInto(std::string& room, Read read) {
+    constexpr std::size_t Chunk = 64 * 1024;
+    std::size_t done = 0;
+    for (;;) {
+        if (room.size() - done < Chunk) {
+            room.resize(done + Chunk);
+        }
+        const auto got = read(room.data() + done, room.size() - done);
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            return std::string_view{room.data(), done};
+        }
+        done += static_cast<std::size_t>(got);
+    }
 }
 
 // The path of the mapped file as it may be looked up below /proc/PID/root, the process's own

@@ -6,25 +6,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "platform/files.hpp"
 #include "platform/maps_line.hpp"
+#include "platform/process_scan_linux.hpp"
 
-// Whether another process holds a file, on Linux. First by a write lease, which the kernel grants
-// only while no other process of any user has the file open or mapped: a few microseconds,
-// whatever the number of processes. Where no lease can be had (a file of another owner, a file
-// system without leases) from /proc: a running program maps its executable, and Wine keeps the
-// game's executable mapped and open. There only what this user may read is looked at;
-// processes of other users, and those that end meanwhile, are passed over without a word.
+// Which processes hold a file, on Linux, read from /proc: a running program maps its executable,
+// and Wine keeps the game's executable mapped and open. Only what this user may read is looked
+// at; processes of other users, and those that end meanwhile, are passed over without a word.
 namespace corvan {
 
 namespace {
@@ -35,26 +29,6 @@ bool isSameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-enum class LeaseAnswer {
-    Granted,  // no open of the file but this one, anywhere
-    Refused,  // some other open of the file exists, maybe in this process
-    Unknown,  // no lease for this file here: not this user's own, or no leases on its file system
-};
-
-// The lease is given back at once: it is only asked for to learn that. While it is held, an
-// open of the file elsewhere waits for it and the kernel signals this process, with SIGIO unless
-// told otherwise, which would end it; SIGURG is ignored unless a handler is set.
-LeaseAnswer askForWriteLease(int fd) {
-    if (fcntl(fd, F_SETSIG, SIGURG) != 0) {
-        return LeaseAnswer::Unknown;
-    }
-    if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
-        fcntl(fd, F_SETLEASE, F_UNLCK);
-        return LeaseAnswer::Granted;
-    }
-    return errno == EAGAIN ? LeaseAnswer::Refused : LeaseAnswer::Unknown;
-}
-
 // The process's id when the /proc entry is a process, else 0.
 pid_t processIdOf(const char* name) {
     char* end = nullptr;
@@ -62,26 +36,16 @@ pid_t processIdOf(const char* name) {
     return *name != '\0' && *end == '\0' && id > 0 ? static_cast<pid_t>(id) : 0;
 }
 
-// The whole of a /proc file, which tells no size, read into `room`, which grows as needed and is
-// kept for the next file; nothing when it cannot be read.
-std::optional<std::string_view> readWhole(int directoryFd, const char* name,
-                                          std::vector<char>& room) {
+// See readWholeInto.
+std::optional<std::string_view> readWhole(int directoryFd, const char* name, std::string& room) {
     const int fd = openat(directoryFd, name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return std::nullopt;
     }
-    constexpr std::size_t Chunk = 64 * 1024;
-    std::size_t done = 0;
-    ssize_t got = 0;
-    do {
-        if (room.size() - done < Chunk) {
-            room.resize(done + Chunk);
-        }
-        got = read(fd, room.data() + done, room.size() - done);
-        done += static_cast<std::size_t>(std::max<ssize_t>(got, 0));
-    } while (got > 0);
+    const auto whole =
+        readWholeInto(room, [&](char* at, std::size_t size) { return read(fd, at, size); });
     ::close(fd);
-    return got == 0 ? std::optional{std::string_view{room.data(), done}} : std::nullopt;
+    return whole;
 }
 
 bool isSameDevice(const MapsDevice& device, dev_t statDevice) {
@@ -100,9 +64,6 @@ class MappedFile {
     // differ (a btrfs subvolume), a line of the device that maps gives the file may be a file of
     // another subvolume with the same inode number, and counts unless shown to be one.
     bool isMappedBy(const MapsLine& line, int processFd) {
-        if (line.inode != status_.st_ino) {
-            return false;
-        }
         if (isSameDevice(line.device, status_.st_dev)) {
             return true;
         }
@@ -124,18 +85,14 @@ class MappedFile {
         if (view == MAP_FAILED) {
             return std::nullopt;
         }
-        std::optional<MapsDevice> device;
-        std::vector<char> room;
+        MapsSightings own{status_.st_ino, reinterpret_cast<std::uintptr_t>(view)};
+        std::string room;
         if (const auto maps = readWhole(AT_FDCWD, "/proc/self/maps", room)) {
-            anyMapsLineOfInode(*maps, status_.st_ino, [&](const MapsLine& line) {
-                if (line.start == reinterpret_cast<std::uintptr_t>(view)) {
-                    device = line.device;
-                }
-                return device.has_value();
-            });
+            // Only the view's line is wanted here.
+            own.lookThrough(*maps, [](const MapsLine&) { return true; });
         }
         munmap(view, 1);
-        return device;
+        return own.mapsDevice();
     }
 
     // Whether the mapped file is shown to be another file of the same inode number, through the
@@ -160,11 +117,15 @@ class MappedFile {
 
 // Whether the process whose /proc entry is open as `processFd` maps the file; `room` holds its
 // maps, and is kept from process to process.
-bool mapsFile(int processFd, MappedFile& file, std::vector<char>& room) {
+bool mapsFile(int processFd, MappedFile& file, std::string& room) {
     const std::optional<std::string_view> maps = readWhole(processFd, "maps", room);
-    return maps && anyMapsLineOfInode(*maps, file.status().st_ino, [&](const MapsLine& line) {
-               return file.isMappedBy(line, processFd);
-           });
+    if (!maps) {
+        return false;
+    }
+    MapsSightings seen{file.status().st_ino, 0};
+    seen.lookThrough(*maps,
+                     [&](const MapsLine& line) { return !file.isMappedBy(line, processFd); });
+    return seen.showMappingElsewhere();
 }
 
 // The entries of /proc/PID/fd are links that stat() follows to the open file itself; the
@@ -190,27 +151,30 @@ bool hasFileOpen(int processFd, const struct stat& file, const char* except = nu
     return false;
 }
 
-// Whether this process holds the file otherwise than through `fd`: open again or mapped.
-bool holdsAgain(int fd, MappedFile& file) {
+}  // namespace
+
+bool holdsAgain(int fd, const struct stat& status) {
+    MappedFile file{fd, status};
     const int self = open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (self < 0) {
         return true;
     }
     const std::string descriptor = std::to_string(fd);
-    std::vector<char> room;
+    std::string room;
     const bool held =
         mapsFile(self, file, room) || hasFileOpen(self, file.status(), descriptor.c_str());
     ::close(self);
     return held;
 }
 
-bool anotherProcessHolds(MappedFile& file) {
+bool anotherProcessHolds(int fd, const struct stat& status) {
+    MappedFile file{fd, status};
     const DirectoryStream processes{opendir("/proc"), closedir};
     if (!processes) {
         return false;
     }
     const pid_t self = getpid();
-    std::vector<char> room;
+    std::string room;
     while (const dirent* entry = readdir(processes.get())) {
         const pid_t id = processIdOf(entry->d_name);
         if (id == 0 || id == self) {
@@ -228,30 +192,6 @@ bool anotherProcessHolds(MappedFile& file) {
         }
     }
     return false;
-}
-
-}  // namespace
-
-bool File::isOpenElsewhere() const {
-    struct stat status {};
-    if (fstat(handle_, &status) != 0) {
-        return false;
-    }
-    MappedFile file{handle_, status};
-    switch (askForWriteLease(handle_)) {
-        case LeaseAnswer::Granted:
-            return false;
-        case LeaseAnswer::Refused:
-            // The refusal counts this process's own other opens too; only when there are none
-            // does it speak of another process alone.
-            if (!holdsAgain(handle_, file)) {
-                return true;
-            }
-            break;
-        case LeaseAnswer::Unknown:
-            break;
-    }
-    return anotherProcessHolds(file);
 }
 
 }  // namespace corvan
