@@ -11,14 +11,12 @@
 #include "platform/file_steps.hpp"
 #include "platform/files.hpp"
 #include "platform/files_win.hpp"
-#include "platform/files_wine.hpp"
-#include "platform/folder_renames.hpp"
 #include "platform/temporary_file.hpp"
 #include "platform/unicode.hpp"
 
 // File services on Windows over the W functions: the program's own path, kinds of entries,
 // renames by handle, listings and open files, and the temporary file marked for removal behind a
-// whole copy; under Wine, the checks that its hidden Unix links and case-blind names ask for.
+// whole copy. What Wine asks for beyond them is the Wine variant's of the held folder.
 namespace corvan {
 
 std::string ownExecutablePath() {
@@ -40,9 +38,10 @@ std::string ownExecutablePath() {
 
 namespace {
 
-constexpr DWORD ShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 // U+FFFD, which stands for bytes that were not valid in the file system's encoding.
 constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
+
+}  // namespace
 
 FileError fileErrorOf(DWORD error) {
     switch (error) {
@@ -83,6 +82,8 @@ DWORD attributesOf(const std::string& path) {
     return GetFileAttributesW(toWidePath(path).c_str());
 }
 
+namespace {
+
 Opened openExisting(const std::string& path, DWORD access, DWORD share) {
     const HANDLE handle = CreateFileW(toWidePath(path).c_str(), access, share, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -99,10 +100,14 @@ OVERLAPPED at(std::uint64_t offset) {
     return position;
 }
 
+}  // namespace
+
 bool equalsIgnoringCase(std::wstring_view a, std::wstring_view b) {
     return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
                                 static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
+
+namespace {
 
 // CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name a device whatever follows the first dot: in a short
 // path on Windows, in every path under Wine. Such names are refused in every path, so that a short
@@ -166,8 +171,8 @@ bool isListedWithSeparatorInName(const std::string& path) {
     return false;
 }
 
-// What an entry opened by openEntry is, as its handle tells; a Unix link under Wine looks like
-// what it points to (see isUnixLinkUnderWine).
+}  // namespace
+
 EntryKind kindOfOpened(HANDLE entry) {
     FILE_ATTRIBUTE_TAG_INFO tag{};
     if (!GetFileInformationByHandleEx(entry, FileAttributeTagInfo, &tag, sizeof tag)) {
@@ -187,20 +192,11 @@ EntryKind kindOfOpened(HANDLE entry) {
     return EntryKind::RegularFile;
 }
 
-// Under Wine a Unix symbolic link whose target is missing is left out of listings and is missing
-// to GetFileAttributesW and every open; only an exclusive create runs into it. Wine looks a
-// Windows name up without regard to case, so a probe by the Windows path also runs into a
-// dangling link whose name differs in case only.
-bool isTakenUnseenUnderWine(const std::string& path) {
-    return runsUnderWine() && isTakenByProbe(toWidePath(path));
-}
-
 bool isCaseOnlyRename(const std::string& from, const std::string& to) {
     return from != to && directoryOf(from) == directoryOf(to) &&
            equalsIgnoringCase(toWide(fileNameOf(from)), toWide(fileNameOf(to)));
 }
 
-// Renames what the handle reaches, never replacing an existing entry.
 FileError renameThrough(HANDLE entry, const std::wstring& to) {
     const std::size_t nameBytes = to.size() * sizeof(wchar_t);
     std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
@@ -214,8 +210,6 @@ FileError renameThrough(HANDLE entry, const std::wstring& to) {
                ? FileError::None
                : lastError();
 }
-
-}  // namespace
 
 UniqueHandle openEntry(const std::string& path, DWORD access) {
     const HANDLE handle =
@@ -272,7 +266,7 @@ bool visitListing(const std::string& directory,
 }
 
 bool fileExists(const std::string& path) {
-    return attributesOf(path) != INVALID_FILE_ATTRIBUTES || isTakenUnseenUnderWine(path);
+    return attributesOf(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 EntryKind entryKind(const std::string& path) {
@@ -288,7 +282,7 @@ EntryKind entryKind(const std::string& path) {
         if (GetLastError() == ERROR_PATH_NOT_FOUND && isListedWithSeparatorInName(path)) {
             return EntryKind::RegularFile;
         }
-        return isTakenUnseenUnderWine(path) ? EntryKind::Link : EntryKind::Missing;
+        return EntryKind::Missing;
     }
     // A junction, or a symbolic link to a folder, is a folder too.
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -301,16 +295,9 @@ EntryKind entryKind(const std::string& path) {
     if (!entry) {
         return EntryKind::Other;
     }
-    const EntryKind kind = kindOfOpened(entry.get());
-    return kind == EntryKind::RegularFile && isUnixLinkUnderWine(entry.get(), path)
-               ? EntryKind::Link
-               : kind;
+    return kindOfOpened(entry.get());
 }
 
-namespace {
-
-// True when the exact name `exactTo` is held by an entry other than the one `entry` reaches: a
-// twin of the old name in another letter case, which Wine's case-blind look-up cannot tell apart.
 bool isHeldByAnotherEntry(const std::wstring& exactTo, HANDLE entry) {
     const HANDLE other =
         CreateFileW(exactTo.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
@@ -322,15 +309,7 @@ bool isHeldByAnotherEntry(const std::wstring& exactTo, HANDLE entry) {
     return identityOfHandle(held.get()) != identityOfHandle(entry);
 }
 
-// A rename checked and ready: the entry opened for it and the new name as it is to be given, or
-// why it cannot be made.
-struct PreparedRename {
-    FileError error = FileError::None;
-    UniqueHandle entry = {};
-    std::wstring to = {};
-};
-
-PreparedRename prepareRename(const std::string& from, const std::string& to, WineFolder* wine) {
+PreparedRename prepareRename(const std::string& from, const std::string& to) {
     if (!hasAddressableName(from) || !hasAddressableName(to)) {
         return {FileError::BadName};
     }
@@ -340,9 +319,6 @@ PreparedRename prepareRename(const std::string& from, const std::string& to, Win
         if (error == ERROR_PATH_NOT_FOUND && isListedWithSeparatorInName(from)) {
             return {FileError::BadName};
         }
-        if (error == ERROR_FILE_NOT_FOUND && wine && isTakenByProbe(toWidePath(from))) {
-            return {FileError::LinkUnsupported};
-        }
         return {fileErrorOf(error)};
     }
     // Checked on the handle that is renamed: whatever has taken the name since it was listed.
@@ -350,45 +326,13 @@ PreparedRename prepareRename(const std::string& from, const std::string& to, Win
     if (kind != EntryKind::RegularFile && kind != EntryKind::Link) {
         return {FileError::NotAFile};
     }
-    if (!wine) {
-        return {FileError::None, std::move(entry), toWidePath(to)};
-    }
-    if (kind == EntryKind::RegularFile && wine->isUnixLink(entry.get(), from)) {
-        return {FileError::LinkUnsupported};
-    }
-    // The rename names the new entry by its exact Unix path, which Wine finds without reading the
-    // folder.
-    std::wstring exactTo = wine->exactPath(fileNameOf(to));
-    const bool taken = isCaseOnlyRename(from, to) ? isHeldByAnotherEntry(exactTo, entry.get())
-                                                  : wine->isNameTaken(to, exactTo);
-    if (taken) {
-        return {FileError::Exists};
-    }
-    return {FileError::None, std::move(entry), std::move(exactTo)};
+    return {FileError::None, std::move(entry), toWidePath(to), kind};
 }
-
-// Renames the entry at `from` to `to` by its handle, never replacing an existing entry; `wine`,
-// the new name's folder as Wine's renames need it, is null outside Wine.
-FileError renameEntry(const std::string& from, const std::string& to, WineFolder* wine) {
-    PreparedRename prepared = prepareRename(from, to, wine);
-    if (prepared.error != FileError::None) {
-        return prepared.error;
-    }
-    const FileError error = renameThrough(prepared.entry.get(), prepared.to);
-    if (error == FileError::None && wine) {
-        wine->noteRename(from, to);
-    }
-    return error;
-}
-
-}  // namespace
 
 FileError renameFile(const std::string& from, const std::string& to) {
-    if (!runsUnderWine()) {
-        return renameEntry(from, to, nullptr);
-    }
-    WineFolder folder{directoryOf(to)};
-    return renameEntry(from, to, &folder);
+    const PreparedRename prepared = prepareRename(from, to);
+    return prepared.error == FileError::None ? renameThrough(prepared.entry.get(), prepared.to)
+                                             : prepared.error;
 }
 
 FileError replaceFile(const std::string& replacement, const std::string& target) {
@@ -410,8 +354,6 @@ FileError replaceFile(const std::string& replacement, const std::string& target)
 bool removeFile(const std::string& path) {
     return DeleteFileW(toWidePath(path).c_str()) != FALSE;
 }
-
-namespace {}  // namespace
 
 std::optional<FileIdentity> identityOf(const std::string& path) {
     // Asks for attributes only, which no holder's sharing refuses.
@@ -439,101 +381,6 @@ std::optional<std::vector<std::string>> listFiles(
     return names;
 }
 
-struct FolderRenames::Held {
-    // Opened for listing and shared with readers and writers only: while it is held, the system
-    // refuses to move, rename or remove the folder, so its path leads to it throughout.
-    UniqueHandle folder;
-    std::optional<FileIdentity> identity;
-    // Under Wine, what its renames keep of the folder.
-    std::optional<WineFolder> wine;
-
-    // Whether the folder's path still leads to the held folder.
-    bool pathLeadsHere(const std::string& path) const {
-        return identity && corvan::identityOf(path) == identity;
-    }
-};
-
-FolderRenames::FolderRenames(std::string folder)
-    : path_(std::move(folder)), held_(std::make_unique<Held>()) {
-    // A folder that another program holds open to move or remove it cannot be held: it is then
-    // as good as gone, and the change is told that its folder cannot be listed.
-    const HANDLE handle = CreateFileW(
-        toWidePath(path_).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-        ShareReadWrite, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    held_->folder.reset(handle);
-    // A file of that name is no folder to list: the listing then fails as on a missing folder.
-    // Under Wine, an identity that cannot be read stops every rename.
-    if (runsUnderWine()) {
-        held_->identity = identityOfHandle(handle);
-        held_->wine.emplace(path_);
-    }
-}
-
-FolderRenames::~FolderRenames() = default;
-
-bool FolderRenames::isOpen() const {
-    return held_->folder != nullptr;
-}
-
-std::optional<std::vector<std::string>> FolderRenames::list(
-    const std::function<bool(std::string_view name)>& keep) const {
-    if (!isOpen()) {
-        return std::nullopt;
-    }
-    return listFiles(path_, keep);
-}
-
-// The entries are reached by the folder's path, which leads to the held folder while it is held.
-EntryKind FolderRenames::kindOf(const std::string& name) const {
-    return entryKind(joinPath(path_, name));
-}
-
-std::optional<FileIdentity> FolderRenames::identityOf(const std::string& name) const {
-    return corvan::identityOf(joinPath(path_, name));
-}
-
-FileError FolderRenames::rename(const std::string& name, const std::string& newName) {
-    if (!isOpen()) {
-        return FileError::Missing;
-    }
-    // Under Wine a move from the Unix side cannot be refused. Checked whenever the folder at the
-    // path was written since this object last looked: after its own renames it was not, and a
-    // folder put in its place carries a last-write time of its own.
-    if (held_->wine && held_->wine->readNamesIfChanged() && !held_->pathLeadsHere(path_)) {
-        return FileError::Missing;
-    }
-    const std::string to = joinPath(path_, newName);
-    WineFolder* const wine = held_->wine ? &*held_->wine : nullptr;
-    const FileError error = renameEntry(joinPath(path_, name), to, wine);
-    if (error == FileError::None) {
-        fileStepDone(FileStep::Renamed, to);
-    }
-    return error;
-}
-
-FileError FolderRenames::canRename(const std::string& name, const std::string& newName) const {
-    if (!isOpen()) {
-        return FileError::Missing;
-    }
-    WineFolder* const wine = held_->wine ? &*held_->wine : nullptr;
-    return prepareRename(joinPath(path_, name), joinPath(path_, newName), wine).error;
-}
-
-bool FolderRenames::isWritable() const {
-    if (!isOpen() || !held_->wine) {
-        return isOpen();
-    }
-    const DWORD attributes = attributesOf(path_);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
-}
-
-bool FolderRenames::remove(const std::string& name) {
-    return removeFile(joinPath(path_, name));
-}
-
 Opened File::openForUpdate(const std::string& path) {
     const DWORD attributes = attributesOf(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -548,11 +395,7 @@ Opened File::openForUpdate(const std::string& path) {
     }
     // Shared with readers only. While it is open no one else writes it, and the system cannot
     // start it as a program: its loader opens the file without sharing writing.
-    Opened opened = openExisting(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
-    if (opened.file && opened.file->isOpenElsewhere()) {
-        return {std::nullopt, FileError::InUse};
-    }
-    return opened;
+    return openExisting(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
 }
 
 Opened File::openForReading(const std::string& path) {
@@ -562,28 +405,6 @@ Opened File::openForReading(const std::string& path) {
         return {std::nullopt, FileError::NotAFile};
     }
     return openExisting(path, GENERIC_READ, ShareReadWrite);
-}
-
-Opened openLeftover(const std::string& path) {
-    // The entry itself, a link included, never what it points to; shared with readers, and with
-    // a rename or removal, which the removal of a leftover makes by its name.
-    const HANDLE handle =
-        CreateFileW(toWidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return {std::nullopt, lastError()};
-    }
-    File file = File::adopt(handle);
-    if (kindOfOpened(handle) != EntryKind::RegularFile || isUnixLinkUnderWine(handle, path)) {
-        return {std::nullopt, FileError::NotAFile};
-    }
-    return {std::move(file), FileError::None};
-}
-
-// The rename by handle is one step that never replaces and never moves a folder; under Wine it
-// refuses a Unix link.
-FileError moveToPrivateName(const std::string& from, const std::string& to) {
-    return renameFile(from, to);
 }
 
 Opened File::createNew(const std::string& path) {
@@ -658,10 +479,6 @@ FileError File::flush() {
     return FlushFileBuffers(handle_) ? FileError::None : lastError();
 }
 
-bool File::isOpenElsewhere() const {
-    return runsUnderWine() && isMappedByAUnixProcess(handle_);
-}
-
 namespace {
 
 // Marks the open file to be removed when its last handle closes, the end of the process
@@ -692,7 +509,8 @@ CreatedTemporary TemporaryFile::createBeside(const std::string& destination) {
     return {TemporaryFile{File::adopt(handle), std::move(path), marked}, FileError::None};
 }
 
-FileError TemporaryFile::putInPlace(const std::string& destination, Placement placement) {
+FileError TemporaryFile::putInPlace(const std::string& destination, Placement placement,
+                                    const std::function<bool()>& isTakenUnseen) {
     // Only from here until the rename would a process killed leave the file behind.
     if (removedBySystem_ && !markForRemoval(file_->handle_, false)) {
         return lastError();
@@ -701,8 +519,8 @@ FileError TemporaryFile::putInPlace(const std::string& destination, Placement pl
     fileStepDone(FileStep::CopyNamed, namedPath_);
     FileError error = FileError::None;
     if (placement == Placement::Beside) {
-        // As renameFile checks: Wine's own check misses a dangling link of the new name.
-        error = isTakenUnseenUnderWine(destination)
+        // Wine's own check misses a dangling link of the new name.
+        error = isTakenUnseen()
                     ? FileError::Exists
                     : renameThrough(file_->handle_, toWidePath(destination));
         if (error == FileError::None) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/files.hpp"
 
@@ -16,6 +17,8 @@ namespace corvan {
 
 // Sharing with every other open: reading, writing and removing or renaming.
 inline constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// Sharing with readers and writers, never with a move or a removal.
+inline constexpr DWORD ShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 struct HandleCloser {
     void operator()(HANDLE handle) const { CloseHandle(handle); }
@@ -36,5 +39,41 @@ std::wstring pathOnVolumeOf(HANDLE handle);
 // cannot be listed.
 bool visitListing(const std::string& directory,
                   const std::function<bool(const WIN32_FIND_DATAW& entry)>& visit);
+
+// The error that the system's error code stands for, and the calling thread's last one.
+FileError fileErrorOf(DWORD error);
+FileError lastError();
+
+DWORD attributesOf(const std::string& path);
+
+// Whether two names are the same without regard to letter case, as Windows compares them.
+bool equalsIgnoringCase(std::wstring_view a, std::wstring_view b);
+
+// What an entry opened by openEntry is, as its handle tells; a Unix link under Wine looks like
+// what it points to.
+EntryKind kindOfOpened(HANDLE entry);
+
+// True when `from` and `to` name one entry of one folder in two letter cases.
+bool isCaseOnlyRename(const std::string& from, const std::string& to);
+
+// True when the exact name `exactTo` is held by an entry other than the one `entry` reaches: a
+// twin of the old name in another letter case, which Wine's case-blind look-up cannot tell apart.
+bool isHeldByAnotherEntry(const std::wstring& exactTo, HANDLE entry);
+
+// Renames what the handle reaches to `to`, never replacing an existing entry.
+FileError renameThrough(HANDLE entry, const std::wstring& to);
+
+// A rename checked and ready: the entry opened for it, what it is, and the new name as it is to
+// be given, or why it cannot be made.
+struct PreparedRename {
+    FileError error = FileError::None;
+    UniqueHandle entry = {};
+    std::wstring to = {};
+    EntryKind kind = EntryKind::Missing;
+};
+
+// Opens `from` for its rename to `to` and checks it: both names addressable, the entry a regular
+// file or a link.
+PreparedRename prepareRename(const std::string& from, const std::string& to);
 
 }  // namespace corvan

@@ -8,7 +8,7 @@
 #include "platform/unicode.hpp"
 
 // The Wine layer of the Windows file services: the checks that Wine's hidden Unix links and
-// case-blind names ask for, and WineFolder, what renames into one folder keep of it.
+// case-blind names ask for, and WineNames, what renames into one folder keep of it.
 namespace corvan {
 
 namespace {
@@ -78,10 +78,6 @@ std::uint64_t caseFoldedKeyOfName(const std::string& path) {
 
 }  // namespace
 
-bool runsUnderWine() {
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
 bool isTakenByProbe(const std::wstring& path) {
     const HANDLE probe = CreateFileW(path.c_str(), DELETE, 0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
@@ -103,7 +99,7 @@ std::wstring folderOnVolumeOf(const std::string& directory) {
     return path.empty() ? path : withTrailingSeparator(path, L'\\');
 }
 
-// See isUnixLinkUnderWine; `folderOnVolume` is the link's folder as folderOnVolumeOf gives it.
+// See WineNames::isUnixLink; `folderOnVolume` is the link's folder as folderOnVolumeOf gives it.
 bool isUnixLink(HANDLE entry, const std::string& path, const std::wstring& folderOnVolume) {
     return folderOnVolume.empty() ||
            pathOnVolumeOf(entry) != folderOnVolume + toWide(fileNameOf(path));
@@ -111,20 +107,16 @@ bool isUnixLink(HANDLE entry, const std::string& path, const std::wstring& folde
 
 }  // namespace
 
-bool isUnixLinkUnderWine(HANDLE entry, const std::string& path) {
-    return runsUnderWine() && isUnixLink(entry, path, folderOnVolumeOf(directoryOf(path)));
-}
+WineNames::WineNames(std::string directory) : directory_(std::move(directory)) {}
 
-WineFolder::WineFolder(std::string directory) : directory_(std::move(directory)) {}
-
-bool WineFolder::isUnixLink(HANDLE entry, const std::string& path) {
+bool WineNames::isUnixLink(HANDLE entry, const std::string& path) {
     if (onVolume_.empty()) {
         onVolume_ = folderOnVolumeOf(directory_);
     }
     return corvan::isUnixLink(entry, path, onVolume_);
 }
 
-std::wstring WineFolder::exactPath(const std::string& name) {
+std::wstring WineNames::exactPath(const std::string& name) {
     if (unixPath_.empty()) {
         unixPath_ = unixFolderOf(directory_);
     }
@@ -133,7 +125,7 @@ std::wstring WineFolder::exactPath(const std::string& name) {
 
 // The folder is read again only when it was written since its last reading, so a change pays one
 // reading per folder instead of Wine's reading of the whole folder for every new name.
-bool WineFolder::readNamesIfChanged() {
+bool WineNames::readNamesIfChanged() {
     const auto lastWrite = lastWriteOf(directory_);
     if (lastWrite && listedAt_ && CompareFileTime(&*lastWrite, &*listedAt_) == 0) {
         return false;
@@ -147,7 +139,7 @@ bool WineFolder::readNamesIfChanged() {
 // entry of exactly that name, a dangling link included, without reading the folder. A dangling
 // link whose name differs in case only is in neither; the rename then makes its name beside the
 // link and replaces nothing.
-bool WineFolder::isNameTaken(const std::string& name, const std::wstring& exactPath) {
+bool WineNames::isNameTaken(const std::string& name, const std::wstring& exactPath) {
     readNamesIfChanged();
     const std::uint64_t key = caseFoldedKeyOfName(name);
     return std::find(nameKeys_.begin(), nameKeys_.end(), key) != nameKeys_.end() ||
@@ -159,7 +151,7 @@ bool WineFolder::isNameTaken(const std::string& name, const std::wstring& exactP
 // finds any entry of exactly the new name, a file system that ignores case finds it in any case,
 // and on one that tells case the rename then only makes its name beside the other, replacing
 // nothing.
-void WineFolder::noteRename(const std::string& from, const std::string& to) {
+void WineNames::noteRename(const std::string& from, const std::string& to) {
     if (!listedAt_) {
         return;
     }

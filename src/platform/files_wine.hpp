@@ -7,35 +7,26 @@
 #include <string>
 #include <vector>
 
-// The Win32 file services ask the /proc look through this header.
-#include "platform/process_scan_wine.hpp"
-
 // Inside the platform layer on Windows only: what Wine needs beyond the Win32 calls. Wine runs
 // Windows programs on Unix file systems: it hides their symbolic links behind what they point to,
 // leaves a dangling one out of every call but an exclusive create, and looks a Windows name up
 // without regard to case, reading the whole folder for a name that is not there.
 namespace corvan {
 
-// True in a process that Wine runs; asked once, when a variant is chosen.
-bool runsUnderWine();
-
 // True when an exclusive create of `path` runs into an entry: under Wine the only call that
 // meets a dangling link. The probe file, if one is made, goes again with its handle.
 bool isTakenByProbe(const std::wstring& path);
 
-// Wine shows a Unix symbolic link as what it points to, to every call: the attributes, the file's
-// identity and the handle all belong to the target, and a rename through that handle moves the
-// target. Only the handle's path gives the link away, as it names the target. True when `entry`,
-// opened from `path`, is such a link; always false outside Wine.
-bool isUnixLinkUnderWine(HANDLE entry, const std::string& path);
-
 // What Wine's renames into one folder need to know of it and would otherwise ask for every
 // archive at the cost of the rename itself, read once and kept by the object that renames there.
-class WineFolder {
+class WineNames {
   public:
-    explicit WineFolder(std::string directory);
+    explicit WineNames(std::string directory);
 
-    // See isUnixLink; `path` lies in this folder.
+    // Wine shows a Unix symbolic link as what it points to, to every call: the attributes, the
+    // file's identity and the handle all belong to the target, and a rename through that handle
+    // moves the target. Only the handle's path gives the link away, as it names the target. True
+    // when `entry`, opened from `path` in this folder, is such a link.
     bool isUnixLink(HANDLE entry, const std::string& path);
     // The path of `name` in this folder in Wine's Unix namespace ("\\?\unix\..."), which Wine
     // looks up as it is, at once; the Windows path when the Unix one cannot be had.

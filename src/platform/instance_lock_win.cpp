@@ -5,7 +5,6 @@
 
 #include "platform/files.hpp"
 #include "platform/files_win.hpp"
-#include "platform/files_wine.hpp"
 #include "platform/instance_lock.hpp"
 #include "platform/unicode.hpp"
 
@@ -15,14 +14,35 @@ namespace corvan {
 
 namespace {
 
+// Whether the open file is the entry `name` of `folder` itself, as its handle's path tells: under
+// Wine a Unix link of that name opens as what it points to, and only the handle's path, which
+// then names the target, gives it away. On Windows the two agree for every file that is no link;
+// the folder is opened through any link on its way, as the file was.
+bool isReachedUnderItsName(HANDLE file, const std::string& folder, std::string_view name) {
+    const HANDLE opened = CreateFileW(toWidePath(folder).c_str(), 0, ShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const UniqueHandle folderHandle{opened};
+    std::wstring expected = pathOnVolumeOf(folderHandle.get());
+    if (expected.empty()) {
+        return false;
+    }
+    if (expected.back() != L'\\') {
+        expected += L'\\';
+    }
+    return equalsIgnoringCase(pathOnVolumeOf(file), expected + toWide(name));
+}
+
 // Whether an existing lock file is one to lock: a regular file with no other name, not a link.
-bool isLockableFile(HANDLE file, const std::string& path) {
+bool isLockableFile(HANDLE file, const std::string& folder) {
     BY_HANDLE_FILE_INFORMATION information{};
     return GetFileInformationByHandle(file, &information) &&
            (information.dwFileAttributes &
             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) ==
                0 &&
-           information.nNumberOfLinks == 1 && !isUnixLinkUnderWine(file, path);
+           information.nNumberOfLinks == 1 && isReachedUnderItsName(file, folder, FolderLockName);
 }
 
 // Lets every user read and write a new lock file, so that in a folder that several users write
@@ -64,7 +84,7 @@ HANDLE openLockFile(const std::string& folder) {
         return nullptr;
     }
     UniqueHandle existing = openEntry(path, GENERIC_READ | GENERIC_WRITE);
-    return existing && isLockableFile(existing.get(), path) ? existing.release() : nullptr;
+    return existing && isLockableFile(existing.get(), folder) ? existing.release() : nullptr;
 }
 
 // The folder's volume serial number and file index, which every spelling of its path shares:

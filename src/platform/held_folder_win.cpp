@@ -1,0 +1,132 @@
+#include "platform/held_folder_win.hpp"
+
+#include <utility>
+
+#include "platform/file_steps.hpp"
+#include "platform/unicode.hpp"
+
+// The held folder of the Win32 calls: a handle of the folder that refuses its move and removal,
+// and every entry reached by the folder's path, which leads to it while it is held.
+namespace corvan {
+
+Win32Folder::Win32Folder(std::string path) : HeldFolder(std::move(path)) {
+    // A folder that another program holds open to move or remove it cannot be held: it is then
+    // as good as gone, and the operation is told that its folder cannot be listed.
+    const HANDLE handle = CreateFileW(
+        toWidePath(this->path()).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+        ShareReadWrite, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        folder_.reset(handle);
+    }
+}
+
+bool Win32Folder::isOpen() const {
+    return folder_ != nullptr;
+}
+
+std::optional<FileIdentity> Win32Folder::heldIdentity() const {
+    return isOpen() ? identityOfHandle(folder_.get()) : std::nullopt;
+}
+
+// The path opened as a folder, links on the way followed.
+bool Win32Folder::isStillAtItsPath() const {
+    const HANDLE atPath = CreateFileW(toWidePath(path()).c_str(), 0, ShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (atPath == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const UniqueHandle opened{atPath};
+    const auto held = heldIdentity();
+    return held && identityOfHandle(opened.get()) == held;
+}
+
+std::optional<std::vector<std::string>> Win32Folder::list(
+    const std::function<bool(std::string_view name)>& keep) const {
+    if (!isOpen()) {
+        return std::nullopt;
+    }
+    return listFiles(path(), keep);
+}
+
+EntryKind Win32Folder::kindOf(const std::string& name) const {
+    return isOpen() ? entryKind(pathOf(name)) : EntryKind::Missing;
+}
+
+bool Win32Folder::exists(const std::string& name) const {
+    return isOpen() && fileExists(pathOf(name));
+}
+
+std::optional<FileIdentity> Win32Folder::identityOf(const std::string& name) const {
+    return isOpen() ? corvan::identityOf(pathOf(name)) : std::nullopt;
+}
+
+PreparedRename Win32Folder::prepareRename(const std::string& name,
+                                          const std::string& newName) const {
+    return corvan::prepareRename(pathOf(name), pathOf(newName));
+}
+
+void Win32Folder::noteRename(const std::string&, const std::string&) {}
+
+FileError Win32Folder::rename(const std::string& name, const std::string& newName) {
+    if (!isOpen()) {
+        return FileError::Missing;
+    }
+    const PreparedRename prepared = prepareRename(name, newName);
+    if (prepared.error != FileError::None) {
+        return prepared.error;
+    }
+    const FileError error = renameThrough(prepared.entry.get(), prepared.to);
+    if (error == FileError::None) {
+        noteRename(name, newName);
+        fileStepDone(FileStep::Renamed, pathOf(newName));
+    }
+    return error;
+}
+
+FileError Win32Folder::canRename(const std::string& name, const std::string& newName) const {
+    return isOpen() ? prepareRename(name, newName).error : FileError::Missing;
+}
+
+bool Win32Folder::isWritable() const {
+    return isOpen();
+}
+
+bool Win32Folder::remove(const std::string& name) {
+    return isOpen() && removeFile(pathOf(name));
+}
+
+Opened Win32Folder::openForUpdate(const std::string& name) {
+    return isOpen() ? File::openForUpdate(pathOf(name)) : Opened{std::nullopt, FileError::Missing};
+}
+
+Opened Win32Folder::openForReading(const std::string& name) const {
+    return isOpen() ? File::openForReading(pathOf(name)) : Opened{std::nullopt, FileError::Missing};
+}
+
+Opened Win32Folder::createNew(const std::string& name) {
+    return isOpen() ? File::createNew(pathOf(name)) : Opened{std::nullopt, FileError::Missing};
+}
+
+Opened Win32Folder::openLeftover(const std::string& name) const {
+    // The entry itself, a link included, never what it points to; shared with readers, and with
+    // a rename or removal, which the removal of a leftover makes by its name.
+    const HANDLE handle =
+        CreateFileW(toWidePath(pathOf(name)).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return {std::nullopt, lastError()};
+    }
+    File file = File::adopt(handle);
+    if (kindOfOpened(handle) != EntryKind::RegularFile) {
+        return {std::nullopt, FileError::NotAFile};
+    }
+    return {std::move(file), FileError::None};
+}
+
+// The rename by handle is one step that never replaces and never moves a folder.
+FileError Win32Folder::moveToPrivateName(const std::string& name, const std::string& privateName) {
+    return rename(name, privateName);
+}
+
+}  // namespace corvan

@@ -1,0 +1,134 @@
+#include <utility>
+
+#include "platform/files_wine.hpp"
+#include "platform/held_folder_win.hpp"
+#include "platform/process_scan_wine.hpp"
+#include "platform/unicode.hpp"
+
+// The held folder of the Windows program that Wine runs: the Win32 variant, with what Wine's
+// hidden Unix links, dangling links and case-blind names ask for, and the look in /proc for a
+// game of any prefix. Also the choice between the two, made here once per operation.
+namespace corvan {
+
+namespace {
+
+class WineFolder final : public Win32Folder {
+  public:
+    explicit WineFolder(std::string path)
+        : Win32Folder(std::move(path)), identity_(heldIdentity()), names_(this->path()) {}
+
+    // Under Wine a Unix symbolic link whose target is missing is left out of listings and is
+    // missing to GetFileAttributesW and every open; only an exclusive create runs into it, and
+    // one by the Windows path also into such a link whose name differs in case only.
+    EntryKind kindOf(const std::string& name) const override {
+        const EntryKind kind = Win32Folder::kindOf(name);
+        if (kind == EntryKind::Missing) {
+            return isTakenUnseen(name) ? EntryKind::Link : kind;
+        }
+        if (kind != EntryKind::RegularFile) {
+            return kind;
+        }
+        const UniqueHandle entry = openEntry(pathOf(name), FILE_READ_ATTRIBUTES);
+        return entry && names_.isUnixLink(entry.get(), pathOf(name)) ? EntryKind::Link : kind;
+    }
+
+    bool exists(const std::string& name) const override {
+        return Win32Folder::exists(name) || (isOpen() && isTakenUnseen(name));
+    }
+
+    // A move from the Unix side cannot be refused. Checked whenever the folder at the path was
+    // written since this object last looked: after its own renames it was not, and a folder put
+    // in its place carries a last-write time of its own.
+    FileError rename(const std::string& name, const std::string& newName) override {
+        if (isOpen() && names_.readNamesIfChanged() && !isStillAtItsPath()) {
+            return FileError::Missing;
+        }
+        return Win32Folder::rename(name, newName);
+    }
+
+    bool isStillAtItsPath() const override {
+        return identity_ && Win32Folder::isStillAtItsPath();
+    }
+
+    // A folder that Wine shows read-only has no write permission for anyone.
+    bool isWritable() const override {
+        const DWORD attributes = attributesOf(path());
+        return isOpen() && attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    }
+
+    // Wine's server knows only the programs of its own prefix; a game of another prefix, or a
+    // native one, shows in /proc.
+    Opened openForUpdate(const std::string& name) override {
+        Opened opened = Win32Folder::openForUpdate(name);
+        if (opened.file && isMappedByAUnixProcess(opened.file->nativeHandle())) {
+            return {std::nullopt, FileError::InUse};
+        }
+        return opened;
+    }
+
+  protected:
+    Opened openLeftover(const std::string& name) const override {
+        Opened opened = Win32Folder::openLeftover(name);
+        if (opened.file && names_.isUnixLink(opened.file->nativeHandle(), pathOf(name))) {
+            return {std::nullopt, FileError::NotAFile};
+        }
+        return opened;
+    }
+
+    bool isTakenUnseen(const std::string& name) const override {
+        return isTakenByProbe(toWidePath(pathOf(name)));
+    }
+
+    // A rename through a Unix link would move what it points to; the new name is given by its
+    // exact Unix path, which Wine finds without reading the folder, once no entry holds it in
+    // any case.
+    PreparedRename prepareRename(const std::string& name,
+                                 const std::string& newName) const override {
+        PreparedRename prepared = Win32Folder::prepareRename(name, newName);
+        if (prepared.error == FileError::Missing) {
+            return {isTakenUnseen(name) ? FileError::LinkUnsupported : FileError::Missing};
+        }
+        if (prepared.error != FileError::None) {
+            return prepared;
+        }
+        if (prepared.kind == EntryKind::RegularFile &&
+            names_.isUnixLink(prepared.entry.get(), pathOf(name))) {
+            return {FileError::LinkUnsupported};
+        }
+        std::wstring exactTo = names_.exactPath(newName);
+        const bool taken = isCaseOnlyRename(name, newName)
+                               ? isHeldByAnotherEntry(exactTo, prepared.entry.get())
+                               : names_.isNameTaken(newName, exactTo);
+        if (taken) {
+            return {FileError::Exists};
+        }
+        prepared.to = std::move(exactTo);
+        return prepared;
+    }
+
+    void noteRename(const std::string& name, const std::string& newName) override {
+        names_.noteRename(name, newName);
+    }
+
+  private:
+    // The held folder's identity, read once; without it no rename is made.
+    std::optional<FileIdentity> identity_;
+    // What the renames keep of the folder; kept true to this object's own renames.
+    mutable WineNames names_;
+};
+
+bool runsUnderWine() {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<HeldFolder> holdFolder(std::string path) {
+    if (runsUnderWine()) {
+        return std::make_unique<WineFolder>(std::move(path));
+    }
+    return std::make_unique<Win32Folder>(std::move(path));
+}
+
+}  // namespace corvan
