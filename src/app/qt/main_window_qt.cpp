@@ -17,6 +17,8 @@
 #include "app/qt/qt_text.hpp"
 #include "patcher/suffix_field.hpp"
 
+// The Linux program's window in Qt Widgets: the frame, the controls at their places, the suffix
+// box that takes only suffix characters, the dialog keys, the context menu and the busy state.
 namespace corvan {
 
 namespace {

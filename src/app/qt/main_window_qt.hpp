@@ -11,6 +11,8 @@
 #include "app/session.hpp"
 #include "app/window_layout.hpp"
 
+// The Linux program's one window, MainWindow, and its frame, which waits for a running change
+// before it closes.
 namespace corvan {
 
 // The top-level widget. It closes only when `mayClose` allows it: while a change runs, the
