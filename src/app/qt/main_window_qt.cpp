@@ -185,24 +185,8 @@ void MainWindow::show() {
     window_.activateWindow();
 }
 
-std::string MainWindow::suffixBoxText() const {
-    return suffixBox_->currentText().toStdString();
-}
-
-void MainWindow::setSuffixBoxText(const std::string& text) {
-    suffixBox_->setEditText(QString::fromStdString(text));
-}
-
-bool MainWindow::promptFromPatcher(PromptKind kind, const std::string& text) {
-    return session_.showPrompt(kind, text);
-}
-
-void MainWindow::progressFromPatcher(std::size_t done, std::size_t total) {
-    session_.showProgress(done, total);
-}
-
 void MainWindow::showSuffix(const std::string& text) {
-    setSuffixBoxText(text);
+    suffixBox_->setEditText(qStringOf(text));
 }
 
 bool MainWindow::showMessageBox(PromptKind kind, const std::string& text) {
@@ -216,7 +200,7 @@ void MainWindow::close() {
 void MainWindow::runSuffixChange() {
     // Disabling the window for long work moves the focus away; afterwards it comes back.
     QWidget* const focus = window_.focusWidget();
-    session_.change(suffixBoxText());
+    session_.change(suffixBox_->currentText().toStdString());
     if (focus != nullptr) {
         focus->setFocus();
     }

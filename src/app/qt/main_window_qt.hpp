@@ -39,13 +39,6 @@ class MainWindow final : public SessionWindow {
     // selected.
     void show();
 
-    std::string suffixBoxText() const;
-    void setSuffixBoxText(const std::string& text);
-
-    // For tests: a prompt or a progress step handed to the session as the patcher hands it.
-    bool promptFromPatcher(PromptKind kind, const std::string& text);
-    void progressFromPatcher(std::size_t done, std::size_t total);
-
     void showSuffix(const std::string& text) override;
     bool showMessageBox(PromptKind kind, const std::string& text) override;
     void enterBusyState() override;
@@ -56,6 +49,10 @@ class MainWindow final : public SessionWindow {
     void close() override;
 
   private:
+    // The tests' stand-in for the patcher, which hands the session its prompts and progress steps
+    // in the midst of work; the tests define it. Everything else they do through the widgets.
+    friend class MainWindowTestAccess;
+
     // The frame: its title, icon and caption buttons, the fixed size, and a close that waits
     // for the work to end.
     void setUpFrame();
