@@ -21,6 +21,7 @@ export LC_ALL=C.UTF-8
 : "${WINEPREFIX:?set WINEPREFIX to the prefix of the build tree}"
 source "$(dirname "$0")/../src/patcher/suffix_field.env"
 source "$(dirname "$0")/support/x_windows.sh"
+source "$(dirname "$0")/support/folder_lock_name.sh"
 work=$(mktemp -d)
 pids=()
 export XDG_RUNTIME_DIR=$work/runtime
@@ -133,7 +134,7 @@ kill_first
 if [[ $(id -u) == 0 ]]; then
     chmod 0711 "$work"
     chmod 0777 "$game"
-    rm "$game/Corvan.exe.lock"
+    rm "$game/$folder_lock_name"
     install -m 0755 "$linux_program" "$work/corvan-suffix"
     xauth -f "$XAUTHORITY" nextract - "$DISPLAY" | xauth -f "$work/nobody.xauth" nmerge -
     chown nobody "$work/nobody.xauth"
@@ -141,7 +142,7 @@ if [[ $(id -u) == 0 ]]; then
     first_start first
     second_start_is_told nobody
     kill_first
-    rm "$game/Corvan.exe.lock"
+    rm "$game/$folder_lock_name"
     first_start nobody
     second_start_is_told first
     kill_first

@@ -2,6 +2,8 @@
 
 #include "app/app_texts.hpp"
 
+// A start's take of its game folder: the folder's locks held, or a hand-over to the tool that
+// holds them, with a warning when that tool cannot be reached or the lock file cannot be used.
 namespace corvan {
 
 std::optional<InstanceLock> holdFolderOrHandOver(

@@ -5,6 +5,8 @@
 #include "app/version.hpp"
 #include "patcher/messages.hpp"
 
+// The session's part of each command: the start-up, the change and the restore run to their end,
+// the command guards, and the busy state of long work with a close asked for meanwhile.
 namespace corvan {
 
 Session::Session(FoundTarget game, SessionWindow& window)

@@ -66,21 +66,25 @@ TEST_F(AppStartUp, MissingTargetShowsOneNoticeAndEndsWithoutTheWindow) {
 // A lock file that cannot be taken is told once, by its name, and the tool goes on to its window.
 TEST_F(AppStartUp, AnUnusableLockFileIsToldOnceAndTheWindowComes) {
     const std::string toolPath = makeGameFolder(folder_, {.backup = true});
-    folder_.runUnixShell("rm " + test::shellQuoted(LockName) + " && mkdir " +
-                         test::shellQuoted(LockName));
+    folder_.runUnixShell("rm " + test::shellQuoted(FolderLockName) + " && mkdir " +
+                         test::shellQuoted(FolderLockName));
     RunningTool tool{toolPath};
     HWND box = waitForMessageBox(tool);
     ASSERT_NE(box, nullptr);
+    const std::string lockFile{FolderLockName};
     expectPrompt(box,
-                 "无法使用游戏文件夹里的“Corvan.exe.lock”：它不是普通文件、不能写入，或者无法创建"
-                 "。\r\n本工具照常运行，但看不到 Linux 版或别的 Wine 前缀里的本工具是否也打开了这"
-                 "个文件夹，请不要同时打开两个。\r\n关闭本工具后把“Corvan.exe.lock”移走，下次启动"
-                 "时会重新生成。",
+                 "无法使用游戏文件夹里的“" + lockFile +
+                     "”：它不是普通文件、不能写入，或者无法创建。\r\n"
+                     "本工具照常运行，但看不到 Linux 版或别的 Wine 前缀里的本工具"
+                     "是否也打开了这个文件夹，请不要同时打开两个。\r\n"
+                     "关闭本工具后把“" +
+                     lockFile + "”移走，下次启动时会重新生成。",
                  IconKind::Exclamation, false);
     answer(box, IDOK);
 
     EXPECT_NE(waitForMainWindow(tool), nullptr);
-    EXPECT_EQ(folder_.runUnixShell("stat -c %F " + test::shellQuoted(LockName)), "directory\n");
+    EXPECT_EQ(folder_.runUnixShell("stat -c %F " + test::shellQuoted(FolderLockName)),
+              "directory\n");
 }
 
 TEST_F(AppStartUp, AcceptedBackupIsAByteCopyOfTheTargetAndIsConfirmed) {
@@ -142,7 +146,7 @@ TEST_F(AppStartUp, BackupOfAnotherBuildIsKeptAsAnOldBackupAndTodaysIsBackedUp) {
     EXPECT_EQ(firstDifference(folder_.readFile(OldBackupName), OtherBuildBytes), std::nullopt);
     EXPECT_EQ(folder_.entries(),
               sorted({std::string{TargetName}, std::string{BackupName}, OldBackupName,
-                      std::string{ToolName}, std::string{LockName}}));
+                      std::string{ToolName}, std::string{FolderLockName}}));
 }
 
 TEST_F(AppStartUp, ExistingBackupBringsTheWindowUpWithoutAQuestion) {
@@ -323,7 +327,7 @@ TEST_P(AppChange, WritesTheFieldAsksOnceAndRenamesOnYes) {
         expected[2].first = "Maps.zip";
     }
     std::vector<std::string> names = {std::string{TargetName}, std::string{BackupName},
-                                      std::string{ToolName}, std::string{LockName}};
+                                      std::string{ToolName}, std::string{FolderLockName}};
     for (const auto& [name, content] : expected) {
         names.push_back(name);
         EXPECT_EQ(folder_.readFile(name), content) << name;
@@ -446,7 +450,7 @@ TEST_F(AppSystemMenu, RestoreAsksRestoresAndBringsTheArchivesAlong) {
     EXPECT_EQ(folder_.readFile("音乐.pak"), "m");
     EXPECT_EQ(folder_.entries(),
               sorted({std::string{TargetName}, std::string{BackupName}, std::string{ToolName},
-                      std::string{LockName}, "data.pak", "音乐.pak"}));
+                      std::string{FolderLockName}, "data.pak", "音乐.pak"}));
 }
 
 // A backup of another build kept at the start is restored only past a warning whose default is

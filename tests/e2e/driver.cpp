@@ -207,7 +207,7 @@ std::string makeGameFolder(const test::TempFolder& folder, const GameFolderConte
         folder.writeFile(name, content);
     }
     if (contents.target) {
-        folder.writeFile(LockName, "");
+        folder.writeFile(FolderLockName, "");
     }
     return copyProgramInto(folder, toolBuildPath());
 }

@@ -21,8 +21,6 @@ inline constexpr std::string_view ToolName = "CorvanSuffix.exe";
 inline constexpr std::string_view TargetName = "Corvan.exe";
 inline constexpr std::string_view BackupName = "Corvan.exe.备份";
 inline constexpr std::string_view RecordName = "Corvan.exe.改名中";
-// The folder's lock file, which the tool makes at its first start there and leaves.
-inline constexpr std::string_view LockName = FolderLockName;
 // The suffix field of a game folder's Corvan.exe: "pak" and its zero byte.
 inline constexpr std::string_view StoredPak{"pak\0", 4};
 inline constexpr std::string_view StoredZip{"zip\0", 4};

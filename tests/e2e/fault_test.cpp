@@ -80,7 +80,7 @@ class FaultTest : public DesktopTest {
         const std::vector<std::string> entries = folder_.entries();
         std::set<std::string> left(entries.begin(), entries.end());
         std::vector<std::string> problems;
-        for (const std::string_view own : {TargetName, BackupName, ToolName, LockName}) {
+        for (const std::string_view own : {TargetName, BackupName, ToolName, FolderLockName}) {
             if (left.erase(std::string{own}) == 0) {
                 problems.push_back(std::string{own} + " is gone");
             }
@@ -585,7 +585,7 @@ TEST_F(AppKilledRestore, LeavesNoTemporaryFile) {
     RunningTool again{toolPath_};
     ASSERT_NE(waitForMainWindow(again), nullptr);
     std::vector<std::string> expected{std::string{TargetName}, std::string{BackupName},
-                                      std::string{ToolName}, std::string{LockName}};
+                                      std::string{ToolName}, std::string{FolderLockName}};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(folder_.entries(), expected);
 }

@@ -357,7 +357,7 @@ TEST_P(ReadmeProcedures, EndAsTheReadmeSays) {
     HWND window = idleWindow(player);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(textOf(suffixBoxOf(window)), procedure.shownSuffix);
-    expectFolderHolds(game_, procedure.after, {std::string{ToolName}, std::string{LockName}});
+    expectFolderHolds(game_, procedure.after, {std::string{ToolName}, std::string{FolderLockName}});
     expectFolderHolds(elsewhere_, procedure.movedOut, {});
 }
 

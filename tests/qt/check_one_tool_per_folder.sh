@@ -22,6 +22,7 @@ program=$1
 export LC_ALL=C.UTF-8
 source "$(dirname "$0")/../../src/patcher/suffix_field.env"
 source "$(dirname "$0")/../support/x_windows.sh"
+source "$(dirname "$0")/../support/folder_lock_name.sh"
 work=$(mktemp -d)
 pids=()
 # A runtime folder of the test's own, which the tools must leave empty.
@@ -194,7 +195,7 @@ ends_with_status_0 $second "the second start during the backup question"
 
 # The lock file cannot be taken: the player is told, and the tool goes on.
 make_game_folder "$work/five"
-mkdir "$work/five/Corvan.exe.lock"
+mkdir "$work/five/$folder_lock_name"
 "$program" "$work/five" >/dev/null 2>&1 &
 unusable=$!
 pids+=($unusable)

@@ -40,6 +40,14 @@
 #include <csignal>
 
 namespace corvan {
+
+// The session as the patcher speaks to it, for the prompts and progress steps that come in the
+// midst of work.
+class MainWindowTestAccess {
+  public:
+    static Prompts& patcherSideOf(MainWindow& window) { return window.session_; }
+};
+
 namespace {
 
 using namespace std::string_literals;
@@ -54,14 +62,19 @@ Widget& childOfTheWindow() {
     throw std::logic_error("no such control");
 }
 
+std::string suffixBoxText() {
+    return childOfTheWindow<QComboBox>().currentText().toStdString();
+}
+
 class QtSuffixBox : public testing::TestWithParam<std::string> {
   protected:
     MainWindow window{FoundTarget{}};
 };
 
+// The box shows whatever the field holds, even characters that typing could not put there.
 TEST_P(QtSuffixBox, GivesBackWhatWasSetWhateverItHolds) {
-    window.setSuffixBoxText(GetParam());
-    EXPECT_EQ(window.suffixBoxText(), GetParam());
+    window.showSuffix(GetParam());
+    EXPECT_EQ(suffixBoxText(), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, QtSuffixBox, testing::Values("", "pak", "abc", "\uFFFD\uFFFD"));
@@ -72,13 +85,13 @@ TEST(QtSuffixBoxTyping, StopsAtThreeCharactersAndPickingAnItemShowsIt) {
     ASSERT_EQ(box.count(), 2);
     EXPECT_EQ(box.itemText(0), "pak");
     EXPECT_EQ(box.itemText(1), "zip");
-    EXPECT_EQ(window.suffixBoxText(), "");
+    EXPECT_EQ(suffixBoxText(), "");
 
     QTest::keyClicks(box.lineEdit(), "abcd");
-    EXPECT_EQ(window.suffixBoxText(), "abc");
+    EXPECT_EQ(suffixBoxText(), "abc");
 
     box.setCurrentIndex(1);
-    EXPECT_EQ(window.suffixBoxText(), "zip");
+    EXPECT_EQ(suffixBoxText(), "zip");
 }
 
 struct SeenBox {
@@ -153,7 +166,7 @@ class QtWindowOnGame : public testing::Test {
         window->show();
     }
     void clickChange(const std::string& suffix) {
-        window->setSuffixBoxText(suffix);
+        childOfTheWindow<QComboBox>().setEditText(QString::fromStdString(suffix));
         childOfTheWindow<QPushButton>().click();
     }
 
@@ -164,7 +177,7 @@ class QtWindowOnGame : public testing::Test {
 TEST_F(QtWindowOnGame, ShowsTheStoredSuffixAndRenamesOnYes) {
     addArchives(3);
     start();
-    EXPECT_EQ(window->suffixBoxText(), "pak");
+    EXPECT_EQ(suffixBoxText(), "pak");
 
     MessageBoxAnswerer answerer{QMessageBox::Yes};
     clickChange("zip");
@@ -173,7 +186,7 @@ TEST_F(QtWindowOnGame, ShowsTheStoredSuffixAndRenamesOnYes) {
               (std::vector<SeenBox>{
                   {QMessageBox::Question,
                    "修改成功！文件后缀已修改为：zip\r\n是否把pak文件修改为zip格式？"}}));
-    EXPECT_EQ(window->suffixBoxText(), "zip");
+    EXPECT_EQ(suffixBoxText(), "zip");
     EXPECT_EQ(folder.readFile("archive2.zip"), "2");
     EXPECT_FALSE(folder.exists("archive2.pak"));
 }
@@ -187,7 +200,7 @@ TEST_F(QtWindowOnGame, ARefusedChangeIsToldWithAWarning) {
 
     ASSERT_EQ(answerer.seen.size(), 1u);
     EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Warning);
-    EXPECT_EQ(window->suffixBoxText(), "pak");
+    EXPECT_EQ(suffixBoxText(), "pak");
 }
 
 // A game running from the folder (under Wine it keeps Corvan.exe mapped): the click is refused
@@ -205,7 +218,7 @@ TEST_F(QtWindowOnGame, ARunningGameIsToldAndNothingChanges) {
     EXPECT_EQ(answerer.seen, (std::vector<SeenBox>{{QMessageBox::Warning,
                                                     "Corvan.exe正被占用，可能游戏正在运行。\r\n"
                                                     "请先关闭游戏，再点“确定修改”。"}}));
-    EXPECT_EQ(window->suffixBoxText(), "pak");
+    EXPECT_EQ(suffixBoxText(), "pak");
     EXPECT_TRUE(folder.exists("archive0.pak"));
 }
 
@@ -236,7 +249,7 @@ TEST_F(QtWindowOnGame, ABackupOfAnotherBuildIsRestoredOnlyPastAWarning) {
     EXPECT_EQ(answerer.defaultButtons[2], QMessageBox::No);
     EXPECT_EQ(folder.readFile("Corvan.exe"), test::executableBytes("pak\0"s));
     EXPECT_EQ(folder.readFile("Corvan.exe.备份"), oldBuild);
-    EXPECT_EQ(window->suffixBoxText(), "pak");
+    EXPECT_EQ(suffixBoxText(), "pak");
 }
 
 TEST_F(QtWindowOnGame, RestoreFromTheContextMenuBringsTheArchivesAlong) {
@@ -255,7 +268,7 @@ TEST_F(QtWindowOnGame, RestoreFromTheContextMenuBringsTheArchivesAlong) {
                   {QMessageBox::Question,
                    "修改成功！文件后缀已修改为：zip\r\n是否把pak文件修改为zip格式？"}}));
     EXPECT_EQ(folder.readFile("Corvan.exe"), test::executableBytes("zip\0"s));
-    EXPECT_EQ(window->suffixBoxText(), "zip");
+    EXPECT_EQ(suffixBoxText(), "zip");
     EXPECT_EQ(folder.readFile("archive2.zip"), "2");
 }
 
@@ -278,9 +291,10 @@ TEST_F(QtWindowOnGame, AboutNamesTheProgramItsVersionAndLicence) {
 TEST_F(QtWindowOnGame, APromptEndsTheBusyStateOfLongWork) {
     start();
     QWidget* frame = childOfTheWindow<QPushButton>().window();
-    window->progressFromPatcher(0, 10);
+    Prompts& patcher = MainWindowTestAccess::patcherSideOf(*window);
+    patcher.showProgress(0, 10);
     QTest::qWait(static_cast<int>(ProgressDelay.count()) + 100);
-    window->progressFromPatcher(1, 10);
+    patcher.showProgress(1, 10);
     ASSERT_EQ(frame->windowTitle().toStdString(), "正在改名 1/10");
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     ASSERT_FALSE(frame->isEnabled());
@@ -293,7 +307,7 @@ TEST_F(QtWindowOnGame, APromptEndsTheBusyStateOfLongWork) {
         cursorAtTheBox = QApplication::overrideCursor() != nullptr;
         EXPECT_TRUE(frame->isEnabled());
     };
-    window->promptFromPatcher(PromptKind::Warning, "kept");
+    patcher.showPrompt(PromptKind::Warning, "kept");
 
     EXPECT_EQ(titleAtTheBox, "Corvanpak文件更改器");
     EXPECT_FALSE(cursorAtTheBox);
@@ -332,7 +346,7 @@ TEST_F(QtWindowOnGame, OffersToFinishAnUnfinishedChangeAtStart) {
               (std::vector<SeenBox>{{QMessageBox::Question,
                                      "上次的后缀修改没有做完：Corvan.exe记着的后缀是zip，还有3个资"
                                      "源包的后缀是pak。\r\n是否现在把它们修改为zip格式？"}}));
-    EXPECT_EQ(window->suffixBoxText(), "zip");
+    EXPECT_EQ(suffixBoxText(), "zip");
     EXPECT_EQ(folder.readFile("archive2.zip"), "2");
     EXPECT_FALSE(folder.exists(ChangeRecordName));
     EXPECT_TRUE(childOfTheWindow<QPushButton>().window()->isEnabled());
@@ -385,7 +399,7 @@ TEST_F(QtWindowOnGame, ClosingDuringAChangeLetsItFinishFirst) {
 
     EXPECT_FALSE(frame->isVisible());
     EXPECT_EQ(witness.renamedWhenHidden, true);
-    EXPECT_EQ(window->suffixBoxText(), "zip");
+    EXPECT_EQ(suffixBoxText(), "zip");
     for (int i = 0; i < 3000; i += 100) {
         EXPECT_EQ(folder.readFile("archive" + std::to_string(i) + ".zip"), std::to_string(i));
     }
@@ -468,7 +482,7 @@ class QtEnter : public QtKeys, public testing::WithParamInterface<bool> {};
 
 TEST_P(QtEnter, AsksInChineseAndGivesTheWindowBackWithTheFocusWhereItWas) {
     typeText("zip");
-    ASSERT_EQ(window->suffixBoxText(), "zip");
+    ASSERT_EQ(suffixBoxText(), "zip");
     if (GetParam()) {
         pressKey(Qt::Key_Tab);
     }
@@ -498,9 +512,9 @@ class QtRefusedKey : public QtKeys, public testing::WithParamInterface<const cha
 
 TEST_P(QtRefusedKey, LeavesTheBoxAsItWas) {
     typeText(QString::fromUtf8(GetParam()));
-    EXPECT_EQ(window->suffixBoxText(), "pak");
+    EXPECT_EQ(suffixBoxText(), "pak");
     typeText("Ab1");
-    EXPECT_EQ(window->suffixBoxText(), "Ab1");
+    EXPECT_EQ(suffixBoxText(), "Ab1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Characters, QtRefusedKey, testing::Values("中", ".", "\uFF41"));

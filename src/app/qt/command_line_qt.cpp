@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+// The reading of the Linux program's command line: --help, --version, at most one folder, and
+// Qt's own options, handed on to QApplication; any other option is refused.
 namespace corvan {
 
 namespace {

@@ -9,6 +9,8 @@
 #include "app/qt/qt_text.hpp"
 #include "patcher/messages.hpp"
 
+// The Linux program's look for the game, with Qt's folder chooser as its last place, and its
+// warning when there is none.
 namespace corvan {
 
 namespace {

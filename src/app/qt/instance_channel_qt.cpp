@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QWidget>
 
+// The hand-over on Linux: the tool that holds the folder listens on the folder's channel and comes
+// to the front for a caller of its own user; a second start calls it and waits for its answer.
 namespace corvan {
 
 namespace {

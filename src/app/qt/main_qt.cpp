@@ -14,6 +14,8 @@
 #include "app/qt/message_box_qt.hpp"
 #include "app/version.hpp"
 
+// The Linux program's start: the command line, the game, the folder's lock or the hand-over to
+// the tool that holds it, the start-up questions, then the window.
 namespace {
 
 int usageError(std::string_view problem) {

@@ -17,6 +17,8 @@
 #include "app/qt/qt_text.hpp"
 #include "patcher/suffix_field.hpp"
 
+// The Linux program's window in Qt Widgets: the frame, the controls at their places, the suffix
+// box that takes only suffix characters, the dialog keys, the context menu and the busy state.
 namespace corvan {
 
 namespace {
@@ -183,24 +185,8 @@ void MainWindow::show() {
     window_.activateWindow();
 }
 
-std::string MainWindow::suffixBoxText() const {
-    return suffixBox_->currentText().toStdString();
-}
-
-void MainWindow::setSuffixBoxText(const std::string& text) {
-    suffixBox_->setEditText(QString::fromStdString(text));
-}
-
-bool MainWindow::promptFromPatcher(PromptKind kind, const std::string& text) {
-    return session_.showPrompt(kind, text);
-}
-
-void MainWindow::progressFromPatcher(std::size_t done, std::size_t total) {
-    session_.showProgress(done, total);
-}
-
 void MainWindow::showSuffix(const std::string& text) {
-    setSuffixBoxText(text);
+    suffixBox_->setEditText(qStringOf(text));
 }
 
 bool MainWindow::showMessageBox(PromptKind kind, const std::string& text) {
@@ -214,7 +200,7 @@ void MainWindow::close() {
 void MainWindow::runSuffixChange() {
     // Disabling the window for long work moves the focus away; afterwards it comes back.
     QWidget* const focus = window_.focusWidget();
-    session_.change(suffixBoxText());
+    session_.change(suffixBox_->currentText().toStdString());
     if (focus != nullptr) {
         focus->setFocus();
     }

@@ -11,6 +11,8 @@
 #include "app/session.hpp"
 #include "app/window_layout.hpp"
 
+// The Linux program's one window, MainWindow, and its frame, which waits for a running change
+// before it closes.
 namespace corvan {
 
 // The top-level widget. It closes only when `mayClose` allows it: while a change runs, the
@@ -37,13 +39,6 @@ class MainWindow final : public SessionWindow {
     // selected.
     void show();
 
-    std::string suffixBoxText() const;
-    void setSuffixBoxText(const std::string& text);
-
-    // For tests: a prompt or a progress step handed to the session as the patcher hands it.
-    bool promptFromPatcher(PromptKind kind, const std::string& text);
-    void progressFromPatcher(std::size_t done, std::size_t total);
-
     void showSuffix(const std::string& text) override;
     bool showMessageBox(PromptKind kind, const std::string& text) override;
     void enterBusyState() override;
@@ -54,6 +49,10 @@ class MainWindow final : public SessionWindow {
     void close() override;
 
   private:
+    // The tests' stand-in for the patcher, which hands the session its prompts and progress steps
+    // in the midst of work; the tests define it. Everything else they do through the widgets.
+    friend class MainWindowTestAccess;
+
     // The frame: its title, icon and caption buttons, the fixed size, and a close that waits
     // for the work to end.
     void setUpFrame();

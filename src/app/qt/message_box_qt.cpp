@@ -9,6 +9,8 @@
 
 #include "patcher/messages.hpp"
 
+// The prompts as Qt message boxes, each kind with its icon, buttons and default button, and Qt's
+// own texts loaded in Chinese.
 namespace corvan {
 
 namespace {

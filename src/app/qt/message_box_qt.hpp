@@ -5,6 +5,7 @@
 
 #include "patcher/prompts.hpp"
 
+// The Linux program's message boxes, and Qt's own texts in Chinese.
 namespace corvan {
 
 // Shows a prompt as a Qt message box titled PromptTitle, modal to the whole program and, when

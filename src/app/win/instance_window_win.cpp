@@ -5,6 +5,8 @@
 #include "app/win/control_ids.hpp"
 #include "platform/unicode.hpp"
 
+// The hand-over on Windows: the main window is marked with the folder's instance name, and a
+// second start finds the marked window and brings the window that takes its input to the front.
 namespace corvan {
 
 namespace {

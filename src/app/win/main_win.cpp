@@ -16,6 +16,8 @@
 #include "app/win/window_layout_win.hpp"
 #include "patcher/messages.hpp"
 
+// The Windows program's start: the game beside it, the folder's lock or the hand-over to the tool
+// that holds it, the start-up questions, then the window and its message loop.
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);

@@ -11,6 +11,8 @@
 #include "patcher/suffix_field.hpp"
 #include "platform/unicode.hpp"
 
+// The Windows program's window over Win32: the controls scaled to the screen, the suffix box's
+// keys, the system menu's commands, the busy state and the messages the window answers.
 namespace corvan {
 
 namespace {

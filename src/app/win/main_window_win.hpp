@@ -7,6 +7,7 @@
 #include "app/session.hpp"
 #include "app/win/controls_win.hpp"
 
+// The Windows program's one window, MainWindow.
 namespace corvan {
 
 // The tool's one window: a label, the suffix box and the change button, at a fixed size. It hands

@@ -7,6 +7,8 @@
 #include "patcher/messages.hpp"
 #include "platform/unicode.hpp"
 
+// The prompts as Win32 message boxes, each kind with its icon and buttons, modal to the window or,
+// without one, to the task.
 namespace corvan {
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "patcher/prompts.hpp"
 
+// The Windows program's message boxes.
 namespace corvan {
 
 // Shows a prompt as a Windows message box titled PromptTitle. Owned by `owner` and modal to it;
