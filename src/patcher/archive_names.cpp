@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+// The archive name rules: names and suffixes compared without regard to ASCII case, the tool's
+// own download told apart from an archive, and an archive's name under a new suffix.
 namespace corvan {
 
 namespace {

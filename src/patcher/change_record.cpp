@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+// The change record's file: its format and strict parser, its exclusive write and its removal
+// only while its name still leads to this operation's own record.
 namespace corvan {
 
 namespace {

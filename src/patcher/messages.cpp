@@ -4,6 +4,8 @@
 
 #include "patcher/archive_names.hpp"
 
+// The prompts' texts: each one put together from an operation's result, its reasons and what the
+// player does next.
 namespace corvan {
 
 namespace {

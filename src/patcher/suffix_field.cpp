@@ -5,6 +5,8 @@
 
 #include "patcher/archive_names.hpp"
 
+// The suffix field's rules and its read and write: which text is a suffix, the field's bytes
+// shown as text, and the field written and flushed in the executable.
 namespace corvan {
 
 namespace {

@@ -520,9 +520,8 @@ FileError TemporaryFile::putInPlace(const std::string& destination, Placement pl
     FileError error = FileError::None;
     if (placement == Placement::Beside) {
         // Wine's own check misses a dangling link of the new name.
-        error = isTakenUnseen()
-                    ? FileError::Exists
-                    : renameThrough(file_->handle_, toWidePath(destination));
+        error = isTakenUnseen() ? FileError::Exists
+                                : renameThrough(file_->handle_, toWidePath(destination));
         if (error == FileError::None) {
             // Best effort, as with MOVEFILE_WRITE_THROUGH: the rename has happened either way.
             FlushFileBuffers(file_->handle_);

@@ -110,10 +110,9 @@ Opened Win32Folder::createNew(const std::string& name) {
 Opened Win32Folder::openLeftover(const std::string& name) const {
     // The entry itself, a link included, never what it points to; shared with readers, and with
     // a rename or removal, which the removal of a leftover makes by its name.
-    const HANDLE handle =
-        CreateFileW(toWidePath(pathOf(name)).c_str(), GENERIC_READ,
-                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE handle = CreateFileW(toWidePath(pathOf(name)).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return {std::nullopt, lastError()};
     }

@@ -36,8 +36,7 @@ class Win32Folder : public HeldFolder {
     FileError moveToPrivateName(const std::string& name, const std::string& privateName) override;
 
     // The rename of `name` to `newName` checked and ready (see prepareRename in files_win.hpp).
-    virtual PreparedRename prepareRename(const std::string& name,
-                                         const std::string& newName) const;
+    virtual PreparedRename prepareRename(const std::string& name, const std::string& newName) const;
     // Told of each rename made in the folder.
     virtual void noteRename(const std::string& name, const std::string& newName);
 

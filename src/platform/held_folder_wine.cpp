@@ -46,9 +46,7 @@ class WineFolder final : public Win32Folder {
         return Win32Folder::rename(name, newName);
     }
 
-    bool isStillAtItsPath() const override {
-        return identity_ && Win32Folder::isStillAtItsPath();
-    }
+    bool isStillAtItsPath() const override { return identity_ && Win32Folder::isStillAtItsPath(); }
 
     // A folder that Wine shows read-only has no write permission for anyone.
     bool isWritable() const override {
