@@ -48,6 +48,21 @@ using testing::Optional;
 
 const auto everything = [](std::string_view) { return true; };
 
+// A rename in the folder of `from`, as an operation makes it: through the folder held for it.
+FileError renameInFolder(const std::string& from, const std::string& to) {
+    return holdFolder(directoryOf(from))->rename(fileNameOf(from), fileNameOf(to));
+}
+
+// What the entry `path` is, as an operation sees it: through the folder held for it.
+EntryKind kindInFolder(const std::string& path) {
+    return holdFolder(directoryOf(path))->kindOf(fileNameOf(path));
+}
+
+// The file opened for update as an operation opens it: through the folder held for it.
+Opened openForUpdateInFolder(const std::string& path) {
+    return holdFolder(directoryOf(path))->openForUpdate(fileNameOf(path));
+}
+
 TEST(RunDirectory, HoldsTheRunningProgramAndHasNoTrailingSeparator) {
     const std::string program = ownExecutablePath();
     const std::optional<std::string>& directory = runDirectory();
@@ -111,11 +126,11 @@ TEST(RenameFile, NeverReplacesAnExistingName) {
     folder.writeFile("a.pak", "old");
     folder.writeFile("a.zip", "kept");
 
-    EXPECT_EQ(renameFile(folder.pathOf("a.pak"), folder.pathOf("a.zip")), FileError::Exists);
+    EXPECT_EQ(renameInFolder(folder.pathOf("a.pak"), folder.pathOf("a.zip")), FileError::Exists);
     EXPECT_EQ(folder.readFile("a.pak"), "old");
     EXPECT_EQ(folder.readFile("a.zip"), "kept");
 
-    EXPECT_EQ(renameFile(folder.pathOf("a.pak"), folder.pathOf("b.zip")), FileError::None);
+    EXPECT_EQ(renameInFolder(folder.pathOf("a.pak"), folder.pathOf("b.zip")), FileError::None);
     EXPECT_THAT(folder.entries(), ElementsAre("a.zip", "b.zip"));
 }
 
@@ -124,10 +139,11 @@ TEST(RenameFile, NeverReplacesAnExistingName) {
 TEST(RenameFile, RefusesWhatIsNeitherAFileNorALink) {
     TempFolder folder;
     folder.makeDirectory("dir.pak");
-    EXPECT_EQ(renameFile(folder.pathOf("dir.pak"), folder.pathOf("dir.zip")), FileError::NotAFile);
+    EXPECT_EQ(renameInFolder(folder.pathOf("dir.pak"), folder.pathOf("dir.zip")),
+              FileError::NotAFile);
 #ifndef _WIN32
     ASSERT_EQ(mkfifo(folder.pathOf("fifo.pak").c_str(), 0600), 0);
-    EXPECT_EQ(renameFile(folder.pathOf("fifo.pak"), folder.pathOf("fifo.zip")),
+    EXPECT_EQ(renameInFolder(folder.pathOf("fifo.pak"), folder.pathOf("fifo.zip")),
               FileError::NotAFile);
     EXPECT_THAT(folder.entries(), ElementsAre("dir.pak", "fifo.pak"));
 #else
@@ -140,7 +156,7 @@ TEST(RenameFile, ChangesTheLetterCaseOfAName) {
     TempFolder folder;
     folder.writeFile("a.pak", "data");
 
-    EXPECT_EQ(renameFile(folder.pathOf("a.pak"), folder.pathOf("a.PAK")), FileError::None);
+    EXPECT_EQ(renameInFolder(folder.pathOf("a.pak"), folder.pathOf("a.PAK")), FileError::None);
     EXPECT_THAT(folder.entries(), ElementsAre("a.PAK"));
     EXPECT_EQ(folder.readFile("a.PAK"), "data");
 }
@@ -187,16 +203,16 @@ TEST_P(RenameLink, RenamesTheLinkAndNeverMovesWhatItPointsTo) {
     } catch (const std::filesystem::filesystem_error& error) {
         GTEST_SKIP() << "this system cannot make the link: " << error.what();
     }
-    EXPECT_EQ(entryKind(folder.pathOf("link.pak")), EntryKind::Link);
+    EXPECT_EQ(kindInFolder(folder.pathOf("link.pak")), EntryKind::Link);
     if (GetParam().target != LinkTarget::Missing) {
         EXPECT_THAT(listFiles(folder.path(), everything), Optional(Contains("link.pak")));
     }
 
-    const FileError error = renameFile(folder.pathOf("link.pak"), folder.pathOf("link.zip"));
+    const FileError error = renameInFolder(folder.pathOf("link.pak"), folder.pathOf("link.zip"));
 
     EXPECT_EQ(error, expectedLinkRename());
     if (expectedLinkRename() == FileError::None) {
-        EXPECT_EQ(entryKind(folder.pathOf("link.zip")), EntryKind::Link);
+        EXPECT_EQ(kindInFolder(folder.pathOf("link.zip")), EntryKind::Link);
 #ifndef _WIN32
         EXPECT_EQ(std::filesystem::read_symlink(test::fsPath(folder.pathOf("link.zip"))), target());
         EXPECT_FALSE(folder.exists("link.pak"));
@@ -227,9 +243,10 @@ TEST(RenameFile, ADanglingLinkCountsAsTakingItsName) {
     folder.writeFile("data.pak", "data");
     folder.makeSymlink("data.zip", folder.pathOf("nothing"));
 
-    EXPECT_EQ(renameFile(folder.pathOf("data.pak"), folder.pathOf("data.zip")), FileError::Exists);
+    EXPECT_EQ(renameInFolder(folder.pathOf("data.pak"), folder.pathOf("data.zip")),
+              FileError::Exists);
     EXPECT_EQ(folder.readFile("data.pak"), "data");
-    EXPECT_EQ(entryKind(folder.pathOf("data.zip")), EntryKind::Link);
+    EXPECT_EQ(kindInFolder(folder.pathOf("data.zip")), EntryKind::Link);
 }
 
 // Makes this process's file system calls behave as on a file system without a no-replace rename
@@ -315,7 +332,7 @@ TEST(FileErrors, AReadOnlyDiskIsToldApartFromAReadOnlyFile) {
     }
     ASSERT_EQ(mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
 
-    EXPECT_EQ(renameFile(joinPath(mountPoint, "a.pak"), joinPath(mountPoint, "a.zip")),
+    EXPECT_EQ(renameInFolder(joinPath(mountPoint, "a.pak"), joinPath(mountPoint, "a.zip")),
               FileError::DiskReadOnly);
     EXPECT_EQ(File::openForUpdate(joinPath(mountPoint, "a.pak")).error, FileError::DiskReadOnly);
     EXPECT_EQ(holdFolder(mountPoint)->writeNewFile("new", "x").error, FileError::DiskReadOnly);
@@ -327,16 +344,16 @@ TEST(EntryKind, TellsFilesFromDirectoriesWithoutFollowingLinks) {
     TempFolder folder;
     folder.writeFile("file", "x");
     folder.makeDirectory("dir");
-    EXPECT_EQ(entryKind(folder.pathOf("file")), EntryKind::RegularFile);
-    EXPECT_EQ(entryKind(folder.pathOf("dir")), EntryKind::Directory);
-    EXPECT_EQ(entryKind(folder.pathOf("missing")), EntryKind::Missing);
+    EXPECT_EQ(kindInFolder(folder.pathOf("file")), EntryKind::RegularFile);
+    EXPECT_EQ(kindInFolder(folder.pathOf("dir")), EntryKind::Directory);
+    EXPECT_EQ(kindInFolder(folder.pathOf("missing")), EntryKind::Missing);
 #ifndef _WIN32
     folder.makeSymlink("link", folder.pathOf("file"));
     folder.makeSymlink("dangling", folder.pathOf("missing"));
-    EXPECT_EQ(entryKind(folder.pathOf("link")), EntryKind::Link);
-    EXPECT_EQ(entryKind(folder.pathOf("dangling")), EntryKind::Link);
+    EXPECT_EQ(kindInFolder(folder.pathOf("link")), EntryKind::Link);
+    EXPECT_EQ(kindInFolder(folder.pathOf("dangling")), EntryKind::Link);
     ASSERT_EQ(mkfifo(folder.pathOf("fifo").c_str(), 0600), 0);
-    EXPECT_EQ(entryKind(folder.pathOf("fifo")), EntryKind::Other);
+    EXPECT_EQ(kindInFolder(folder.pathOf("fifo")), EntryKind::Other);
 #endif
 }
 
@@ -739,7 +756,7 @@ TEST(FileServices, WorkInDeepFoldersWithChineseNames) {
         ASSERT_TRUE(source.file);
         EXPECT_EQ(holdFolder(deep)->copyWhole(*source.file, "备份"), FileError::None);
     }
-    EXPECT_EQ(renameFile(archive, joinPath(deep, "存档.zip")), FileError::None);
+    EXPECT_EQ(renameInFolder(archive, joinPath(deep, "存档.zip")), FileError::None);
     const Opened renamed = File::openForUpdate(joinPath(deep, "存档.zip"));
     ASSERT_TRUE(renamed.file);
     EXPECT_EQ(renamed.file->readAt(0, 10), "data");
@@ -750,7 +767,7 @@ TEST(RenameFile, ChangesOnlyTheLetterCase) {
     TempFolder folder;
     folder.writeFile("a.pak", "data");
 
-    EXPECT_EQ(renameFile(folder.pathOf("a.pak"), folder.pathOf("a.PAK")), FileError::None);
+    EXPECT_EQ(renameInFolder(folder.pathOf("a.pak"), folder.pathOf("a.PAK")), FileError::None);
     EXPECT_THAT(folder.entries(), ElementsAre("a.PAK"));
     EXPECT_EQ(folder.readFile("a.PAK"), "data");
 }
@@ -793,7 +810,7 @@ class RenameOntoTakenName : public testing::TestWithParam<TakerCase> {
         }
         for (int i = 0; i < Others; ++i) {
             const std::string name = "other" + std::to_string(i);
-            ASSERT_EQ(renameFile(folder.pathOf(name + ".pak"), folder.pathOf(name + ".zip")),
+            ASSERT_EQ(renameInFolder(folder.pathOf(name + ".pak"), folder.pathOf(name + ".zip")),
                       FileError::None);
         }
         // The taker comes after the renames: past a tick of the folder's clock, as another
@@ -814,14 +831,14 @@ TEST_P(RenameOntoTakenName, KeepsBothEntriesAsTheyAre) {
     } catch (const std::filesystem::filesystem_error& error) {
         GTEST_SKIP() << "this system cannot make the entry: " << error.what();
     }
-    const EntryKind takerKind = entryKind(folder.pathOf("sound.zip"));
+    const EntryKind takerKind = kindInFolder(folder.pathOf("sound.zip"));
 
-    EXPECT_EQ(renameFile(folder.pathOf("sound.pak"), folder.pathOf("sound.zip")),
+    EXPECT_EQ(renameInFolder(folder.pathOf("sound.pak"), folder.pathOf("sound.zip")),
               FileError::Exists);
 
     EXPECT_EQ(folder.readFile("sound.pak"), "archive");
-    EXPECT_TRUE(fileExists(folder.pathOf("sound.zip")));
-    EXPECT_EQ(entryKind(folder.pathOf("sound.zip")), takerKind);
+    EXPECT_NE(takerKind, EntryKind::Missing);
+    EXPECT_EQ(kindInFolder(folder.pathOf("sound.zip")), takerKind);
 }
 
 const TakerCase takerCases[] = {
@@ -851,7 +868,7 @@ TEST_P(RenameToDeviceName, RefusesTheNameInShortAndLongPaths) {
     folder.writeFile("a.pak", "data");
 
     for (const std::string& directory : {folder.path(), "\\\\?\\" + folder.path()}) {
-        EXPECT_EQ(renameFile(joinPath(directory, "a.pak"), joinPath(directory, GetParam())),
+        EXPECT_EQ(renameInFolder(joinPath(directory, "a.pak"), joinPath(directory, GetParam())),
                   FileError::BadName)
             << directory;
     }
@@ -871,7 +888,7 @@ TEST(ListFiles, GivesNoLinkToAFolder) {
     } catch (const std::filesystem::filesystem_error& error) {
         GTEST_SKIP() << "this system cannot make the link: " << error.what();
     }
-    EXPECT_EQ(entryKind(folder.pathOf("to-dir.pak")), EntryKind::Directory);
+    EXPECT_EQ(kindInFolder(folder.pathOf("to-dir.pak")), EntryKind::Directory);
     EXPECT_THAT(listFiles(folder.path(), [](std::string_view) { return true; }),
                 Optional(ElementsAre()));
 }
@@ -899,8 +916,8 @@ TEST_P(UnaddressableUnixName, IsListedButNeverRenamed) {
     for (const std::string& name : *names) {
         const std::string newName = name.substr(0, name.size() - 3) + "zip";
         for (const std::string& directory : {folder.path(), "\\\\?\\" + folder.path()}) {
-            EXPECT_EQ(entryKind(joinPath(directory, name)), EntryKind::RegularFile) << name;
-            EXPECT_EQ(renameFile(joinPath(directory, name), joinPath(directory, newName)),
+            EXPECT_EQ(kindInFolder(joinPath(directory, name)), EntryKind::RegularFile) << name;
+            EXPECT_EQ(renameInFolder(joinPath(directory, name), joinPath(directory, newName)),
                       FileError::BadName)
                 << name;
         }
@@ -995,7 +1012,7 @@ class FileOnBtrfs : public testing::TestWithParam<BtrfsCase> {
     // What the player's opening of `path` for a change meets; natively as the ordinary user.
     FileError playersOpen(const std::string& path) const {
 #ifdef _WIN32
-        return File::openForUpdate(path).error;
+        return openForUpdateInFolder(path).error;
 #else
         return static_cast<FileError>(test::runAsOrdinaryUser(
             [&] { return static_cast<int>(File::openForUpdate(path).error); }));

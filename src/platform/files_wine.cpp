@@ -140,7 +140,6 @@ bool WineNames::readNamesIfChanged() {
 // link whose name differs in case only is in neither; the rename then makes its name beside the
 // link and replaces nothing.
 bool WineNames::isNameTaken(const std::string& name, const std::wstring& exactPath) {
-    readNamesIfChanged();
     const std::uint64_t key = caseFoldedKeyOfName(name);
     return std::find(nameKeys_.begin(), nameKeys_.end(), key) != nameKeys_.end() ||
            isTakenByProbe(exactPath);

@@ -33,7 +33,9 @@ class WineNames {
     std::wstring exactPath(const std::string& name);
     // True when the new name is taken in any case, a dangling link and a link to the file itself
     // included: Wine's own check of the new name follows links and so misses a dangling one, and
-    // a new name that is a link to the file being renamed makes the rename a silent no-op.
+    // a new name that is a link to the file being renamed makes the rename a silent no-op. Looked
+    // up in the names as last read: the caller reads them again first where the folder may have
+    // changed.
     bool isNameTaken(const std::string& name, const std::wstring& exactPath);
     // Keeps the reading true to a rename this program made in the folder.
     void noteRename(const std::string& from, const std::string& to);

@@ -48,6 +48,11 @@ class WineFolder final : public Win32Folder {
 
     bool isStillAtItsPath() const override { return identity_ && Win32Folder::isStillAtItsPath(); }
 
+    FileError canRename(const std::string& name, const std::string& newName) const override {
+        names_.readNamesIfChanged();
+        return Win32Folder::canRename(name, newName);
+    }
+
     // A folder that Wine shows read-only has no write permission for anyone.
     bool isWritable() const override {
         const DWORD attributes = attributesOf(path());
