@@ -58,10 +58,12 @@ EntryKind kindInFolder(const std::string& path) {
     return holdFolder(directoryOf(path))->kindOf(fileNameOf(path));
 }
 
+#ifdef _WIN32
 // The file opened for update as an operation opens it: through the folder held for it.
 Opened openForUpdateInFolder(const std::string& path) {
     return holdFolder(directoryOf(path))->openForUpdate(fileNameOf(path));
 }
+#endif
 
 TEST(RunDirectory, HoldsTheRunningProgramAndHasNoTrailingSeparator) {
     const std::string program = ownExecutablePath();
