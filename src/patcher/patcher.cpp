@@ -35,7 +35,7 @@ bool SuffixPatcher::isOwnFile(std::string_view name) const {
     return equalsIgnoringAsciiCase(name, targetName_) ||
            equalsIgnoringAsciiCase(name, BackupName) ||
            equalsIgnoringAsciiCase(name, ChangeRecordName) ||
-           equalsIgnoringAsciiCase(name, FolderLockName) ||
+           equalsIgnoringAsciiCase(name, FolderLockName) || name == EarlierLockName ||
            equalsIgnoringAsciiCase(name, folder_.programName) || isToolDownload(name);
 }
 

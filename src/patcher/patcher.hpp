@@ -111,7 +111,7 @@ class SuffixPatcher {
     std::optional<Suffix> storedSuffix(const HeldFolder& folder) const;
     std::string suffixBoxText(const HeldFolder& folder) const;
     // The files that are never archives: the executable, its backup, the change record, the
-    // folder's lock file, the tool and the tool's download.
+    // folder's lock file and that of earlier versions, the tool and the tool's download.
     bool isOwnFile(std::string_view name) const;
     std::optional<std::vector<std::string>> findArchives(const HeldFolder& folder,
                                                          const Suffix& suffix) const;

@@ -27,6 +27,9 @@ namespace corvan {
 // The folder's lock file. Its name is ASCII, so that Wine spells it alike in every Unix locale,
 // and its suffix has four letters, so no change takes it for an archive.
 inline constexpr std::string_view FolderLockName = "Corvan.exe.lock";
+// The lock file of earlier versions, which this one leaves where it lies: neither read nor
+// removed, and never an archive.
+inline constexpr std::string_view EarlierLockName = "Corvan.exe.锁";
 
 // Held from take() until the object goes, so for the program's life when main keeps it.
 class InstanceLock {
