@@ -6,6 +6,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,7 +19,9 @@
 #include <vector>
 
 #include "folders_posix.hpp"
+#include "patcher/change_record.hpp"
 #include "patcher/patcher.hpp"
+#include "patcher/suffix_field.hpp"
 #include "yes_prompts.hpp"
 
 namespace {
@@ -149,10 +153,10 @@ void BM_Change(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * archives));
 }
 
-// The floor of the change: one listing of the folder and a renameat2(RENAME_NOREPLACE) of each
-// archive relative to it, the cheapest sequence that renames the same archives without ever
-// replacing a name. `from` and `to` are the suffixes with their dot. The number renamed, or none
-// when a rename failed.
+// The bare loop, a baseline of the change: one listing of the folder and a
+// renameat2(RENAME_NOREPLACE) of each archive relative to it, the cheapest sequence that renames
+// the same archives without ever replacing a name, with nothing written or flushed before. `from`
+// and `to` are the suffixes with their dot. The number renamed, or none when a rename failed.
 std::optional<std::size_t> renameAllBare(const std::string& folder, std::string_view from,
                                          std::string_view to) {
     const std::unique_ptr<DIR, int (*)(DIR*)> stream{opendir(folder.c_str()), closedir};
@@ -177,7 +181,7 @@ std::optional<std::size_t> renameAllBare(const std::string& folder, std::string_
     return names.size();
 }
 
-// The floor of a change in `folder`, the other way round each time.
+// The bare loop in `folder`, the other way round each time.
 struct BareChange {
     explicit BareChange(std::string folder)
         : folder_(std::move(folder)), atPak_(currentSuffix(folder_) == "pak") {}
@@ -216,15 +220,129 @@ double msSince(std::chrono::steady_clock::time_point start) {
         .count();
 }
 
-// The change and its floor alternately, in one process: each iteration times one whole change of
+// The safe floor of a change: the least that a change must do which survives a crash halfway
+// and never replaces a name. The field read; the record created exclusively, written and flushed
+// before the field changes; the field written and flushed; one listing; per archive a kind check
+// that follows no link and a renameat2(RENAME_NOREPLACE); the record removed. Every call is
+// relative to the folder, opened once. Each run goes the other way, from what the field holds.
+class SafeChange {
+  public:
+    explicit SafeChange(std::string folder) : folder_(std::move(folder)) {}
+
+    // The number renamed, or none when a step failed.
+    std::optional<std::size_t> run() {
+        const std::unique_ptr<DIR, int (*)(DIR*)> stream{opendir(folder_.c_str()), closedir};
+        if (!stream) {
+            return std::nullopt;
+        }
+        const int folder = dirfd(stream.get());
+        const Descriptor target{openat(folder, TargetName.data(), O_RDWR | O_CLOEXEC)};
+        const std::optional<bool> atPak = fieldHoldsPak(target.fd);
+        if (!atPak) {
+            return std::nullopt;
+        }
+        const std::string from = *atPak ? "pak" : "zip";
+        const std::string to = *atPak ? "zip" : "pak";
+        const Descriptor record{createRecord(folder, from, to)};
+        const std::string field = to + '\0';
+        if (record.fd < 0 || !writeAndFlush(target.fd, field, corvan::SuffixOffset)) {
+            return std::nullopt;
+        }
+        const std::vector<std::string> names = listCarrying(stream.get(), "." + from);
+        if (!renameCheckingKind(folder, names, from.size(), to)) {
+            return std::nullopt;
+        }
+        if (unlinkat(folder, RecordName.data(), 0) != 0) {
+            return std::nullopt;
+        }
+        return names.size();
+    }
+
+  private:
+    static constexpr std::string_view RecordName = corvan::ChangeRecordName;
+
+    struct Descriptor {
+        int fd;
+        ~Descriptor() {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    };
+
+    static bool writeAndFlush(int fd, std::string_view bytes, off_t offset) {
+        return pwrite(fd, bytes.data(), bytes.size(), offset) ==
+                   static_cast<ssize_t>(bytes.size()) &&
+               fsync(fd) == 0;
+    }
+
+    // Whether the field holds "pak"; none when it cannot be read.
+    static std::optional<bool> fieldHoldsPak(int target) {
+        char field[corvan::SuffixFieldWidth];
+        if (target < 0 || pread(target, field, sizeof field, corvan::SuffixOffset) !=
+                              static_cast<ssize_t>(sizeof field)) {
+            return std::nullopt;
+        }
+        return std::string_view{field, 3} == "pak";
+    }
+
+    // The record of the change, created exclusively, written and flushed; its descriptor, or -1.
+    static int createRecord(int folder, std::string_view from, std::string_view to) {
+        const int fd = openat(folder, RecordName.data(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const std::string bytes =
+            "Corvan suffix change\nfrom " + std::string{from} + "\nto " + std::string{to} + "\n";
+        if (fd >= 0 && !writeAndFlush(fd, bytes, 0)) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    // The names of the regular files and links that end in `ending`, in one pass.
+    static std::vector<std::string> listCarrying(DIR* stream, std::string_view ending) {
+        std::vector<std::string> names;
+        while (const dirent* entry = readdir(stream)) {
+            const std::string_view name = entry->d_name;
+            if ((entry->d_type == DT_REG || entry->d_type == DT_LNK) &&
+                name.size() > ending.size() && name.ends_with(ending)) {
+                names.emplace_back(name);
+            }
+        }
+        return names;
+    }
+
+    // Renames each name to carry `to` in place of its last `fromLength` letters, each only when
+    // it is still a file or a link right before, never replacing a name.
+    static bool renameCheckingKind(int folder, const std::vector<std::string>& names,
+                                   std::size_t fromLength, std::string_view to) {
+        std::string newName;
+        for (const std::string& name : names) {
+            struct stat status {};
+            if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !(S_ISREG(status.st_mode) || S_ISLNK(status.st_mode))) {
+                return false;
+            }
+            newName.assign(name, 0, name.size() - fromLength).append(to);
+            if (renameat2(folder, name.c_str(), folder, newName.c_str(), RENAME_NOREPLACE) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::string folder_;
+};
+
+// The change and a floor alternately, in one process: each iteration times one whole change of
 // the tool (the field written and flushed, Yes, the archives listed and renamed, the record
 // removed) and one of the floor, the one first in even iterations and the other in odd ones, so
 // that a slow phase of the shared machine weighs on both alike. The counters are the medians in
 // milliseconds and their ratio.
-void BM_ChangeBesideFloor(benchmark::State& state) {
+template <typename Floor>
+void measureChangeBeside(benchmark::State& state, Floor& floor) {
     const auto archives = static_cast<std::size_t>(state.range(0));
     ToolChange tool{archives};
-    BareChange floor{changeFolder("floor", archives)};
     const auto timeTool = [&] {
         const auto start = std::chrono::steady_clock::now();
         const bool renamed = tool.run();
@@ -260,6 +378,19 @@ void BM_ChangeBesideFloor(benchmark::State& state) {
     state.counters["tool_ms"] = median(toolMs);
     state.counters["floor_ms"] = median(floorMs);
     state.counters["ratio"] = median(toolMs) / median(floorMs);
+}
+
+// Beside the bare loop: a baseline, which leaves out the flushed record and field that no safe
+// change can skip.
+void BM_ChangeBesideFloor(benchmark::State& state) {
+    BareChange floor{changeFolder("floor", static_cast<std::size_t>(state.range(0)))};
+    measureChangeBeside(state, floor);
+}
+
+// Beside the safe floor: the floor of the change.
+void BM_ChangeBesideSafeFloor(benchmark::State& state) {
+    SafeChange floor{changeFolder("safe", static_cast<std::size_t>(state.range(0)))};
+    measureChangeBeside(state, floor);
 }
 
 // The change's fixed part, with no archive to rename: the field write with its flush, the
@@ -299,6 +430,11 @@ BENCHMARK(BM_ListingFloor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::
 BENCHMARK(BM_Change)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeFloor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeBesideFloor)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(21)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeBesideSafeFloor)
     ->Arg(1000)
     ->Arg(10000)
     ->Iterations(21)

@@ -8,7 +8,8 @@ emulator=$1 bench=$2 work=$3
 source "$(dirname "$0")/../src/patcher/suffix_field.env"
 
 # The folders as bench/folder_layout.hpp describes them: Corvan.exe with "pak" in its field and
-# empty files; a listing folder of 100 entries (10 archives), change folders of 20 archives.
+# empty files; a listing folder of 100 entries (10 archives), change folders of 20 archives for the
+# tool, the baseline and the safe floor.
 target() {
     truncate -s $((suffix_offset + 4096)) "$1/Corvan.exe"
     printf 'pak\0' | dd of="$1/Corvan.exe" bs=1 seek="$suffix_offset" conv=notrunc status=none
@@ -21,7 +22,7 @@ for i in $(seq 0 9); do touch "$work/list-100-10/$(printf 'archive_%06d.pak' "$i
 for i in $(seq 0 88); do
     touch "$work/list-100-10/$(printf 'other_%06d' "$i").${endings[i % 5]}"
 done
-for who in tool floor; do
+for who in tool floor safe; do
     mkdir -p "$work/change-$who-20"
     target "$work/change-$who-20"
     for i in $(seq 0 19); do touch "$work/change-$who-20/$(printf 'archive_%06d.pak' "$i")"; done
@@ -30,3 +31,4 @@ done
 "$emulator" "$bench" "$work" 1 100 20 | tee "$work/figures.tsv"
 grep -q '^listing	100	' "$work/figures.tsv"
 grep -q '^change	20	' "$work/figures.tsv"
+grep -q '^change-safe	20	' "$work/figures.tsv"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Measures the tool against its floors and writes the figures to build/bench/:
-#   native.json   Google Benchmark: listing and change beside their floors (medians of 9)
+#   native.json   Google Benchmark: listing and change beside their floors (medians of 9); the
+#                 change beside its safe floor and beside the bare loop, a baseline, each timed
+#                 alternately in one process
 #   memory.tsv    peak memory of one listing of 100,000 entries, in a process per measurement
 #   wine.tsv      the Windows build under Wine: the listing beside its floor, the change beside
-#                 the bare MoveFileExW loop, a baseline
+#                 its safe floor and beside the bare MoveFileExW loop, a baseline
 #   startup.tsv   start-up of CorvanSuffix.exe, the same window without the tool, a bare window
 #   in_use.tsv    the click's in-use check of Corvan.exe under Wine against the plain open, with
 #                 more and more processes running
@@ -54,6 +56,13 @@ median_us() {
         "$out/native.json"
 }
 
+# A counter of an alternating benchmark, the median over the repetitions: median_counter NAME COUNTER
+median_counter() {
+    jq -r --arg name "$1" --arg counter "$2" '.benchmarks[]
+        | select(.run_name == $name and .aggregate_name == "median") | .[$counter]' \
+        "$out/native.json"
+}
+
 # ---- native: peak memory of one listing, each in a process of its own ----
 echo "== native memory"
 memory_cases=("100000 1" "100000 10" "100000 50" "1000 10" "10000 10")
@@ -75,7 +84,7 @@ for entries in 1000 10000 100000; do
     "$helper" listing-folder "$wine_data/list-$entries-10" "$entries" 10
 done
 for archives in 1000 5000 10000; do
-    for who in tool floor; do
+    for who in tool floor safe; do
         "$helper" change-folder "$wine_data/change-$who-$archives" "$archives"
     done
 done
@@ -118,7 +127,7 @@ rm -f "$in_use_file"
 wineserver -k 2>/dev/null || true
 
 # ---- summary ----
-wine_figure() {  # wine_figure KIND SIZE COLUMN  (3 tool ms, 4 floor ms, 5 ratio)
+wine_figure() {  # wine_figure KIND SIZE COLUMN  (3 tool ms, 4 floor ms, 5 ratio, 6 rounds' ratio)
     awk -F'\t' -v k="$1" -v s="$2" -v c="$3" '$1 == k && $2 == s { print $c }' "$out/wine.tsv"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "") print "-"; else printf "%.2f", a / b }'; }
@@ -133,12 +142,20 @@ ms() { awk -v a="$1" -v d="$2" 'BEGIN { if (a == "") print "-"; else printf "%.*
     done
     for archives in 1000 10000; do
         tool=$(median_us "BM_Change/$archives") floor=$(median_us "BM_ChangeFloor/$archives")
-        echo "| Native change, $archives archives | $(ms "$(div "$tool" 1000)" 1) ms | $(ms "$(div "$floor" 1000)" 1) ms | $(ratio "$tool" "$floor") |"
+        echo "| Native change, $archives archives, beside the bare loop (a baseline) | $(ms "$(div "$tool" 1000)" 1) ms | *$(ms "$(div "$floor" 1000)" 1) ms* | $(ratio "$tool" "$floor") |"
+    done
+    for archives in 1000 10000; do
+        name=BM_ChangeBesideSafeFloor/$archives/iterations:21
+        tool=$(median_counter "$name" tool_ms) floor=$(median_counter "$name" floor_ms)
+        echo "| **Native change, $archives archives, beside its safe floor** (alternating, settled disk) | $(ms "$tool" 1) ms | $(ms "$floor" 1) ms | **$(ms "$(median_counter "$name" ratio)" 2)** |"
     done
     echo "| Native change, no archive (field write, flush, listing) | $(ms "$(div "$(median_us BM_ChangeWithoutArchives)" 1000)" 2) ms | | |"
     echo "| Native in-use check of Corvan.exe | $(ms "$(median_us BM_InUseCheck)" 1) µs | | |"
     for entries in 1000 10000 100000; do
         echo "| Wine listing, $entries entries | $(ms "$(wine_figure listing $entries 3)" 1) ms | $(ms "$(wine_figure listing $entries 4)" 1) ms | $(ms "$(wine_figure listing $entries 5)" 2) |"
+    done
+    for archives in 1000 5000 10000; do
+        echo "| **Wine change, $archives archives, beside its safe floor** (median of the rounds' ratios) | $(ms "$(wine_figure change-safe $archives 3)" 0) ms | $(ms "$(wine_figure change-safe $archives 4)" 0) ms | **$(ms "$(wine_figure change-safe $archives 6)" 2)** |"
     done
     for archives in 1000 5000 10000; do
         echo "| Wine change, $archives archives, beside the baseline (the bare MoveFileExW loop) | $(ms "$(wine_figure change $archives 3)" 0) ms | $(ms "$(wine_figure change $archives 4)" 0) ms | $(ms "$(wine_figure change $archives 5)" 2) |"
@@ -179,10 +196,11 @@ ms() { awk -v a="$1" -v d="$2" 'BEGIN { if (a == "") print "-"; else printf "%.*
     done
 } >"$out/listing.dat"
 {
-    echo "# archives wine_tool_s wine_floor_s"
+    echo "# archives wine_tool_s wine_baseline_s wine_safe_floor_s"
     for archives in 1000 5000 10000; do
         tool=$(wine_figure change $archives 3)
-        [ -n "$tool" ] && echo "$archives $(div "$tool" 1000) $(div "$(wine_figure change $archives 4)" 1000)"
+        [ -n "$tool" ] && echo "$archives $(div "$tool" 1000) $(div "$(wine_figure change $archives 4)" 1000)" \
+            "$(div "$(wine_figure change-safe $archives 4)" 1000)"
     done
 } >"$out/change.dat"
 gnuplot <<GNUPLOT
@@ -207,6 +225,7 @@ set ylabel "time per change (s)"
 set logscale xy
 set xrange [700:14000]
 plot "$out/change.dat" using 1:2 with linespoints lw 2 pt 7 lc rgb "#c0392b" title "Wine: applySuffixChange", \
+     "" using 1:4 with linespoints lw 2 pt 4 dt 2 lc rgb "#48c9b0" title "Wine: safe floor", \
      "" using 1:3 with linespoints lw 2 pt 6 dt 2 lc rgb "#e67e22" title "Wine: MoveFileExW loop (baseline)"
 unset multiplot
 GNUPLOT
