@@ -90,12 +90,19 @@ for archives in 1000 5000 10000; do
 done
 use_build_wine_prefix "$root"
 export LC_ALL=C.UTF-8
-wine build/windows/bench/corvan_bench_win.exe "$wine_data" $wine_rounds 1000,10000,100000 1000 \
+wine build/windows/bench/corvan_bench_win.exe "$wine_data" $wine_rounds 1000,10000,100000 0 \
     >"$out/wine.tsv"
-# Wine looks up each new name by reading the whole folder, so 10,000 renames take a minute or
-# more; fewer rounds keep the run short.
-wine build/windows/bench/corvan_bench_win.exe "$wine_data" $wine_large_rounds 0 \
+# The changes with the program and its Wine server on one core, the server started so: each
+# request to the server wakes the other process, and on a virtual machine a wake-up on the other
+# core can make the same change five times slower from one minute to the next.
+wineserver -k 2>/dev/null || true
+taskset -c 0 wine build/windows/bench/corvan_bench_win.exe "$wine_data" $wine_rounds 0 1000 \
+    >>"$out/wine.tsv"
+# The bare MoveFileExW loop looks up each new name by reading the whole folder, so 10,000 renames
+# take a minute or more; fewer rounds keep the run short.
+taskset -c 0 wine build/windows/bench/corvan_bench_win.exe "$wine_data" $wine_large_rounds 0 \
     $wine_large_sizes >>"$out/wine.tsv"
+wineserver -k 2>/dev/null || true
 
 # ---- the program's size beside the same window without the tool, built alike ----
 printf 'CorvanSuffix\t%s\nsame window\t%s\n' "$(stat -c %s build/windows/CorvanSuffix.exe)" \
