@@ -127,13 +127,14 @@ bool isDeviceName(std::wstring_view name) {
                std::wstring_view::npos;
 }
 
-// A name that a listing can show but that no call can address reliably: under Wine, Unix names
-// with characters Windows forbids, and names whose bytes were not valid in the file system's
-// encoding, shown with U+FFFD (two such names look alike); everywhere, a device's name.
+}  // namespace
+
 bool isAddressableName(std::string_view name) {
     return name.find_first_of("*?<>|\":") == std::string_view::npos &&
            name.find(ReplacementCharacter) == std::string_view::npos && !isDeviceName(toWide(name));
 }
+
+namespace {
 
 // The last name of a path; a path without a separator (a drive such as "D:") is taken whole.
 bool hasAddressableName(std::string_view path) {
@@ -190,11 +191,6 @@ EntryKind kindOfOpened(HANDLE entry) {
                                                            : EntryKind::RegularFile;
     }
     return EntryKind::RegularFile;
-}
-
-bool isCaseOnlyRename(const std::string& from, const std::string& to) {
-    return from != to && directoryOf(from) == directoryOf(to) &&
-           equalsIgnoringCase(toWide(fileNameOf(from)), toWide(fileNameOf(to)));
 }
 
 FileError renameThrough(HANDLE entry, const std::wstring& to) {
@@ -309,8 +305,8 @@ bool isHeldByAnotherEntry(const std::wstring& exactTo, HANDLE entry) {
     return identityOfHandle(held.get()) != identityOfHandle(entry);
 }
 
-PreparedRename prepareRename(const std::string& from, const std::string& to) {
-    if (!hasAddressableName(from) || !hasAddressableName(to)) {
+PreparedRename openForRename(const std::string& from) {
+    if (!hasAddressableName(from)) {
         return {FileError::BadName};
     }
     UniqueHandle entry = openEntry(from, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE);
@@ -326,7 +322,16 @@ PreparedRename prepareRename(const std::string& from, const std::string& to) {
     if (kind != EntryKind::RegularFile && kind != EntryKind::Link) {
         return {FileError::NotAFile};
     }
-    return {FileError::None, std::move(entry), toWidePath(to), kind};
+    return {FileError::None, std::move(entry), {}, kind};
+}
+
+PreparedRename prepareRename(const std::string& from, const std::string& to) {
+    if (!hasAddressableName(to)) {
+        return {FileError::BadName};
+    }
+    PreparedRename prepared = openForRename(from);
+    prepared.to = toWidePath(to);
+    return prepared;
 }
 
 FileError renameFile(const std::string& from, const std::string& to) {
@@ -363,8 +368,15 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
 
 std::optional<std::vector<std::string>> listFiles(
     const std::string& directory, const std::function<bool(std::string_view name)>& keep) {
+    return listFilesSeeing(directory, keep, [](std::wstring_view) {});
+}
+
+std::optional<std::vector<std::string>> listFilesSeeing(
+    const std::string& directory, const std::function<bool(std::string_view name)>& keep,
+    const std::function<void(std::wstring_view name)>& seen) {
     std::vector<std::string> names;
     const bool listed = visitListing(directory, [&](const WIN32_FIND_DATAW& entry) {
+        seen(entry.cFileName);
         // File symbolic links are listed; junctions and links to folders are directories.
         if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0) {
             std::string name = toUtf8(entry.cFileName);

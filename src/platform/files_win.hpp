@@ -49,12 +49,14 @@ DWORD attributesOf(const std::string& path);
 // Whether two names are the same without regard to letter case, as Windows compares them.
 bool equalsIgnoringCase(std::wstring_view a, std::wstring_view b);
 
+// A name that a listing can show but that no call can address reliably: under Wine, Unix names
+// with characters Windows forbids, and names whose bytes were not valid in the file system's
+// encoding, shown with U+FFFD (two such names look alike); everywhere, a device's name.
+bool isAddressableName(std::string_view name);
+
 // What an entry opened by openEntry is, as its handle tells; a Unix link under Wine looks like
 // what it points to.
 EntryKind kindOfOpened(HANDLE entry);
-
-// True when `from` and `to` name one entry of one folder in two letter cases.
-bool isCaseOnlyRename(const std::string& from, const std::string& to);
 
 // True when the exact name `exactTo` is held by an entry other than the one `entry` reaches: a
 // twin of the old name in another letter case, which Wine's case-blind look-up cannot tell apart.
@@ -72,8 +74,15 @@ struct PreparedRename {
     EntryKind kind = EntryKind::Missing;
 };
 
-// Opens `from` for its rename to `to` and checks it: both names addressable, the entry a regular
-// file or a link.
+// Opens `from` for a rename and checks it: its name addressable, the entry a regular file or a
+// link. The new name is left to the caller.
+PreparedRename openForRename(const std::string& from);
+// The same for the rename of `from` to `to`, whose name must be addressable too.
 PreparedRename prepareRename(const std::string& from, const std::string& to);
+
+// As listFiles lists, giving every entry's name, folders' too, to `seen` on the way.
+std::optional<std::vector<std::string>> listFilesSeeing(
+    const std::string& directory, const std::function<bool(std::string_view name)>& keep,
+    const std::function<void(std::wstring_view name)>& seen);
 
 }  // namespace corvan

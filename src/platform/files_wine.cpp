@@ -63,6 +63,16 @@ std::optional<FILETIME> lastWriteOf(const std::string& directory) {
     return data.ftLastWriteTime;
 }
 
+// When the open folder was last written, asked through its handle; nothing when it cannot be.
+std::optional<FILETIME> lastWriteOfHeld(HANDLE folder) {
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandleEx(folder, FileBasicInfo, &basic, sizeof basic)) {
+        return std::nullopt;
+    }
+    return FILETIME{static_cast<DWORD>(basic.LastWriteTime.LowPart),
+                    static_cast<DWORD>(basic.LastWriteTime.HighPart)};
+}
+
 std::vector<std::uint64_t> nameKeysIn(const std::string& directory) {
     std::vector<std::uint64_t> keys;
     visitListing(directory, [&](const WIN32_FIND_DATAW& entry) {
@@ -72,8 +82,8 @@ std::vector<std::uint64_t> nameKeysIn(const std::string& directory) {
     return keys;
 }
 
-std::uint64_t caseFoldedKeyOfName(const std::string& path) {
-    return caseFoldedKey(toWide(fileNameOf(path)));
+std::uint64_t caseFoldedKeyOfName(const std::string& name) {
+    return caseFoldedKey(toWide(name));
 }
 
 }  // namespace
@@ -100,20 +110,20 @@ std::wstring folderOnVolumeOf(const std::string& directory) {
 }
 
 // See WineNames::isUnixLink; `folderOnVolume` is the link's folder as folderOnVolumeOf gives it.
-bool isUnixLink(HANDLE entry, const std::string& path, const std::wstring& folderOnVolume) {
-    return folderOnVolume.empty() ||
-           pathOnVolumeOf(entry) != folderOnVolume + toWide(fileNameOf(path));
+bool isUnixLink(HANDLE entry, const std::string& name, const std::wstring& folderOnVolume) {
+    return folderOnVolume.empty() || pathOnVolumeOf(entry) != folderOnVolume + toWide(name);
 }
 
 }  // namespace
 
-WineNames::WineNames(std::string directory) : directory_(std::move(directory)) {}
+WineNames::WineNames(std::string directory, HANDLE held)
+    : directory_(std::move(directory)), held_(held) {}
 
-bool WineNames::isUnixLink(HANDLE entry, const std::string& path) {
+bool WineNames::isUnixLink(HANDLE entry, const std::string& name) {
     if (onVolume_.empty()) {
         onVolume_ = folderOnVolumeOf(directory_);
     }
-    return corvan::isUnixLink(entry, path, onVolume_);
+    return corvan::isUnixLink(entry, name, onVolume_);
 }
 
 std::wstring WineNames::exactPath(const std::string& name) {
@@ -135,6 +145,15 @@ bool WineNames::readNamesIfChanged() {
     return true;
 }
 
+void WineNames::readAlong(const std::function<bool(const NameSeen& seen)>& list) {
+    const auto lastWrite = lastWriteOf(directory_);
+    std::vector<std::uint64_t> keys;
+    if (list([&](std::wstring_view name) { keys.push_back(caseFoldedKey(name)); })) {
+        nameKeys_ = std::move(keys);
+        listedAt_ = lastWrite;
+    }
+}
+
 // The folder's reading finds the name in any case; the probe by the exact Unix path finds any
 // entry of exactly that name, a dangling link included, without reading the folder. A dangling
 // link whose name differs in case only is in neither; the rename then makes its name beside the
@@ -145,25 +164,23 @@ bool WineNames::isNameTaken(const std::string& name, const std::wstring& exactPa
            isTakenByProbe(exactPath);
 }
 
-// So that the rename alone does not make the next one read the folder again. Another program's
-// change made within the same tick of the folder's clock may go unseen: the exclusive probe still
-// finds any entry of exactly the new name, a file system that ignores case finds it in any case,
-// and on one that tells case the rename then only makes its name beside the other, replacing
-// nothing.
+// So that the rename alone does not make the next one read the folder again. The time is the
+// held folder's own, read through its handle: a folder put at the path meanwhile keeps a time of
+// its own, which the next look by the path finds. Another program's change made within the same
+// tick of the folder's clock may go unseen: the exclusive probe still finds any entry of exactly
+// the new name, a file system that ignores case finds it in any case, and on one that tells case
+// the rename then only makes its name beside the other, replacing nothing.
 void WineNames::noteRename(const std::string& from, const std::string& to) {
     if (!listedAt_) {
         return;
     }
-    // The old name leaves this folder's reading only when it was in this folder.
-    const auto old = directoryOf(from) == directoryOf(to)
-                         ? std::find(nameKeys_.begin(), nameKeys_.end(), caseFoldedKeyOfName(from))
-                         : nameKeys_.end();
+    const auto old = std::find(nameKeys_.begin(), nameKeys_.end(), caseFoldedKeyOfName(from));
     if (old != nameKeys_.end()) {
         *old = caseFoldedKeyOfName(to);
     } else {
         nameKeys_.push_back(caseFoldedKeyOfName(to));
     }
-    listedAt_ = lastWriteOf(directory_);
+    listedAt_ = lastWriteOfHeld(held_);
 }
 
 }  // namespace corvan

@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Inside the platform layer on Windows only: what Wine needs beyond the Win32 calls. Wine runs
@@ -21,13 +23,14 @@ bool isTakenByProbe(const std::wstring& path);
 // archive at the cost of the rename itself, read once and kept by the object that renames there.
 class WineNames {
   public:
-    explicit WineNames(std::string directory);
+    // `held` is the folder held open, whose own last write the names are kept true to.
+    WineNames(std::string directory, HANDLE held);
 
     // Wine shows a Unix symbolic link as what it points to, to every call: the attributes, the
     // file's identity and the handle all belong to the target, and a rename through that handle
     // moves the target. Only the handle's path gives the link away, as it names the target. True
-    // when `entry`, opened from `path` in this folder, is such a link.
-    bool isUnixLink(HANDLE entry, const std::string& path);
+    // when `entry`, opened as the entry `name` of this folder, is such a link.
+    bool isUnixLink(HANDLE entry, const std::string& name);
     // The path of `name` in this folder in Wine's Unix namespace ("\\?\unix\..."), which Wine
     // looks up as it is, at once; the Windows path when the Unix one cannot be had.
     std::wstring exactPath(const std::string& name);
@@ -37,14 +40,21 @@ class WineNames {
     // up in the names as last read: the caller reads them again first where the folder may have
     // changed.
     bool isNameTaken(const std::string& name, const std::wstring& exactPath);
-    // Keeps the reading true to a rename this program made in the folder.
+    // Keeps the reading true to a rename this program made in the folder, `from` and `to` being
+    // names in it.
     void noteRename(const std::string& from, const std::string& to);
     // Reads the folder's names again when it was written since they were read, or never read
     // them; true when it did.
     bool readNamesIfChanged();
+    // Reads the folder's names along a listing that the caller makes anyway, instead of in a
+    // reading of their own: `list` gives each entry's name to `seen` and says whether it listed
+    // the whole folder.
+    using NameSeen = std::function<void(std::wstring_view name)>;
+    void readAlong(const std::function<bool(const NameSeen& seen)>& list);
 
   private:
     std::string directory_;
+    HANDLE held_;
     // Its path on its volume and in Wine's Unix namespace, each with a trailing separator; empty
     // until known.
     std::wstring onVolume_;

@@ -41,6 +41,8 @@ class Win32Folder : public HeldFolder {
     virtual void noteRename(const std::string& name, const std::string& newName);
 
     std::optional<FileIdentity> heldIdentity() const;
+    // The folder's handle; null when it could not be held.
+    HANDLE folderHandle() const { return folder_.get(); }
 
   private:
     // Opened for listing and shared with readers and writers only: while it is held, the system

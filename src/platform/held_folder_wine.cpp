@@ -15,7 +15,9 @@ namespace {
 class WineFolder final : public Win32Folder {
   public:
     explicit WineFolder(std::string path)
-        : Win32Folder(std::move(path)), identity_(heldIdentity()), names_(this->path()) {}
+        : Win32Folder(std::move(path)),
+          identity_(heldIdentity()),
+          names_(this->path(), folderHandle()) {}
 
     // Under Wine a Unix symbolic link whose target is missing is left out of listings and is
     // missing to GetFileAttributesW and every open; only an exclusive create runs into it, and
@@ -29,7 +31,7 @@ class WineFolder final : public Win32Folder {
             return kind;
         }
         const UniqueHandle entry = openEntry(pathOf(name), FILE_READ_ATTRIBUTES);
-        return entry && names_.isUnixLink(entry.get(), pathOf(name)) ? EntryKind::Link : kind;
+        return entry && names_.isUnixLink(entry.get(), name) ? EntryKind::Link : kind;
     }
 
     bool exists(const std::string& name) const override {
@@ -47,6 +49,18 @@ class WineFolder final : public Win32Folder {
     }
 
     bool isStillAtItsPath() const override { return identity_ && Win32Folder::isStillAtItsPath(); }
+
+    // The folder's names are read along the listing, which the renames would otherwise read
+    // again.
+    std::optional<std::vector<std::string>> list(
+        const std::function<bool(std::string_view name)>& keep) const override {
+        std::optional<std::vector<std::string>> names;
+        names_.readAlong([&](const WineNames::NameSeen& seen) {
+            names = isOpen() ? listFilesSeeing(path(), keep, seen) : std::nullopt;
+            return names.has_value();
+        });
+        return names;
+    }
 
     FileError canRename(const std::string& name, const std::string& newName) const override {
         names_.readNamesIfChanged();
@@ -73,7 +87,7 @@ class WineFolder final : public Win32Folder {
   protected:
     Opened openLeftover(const std::string& name) const override {
         Opened opened = Win32Folder::openLeftover(name);
-        if (opened.file && names_.isUnixLink(opened.file->nativeHandle(), pathOf(name))) {
+        if (opened.file && names_.isUnixLink(opened.file->nativeHandle(), name)) {
             return {std::nullopt, FileError::NotAFile};
         }
         return opened;
@@ -88,7 +102,10 @@ class WineFolder final : public Win32Folder {
     // any case.
     PreparedRename prepareRename(const std::string& name,
                                  const std::string& newName) const override {
-        PreparedRename prepared = Win32Folder::prepareRename(name, newName);
+        if (!isAddressableName(newName)) {
+            return {FileError::BadName};
+        }
+        PreparedRename prepared = openForRename(pathOf(name));
         if (prepared.error == FileError::Missing) {
             return {isTakenUnseen(name) ? FileError::LinkUnsupported : FileError::Missing};
         }
@@ -96,13 +113,13 @@ class WineFolder final : public Win32Folder {
             return prepared;
         }
         if (prepared.kind == EntryKind::RegularFile &&
-            names_.isUnixLink(prepared.entry.get(), pathOf(name))) {
+            names_.isUnixLink(prepared.entry.get(), name)) {
             return {FileError::LinkUnsupported};
         }
         std::wstring exactTo = names_.exactPath(newName);
-        const bool taken = isCaseOnlyRename(name, newName)
-                               ? isHeldByAnotherEntry(exactTo, prepared.entry.get())
-                               : names_.isNameTaken(newName, exactTo);
+        const bool caseOnly = name != newName && equalsIgnoringCase(toWide(name), toWide(newName));
+        const bool taken = caseOnly ? isHeldByAnotherEntry(exactTo, prepared.entry.get())
+                                    : names_.isNameTaken(newName, exactTo);
         if (taken) {
             return {FileError::Exists};
         }
