@@ -1,0 +1,35 @@
+# shellcheck shell=bash
+# What the shell checks of the programs share: how a check fails, the programs it started ended on
+# its exit, and a small game folder the programs start in without a question. Reads the suffix
+# field's offset itself.
+source "$(dirname "${BASH_SOURCE[0]}")/../../src/patcher/suffix_field.env"
+
+# Ends the check with the message on standard error.
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Ends every process whose pid the check added to the array `pids`, with the signal $1 (TERM
+# when not given), and waits for each.
+end_started_programs() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill "-${1:-TERM}" "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+}
+
+# A game folder at $1: a small Corvan.exe with "pak" in its suffix field, and its backup, so that
+# no question comes at the start.
+make_small_game_folder() {
+    mkdir "$1"
+    head -c $((suffix_offset + 64)) /dev/zero >"$1/Corvan.exe"
+    printf 'pak\0' | dd of="$1/Corvan.exe" bs=1 seek="$suffix_offset" conv=notrunc status=none
+    cp "$1/Corvan.exe" "$1/Corvan.exe.备份"
+}
+
+# True when the suffix field of the Corvan.exe at $1 holds the suffix $2 and its zero byte.
+field_is() {
+    cmp -s <(head -c $((suffix_offset + 4)) "$1" | tail -c 4) <(printf '%s\0' "$2")
+}
