@@ -132,7 +132,16 @@ class InstanceLock {
         return std::move(*this);
     }
     // Closes the handles, if any, and leaves NoHandle.
-    void release();
+    void release() {
+        for (Handle* handle : {&handle_, &lockFile_}) {
+            if (*handle != NoHandle) {
+                closeHandle(*handle);
+                *handle = NoHandle;
+            }
+        }
+    }
+    // Closes one handle, in this system's way.
+    static void closeHandle(Handle handle);
 
     Handle handle_;
     Handle lockFile_ = NoHandle;

@@ -90,13 +90,8 @@ InstanceLock::LockFileTry InstanceLock::tryLockFile(const std::string& folder) {
             heldElsewhere ? LockFileTry::Outcome::HeldElsewhere : LockFileTry::Outcome::NoLocks};
 }
 
-void InstanceLock::release() {
-    for (Handle* handle : {&handle_, &lockFile_}) {
-        if (*handle != NoHandle) {
-            close(*handle);
-            *handle = NoHandle;
-        }
-    }
+void InstanceLock::closeHandle(Handle handle) {
+    close(handle);
 }
 
 }  // namespace corvan

@@ -137,13 +137,8 @@ InstanceLock::LockFileTry InstanceLock::tryLockFile(const std::string& folder) {
             heldElsewhere ? LockFileTry::Outcome::HeldElsewhere : LockFileTry::Outcome::NoLocks};
 }
 
-void InstanceLock::release() {
-    for (Handle* handle : {&handle_, &lockFile_}) {
-        if (*handle != NoHandle) {
-            CloseHandle(*handle);
-            *handle = NoHandle;
-        }
-    }
+void InstanceLock::closeHandle(Handle handle) {
+    CloseHandle(handle);
 }
 
 }  // namespace corvan
