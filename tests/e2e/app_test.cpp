@@ -287,8 +287,7 @@ TEST_P(AppChange, WritesTheFieldAsksOnceAndRenamesOnYes) {
     ASSERT_NE(question, nullptr);
     EXPECT_FALSE(IsWindowEnabled(mainWindow));
     // Written before the question is asked.
-    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredZip)),
-              std::nullopt);
+    expectTargetHolds(folder_, StoredZip);
 
     answer(question, GetParam().answer);
     // The box shows "zip" from the typing already; only the window's coming back tells the end.
@@ -336,8 +335,7 @@ TEST_F(AppTest, ASuffixTheGamesOwnFilesCarryIsAskedAboutAndNoWritesNothing) {
         IDNO));
 
     ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
-    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredPak)),
-              std::nullopt);
+    expectTargetHolds(folder_, StoredPak);
     EXPECT_EQ(folder_.entries(), before);
     EXPECT_EQ(folder_.readFile("config.ini"), "config");
 }
@@ -371,8 +369,7 @@ TEST_P(AppRefusedChange, WritesNothingWarnsAndShowsTheStoredSuffixAgain) {
     ASSERT_TRUE(acknowledgeWarning(tool, mainWindow, GetParam().warning));
     ASSERT_NE(waitForSuffixBoxText(tool, "pak"), nullptr);
 
-    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredPak)),
-              std::nullopt);
+    expectTargetHolds(folder_, StoredPak);
     EXPECT_EQ(folder_.entries(), before);
 }
 
@@ -404,8 +401,7 @@ TEST_F(AppSystemMenu, RestoreAsksRestoresAndBringsTheArchivesAlong) {
     ASSERT_NE(renames, nullptr);
     expectPrompt(renames, "修改成功！文件后缀已修改为：pak\r\n是否把zip文件修改为pak格式？",
                  IconKind::Question, true);
-    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredPak)),
-              std::nullopt);
+    expectTargetHolds(folder_, StoredPak);
     answer(renames, IDYES);
 
     ASSERT_NE(waitForSuffixBoxText(tool, "pak"), nullptr);
@@ -441,8 +437,7 @@ TEST_F(AppSystemMenu, BackupOfAnotherBuildIsRestoredOnlyPastAWarning) {
         IDNO));
 
     ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
-    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredZip)),
-              std::nullopt);
+    expectTargetHolds(folder_, StoredZip);
     EXPECT_EQ(firstDifference(folder_.readFile(BackupName), OtherBuildBytes), std::nullopt);
     EXPECT_EQ(folder_.entries(), before);
 }
@@ -465,8 +460,7 @@ TEST_F(AppSystemMenu, RestoreFromAnEmptyBackupIsRefused) {
                                    "Corvan.exe.备份太短，不是完整的Corvan.exe，没有恢复。\r\n"
                                    "请移走这个备份；下次启动本工具时会询问是否重新备份。"));
 
-    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredZip)),
-              std::nullopt);
+    expectTargetHolds(folder_, StoredZip);
     EXPECT_EQ(folder_.readFile(BackupName), "");
     EXPECT_EQ(folder_.entries(), before);
 }

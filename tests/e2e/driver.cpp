@@ -222,6 +222,11 @@ std::optional<std::size_t> firstDifference(std::string_view a, std::string_view 
     return a.size() == b.size() ? std::nullopt : std::optional{common};
 }
 
+void expectTargetHolds(const test::TempFolder& folder, std::string_view field) {
+    EXPECT_EQ(firstDifference(folder.readFile(TargetName), test::executableBytes(field)),
+              std::nullopt);
+}
+
 // ---- held files and archives ----
 
 HeldFile::HeldFile(const std::string& path, DWORD access, DWORD share)

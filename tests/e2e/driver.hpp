@@ -70,6 +70,9 @@ std::string makeGameFolder(const test::TempFolder& folder, const GameFolderConte
 
 // The index of the first byte where the two differ, none when they are equal.
 std::optional<std::size_t> firstDifference(std::string_view a, std::string_view b);
+// Checks that the folder's Corvan.exe is the one makeGameFolder writes, with `field` in its
+// suffix field, byte for byte.
+void expectTargetHolds(const test::TempFolder& folder, std::string_view field);
 
 // One started program, with its folder as working directory. A program still running when the
 // object goes is killed, so that a failing test leaves no process behind.

@@ -152,11 +152,6 @@ class FaultTest : public DesktopTest {
         return renamed;
     }
 
-    void expectTargetHolds(std::string_view field) const {
-        EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(field)),
-                  std::nullopt);
-    }
-
     test::TempFolder folder_;
     std::vector<Archive> archives_;
     std::string toolPath_;
@@ -363,7 +358,7 @@ TEST_P(AppHeldArchive, KeepsItsNameIsReportedAndTheOthersAreRenamed) {
     EXPECT_EQ(counts.zip, count - 1);
     EXPECT_EQ(counts.pak, 1u);
     EXPECT_TRUE(folder_.exists(held.nameWith("pak")));
-    expectTargetHolds(StoredZip);
+    expectTargetHolds(folder_, StoredZip);
     if (GetParam().longChange) {
         EXPECT_TRUE(progressShown) << "the change showed no progress; the test proves nothing "
                                       "about the caption at the warning";
@@ -412,7 +407,7 @@ TEST_F(AppMovedFolder, IsToldAndTheNextStartFinishesTheChange) {
         EXPECT_EQ(tool.waitForExit(), 0u);
     }
     ASSERT_TRUE(MoveFileExW(toWidePath(moved).c_str(), toWidePath(folder_.path()).c_str(), 0));
-    expectTargetHolds(StoredZip);
+    expectTargetHolds(folder_, StoredZip);
     EXPECT_TRUE(folder_.exists(std::string{RecordName}));
     EXPECT_EQ(census().pak, 3u);
 
@@ -598,7 +593,7 @@ TEST_F(AppLongChange, KilledMidwayLosesNothingAndChangingBackAndForthRepairs) {
     EXPECT_GT(killed.zip, 0u);
     EXPECT_GT(killed.pak, 0u) << "every archive was renamed before the kill; the test proves "
                                  "nothing about a change cut short";
-    expectTargetHolds(StoredZip);
+    expectTargetHolds(folder_, StoredZip);
     EXPECT_TRUE(folder_.exists(RecordName));
 
     RunningTool tool{toolPath_};
@@ -626,7 +621,7 @@ TEST_F(AppLongChange, KilledMidwayLosesNothingAndChangingBackAndForthRepairs) {
         const Census counts = census();
         EXPECT_EQ(to == "zip" ? counts.zip : counts.pak, archives_.size());
     }
-    expectTargetHolds(StoredZip);
+    expectTargetHolds(folder_, StoredZip);
 }
 
 // While 5,000 archives are renamed, the window answers every message, shows the progress in its
@@ -733,7 +728,7 @@ TEST_F(AppLongChange, WindowKeepsAnsweringAndShowsTheProgress) {
     EXPECT_EQ(textOf(mainWindow), WindowTitle);
     EXPECT_EQ(textOf(suffixBoxOf(mainWindow)), "zip");
     EXPECT_EQ(census().zip, archives_.size());
-    expectTargetHolds(StoredZip);
+    expectTargetHolds(folder_, StoredZip);
 }
 
 // Renaming a few archives takes far less than half a second, so the caption keeps its title
@@ -773,7 +768,7 @@ TEST_F(AppLongChange, CloseDuringTheRenamesEndsTheProgramAfterThem) {
 
     EXPECT_EQ(waitForQuietExit(tool, LongChangeLimitMs), 0u);
     EXPECT_EQ(census().zip, archives_.size());
-    expectTargetHolds(StoredZip);
+    expectTargetHolds(folder_, StoredZip);
 }
 
 }  // namespace
