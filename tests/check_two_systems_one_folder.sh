@@ -24,8 +24,7 @@ source "$(dirname "$0")/support/x_windows.sh"
 source "$(dirname "$0")/support/folder_lock_name.sh"
 work=$(mktemp -d)
 pids=()
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+use_own_runtime_folder "$work"
 first_prefix=$WINEPREFIX
 
 cleanup() {

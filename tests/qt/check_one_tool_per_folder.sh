@@ -25,9 +25,8 @@ source "$(dirname "$0")/../support/x_windows.sh"
 source "$(dirname "$0")/../support/folder_lock_name.sh"
 work=$(mktemp -d)
 pids=()
-# A runtime folder of the test's own, which the tools must leave empty.
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The tools must leave the runtime folder empty.
+use_own_runtime_folder "$work"
 
 cleanup() {
     end_started_programs

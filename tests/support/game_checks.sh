@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # What the shell checks of the programs share: how a check fails, the programs it started ended on
-# its exit, and a small game folder the programs start in without a question. Reads the suffix
-# field's offset itself.
+# its exit, a runtime folder of its own, a small game folder the programs start in without a
+# question, and its suffix field read back. Reads the field's offset itself.
 source "$(dirname "${BASH_SOURCE[0]}")/../../src/patcher/suffix_field.env"
 
 # Ends the check with the message on standard error.
@@ -18,6 +18,13 @@ end_started_programs() {
         kill "-${1:-TERM}" "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
+}
+
+# Gives the programs the check starts a runtime folder of the check's own, below $1: what they
+# leave there is the check's to see, and it goes with the check's work folder.
+use_own_runtime_folder() {
+    export XDG_RUNTIME_DIR=$1/runtime
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
 }
 
 # A game folder at $1: a small Corvan.exe with "pak" in its suffix field, and its backup, so that
