@@ -28,7 +28,7 @@ use_own_runtime_folder "$work"
 first_prefix=$WINEPREFIX
 
 cleanup() {
-    end_started_programs KILL
+    end_programs KILL "${pids[@]}"
     WINEPREFIX=$second_prefix wineserver -k 2>/dev/null || true
     rm -rf "$work"
 }

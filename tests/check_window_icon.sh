@@ -18,7 +18,7 @@ work=$(mktemp -d)
 pids=()
 
 cleanup() {
-    end_started_programs KILL
+    end_programs KILL "${pids[@]}"
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -29,7 +29,7 @@ pids=()
 use_own_runtime_folder "$work"
 
 cleanup() {
-    end_started_programs
+    end_programs TERM "${pids[@]}"
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -10,12 +10,13 @@ fail() {
     exit 1
 }
 
-# Ends every process whose pid the check added to the array `pids`, with the signal $1 (TERM
-# when not given), and waits for each.
-end_started_programs() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "-${1:-TERM}" "$pid" 2>/dev/null || true
+# Ends the processes the check started, whose pids follow the signal $1, and waits for each;
+# those already gone are passed over.
+end_programs() {
+    local signal=$1 pid
+    shift
+    for pid in "$@"; do
+        kill "-$signal" "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
 }
