@@ -19,25 +19,16 @@ second_prefix=$4
 }
 export LC_ALL=C.UTF-8
 : "${WINEPREFIX:?set WINEPREFIX to the prefix of the build tree}"
-source "$(dirname "$0")/../src/patcher/suffix_field.env"
+source "$(dirname "$0")/support/game_checks.sh"
 source "$(dirname "$0")/support/x_windows.sh"
 source "$(dirname "$0")/support/folder_lock_name.sh"
 work=$(mktemp -d)
 pids=()
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+use_own_runtime_folder "$work"
 first_prefix=$WINEPREFIX
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
 cleanup() {
-    for pid in "${pids[@]}"; do
-        kill -KILL "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    end_programs KILL "${pids[@]}"
     WINEPREFIX=$second_prefix wineserver -k 2>/dev/null || true
     rm -rf "$work"
 }
@@ -50,10 +41,7 @@ trap cleanup EXIT
 # The game folder, with its backup so that no question comes at the start, and the Windows
 # program beside Corvan.exe, where it looks for the game.
 game=$work/game
-mkdir "$game"
-head -c $((suffix_offset + 64)) /dev/zero >"$game/Corvan.exe"
-printf 'pak\0' | dd of="$game/Corvan.exe" bs=1 seek=$suffix_offset conv=notrunc status=none
-cp "$game/Corvan.exe" "$game/Corvan.exe.备份"
+make_small_game_folder "$game"
 cp "$windows_program" "$game/CorvanSuffix.exe"
 
 main_windows() {

@@ -12,35 +12,24 @@ windows_program=$2
 icon_file=$3
 export LC_ALL=C.UTF-8
 : "${WINEPREFIX:?set WINEPREFIX to the prefix of the build tree}"
-source "$(dirname "$0")/../src/patcher/suffix_field.env"
+source "$(dirname "$0")/support/game_checks.sh"
 source "$(dirname "$0")/support/x_windows.sh"
 work=$(mktemp -d)
-pid=
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+pids=()
 
 cleanup() {
-    if [[ -n $pid ]]; then
-        kill -KILL "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
+    end_programs KILL "${pids[@]}"
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 # A game folder with its backup, so that the main window comes up without a question.
 game=$work/game
-mkdir "$game"
-head -c $((suffix_offset + 64)) /dev/zero >"$game/Corvan.exe"
-printf 'pak\0' | dd of="$game/Corvan.exe" bs=1 seek="$suffix_offset" conv=notrunc status=none
-cp "$game/Corvan.exe" "$game/Corvan.exe.备份"
+make_small_game_folder "$game"
 cp "$windows_program" "$game/CorvanSuffix.exe"
 
 "$wine_run" "$game/CorvanSuffix.exe" >"$work/program.out" 2>&1 &
-pid=$!
+pids+=($!)
 window=$(wait_for_window --name Corvanpak) || fail "no main window: $(cat "$work/program.out")"
 
 # The icons as one list of numbers: width, height, then one ARGB number per pixel, for each icon.

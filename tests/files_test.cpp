@@ -765,15 +765,6 @@ TEST(FileServices, WorkInDeepFoldersWithChineseNames) {
     EXPECT_THAT(listFiles(deep, everything), Optional(ElementsAre("备份", "存档.zip")));
 }
 
-TEST(RenameFile, ChangesOnlyTheLetterCase) {
-    TempFolder folder;
-    folder.writeFile("a.pak", "data");
-
-    EXPECT_EQ(renameInFolder(folder.pathOf("a.pak"), folder.pathOf("a.PAK")), FileError::None);
-    EXPECT_THAT(folder.entries(), ElementsAre("a.PAK"));
-    EXPECT_EQ(folder.readFile("a.PAK"), "data");
-}
-
 // Entries that already hold the new name, each of which a rename has replaced or quietly
 // skipped somewhere (under Wine: a dangling link, or another name of the archive itself; on
 // Windows and under Wine: the name in other letters' case).

@@ -91,14 +91,14 @@ TEST(InstanceLock, OnAMissingFolderHoldsNothingAndNamesNothing) {
     EXPECT_EQ(lock.name(), "");
 }
 
-// What may already be in the folder under the lock file's name.
-struct LockFileEntryCase {
+// What is in the folder before the start, and whether this program can then lock the lock file.
+struct LockFileCase {
     const char* name;
     void (*make)(const TempFolder& folder);
     bool lockable;
 };
 
-class LockFileEntry : public testing::TestWithParam<LockFileEntryCase> {
+class LockFileEntry : public testing::TestWithParam<LockFileCase> {
   protected:
     TempFolder folder;
 };
@@ -127,7 +127,7 @@ TEST_P(LockFileEntry, IsLockedOnlyWhenItIsAPlainFileOfItsOwn) {
     }
 }
 
-const LockFileEntryCase LockFileEntries[] = {
+const LockFileCase LockFileEntries[] = {
     {"Missing", [](const TempFolder&) {}, true},
     {"PlainFile", [](const TempFolder& f) { f.writeFile(FolderLockName, ""); }, true},
     {"Directory", [](const TempFolder& f) { f.makeDirectory(FolderLockName); }, false},
@@ -172,20 +172,13 @@ TEST(LockFile, IsMadeReadableAndWritableByEveryUser) {
 // In a folder that several users write, the lock file that one user's tool made is taken by
 // another user's tool. A lock file this user cannot write, or a folder where it cannot be made,
 // is reported, and this system's lock still holds.
-struct OtherUserCase {
-    const char* name;
-    void (*make)(const TempFolder& folder);
-    bool lockable;
-};
-
-class LockFileOfAnotherUser : public testing::TestWithParam<OtherUserCase> {
+class LockFileOfAnotherUser : public LockFileEntry {
   protected:
     void SetUp() override {
         if (geteuid() != 0) {
             GTEST_SKIP() << "needs root to act as a second user";
         }
     }
-    TempFolder folder;
 };
 
 TEST_P(LockFileOfAnotherUser, IsTakenWhereThatUserMayWriteItAndReportedElsewhere) {
@@ -202,22 +195,22 @@ TEST_P(LockFileOfAnotherUser, IsTakenWhereThatUserMayWriteItAndReportedElsewhere
 
 INSTANTIATE_TEST_SUITE_P(
     Users, LockFileOfAnotherUser,
-    testing::Values(OtherUserCase{"MadeByAnotherUsersTool",
-                                  [](const TempFolder& f) {
-                                      chmod(f.path().c_str(), 0777);
-                                      InstanceLock::take(f.path());
-                                  },
-                                  true},
-                    OtherUserCase{"NotWritableByThisUser",
-                                  [](const TempFolder& f) {
-                                      chmod(f.path().c_str(), 0777);
-                                      f.writeFile(FolderLockName, "");
-                                      chmod(f.pathOf(FolderLockName).c_str(), 0644);
-                                  },
-                                  false},
-                    OtherUserCase{"FolderNotWritableByThisUser",
-                                  [](const TempFolder& f) { chmod(f.path().c_str(), 0755); },
-                                  false}),
+    testing::Values(LockFileCase{"MadeByAnotherUsersTool",
+                                 [](const TempFolder& f) {
+                                     chmod(f.path().c_str(), 0777);
+                                     InstanceLock::take(f.path());
+                                 },
+                                 true},
+                    LockFileCase{"NotWritableByThisUser",
+                                 [](const TempFolder& f) {
+                                     chmod(f.path().c_str(), 0777);
+                                     f.writeFile(FolderLockName, "");
+                                     chmod(f.pathOf(FolderLockName).c_str(), 0644);
+                                 },
+                                 false},
+                    LockFileCase{"FolderNotWritableByThisUser",
+                                 [](const TempFolder& f) { chmod(f.path().c_str(), 0755); },
+                                 false}),
     [](const auto& info) { return std::string{info.param.name}; });
 
 // The lock belongs to the process: another process's lock counts until that process ends,

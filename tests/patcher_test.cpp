@@ -1569,8 +1569,8 @@ INSTANTIATE_TEST_SUITE_P(OddNames, TargetMappedThroughAnOddName,
                          [](const auto& info) { return std::string{info.param.name}; });
 
 #ifndef _WIN32
-// A folder on a small file system of its own, mounted for the test; where mounting is not
-// allowed (not root), the test is skipped.
+// A folder on a small file system of its own, mounted for the test, and the patcher working on
+// it; where mounting is not allowed (not root), the test is skipped.
 class FullDiskTest : public testing::Test {
   protected:
     explicit FullDiskTest(const char* mountOptions = "size=3m") : mountOptions_(mountOptions) {}
@@ -1582,7 +1582,7 @@ class FullDiskTest : public testing::Test {
             GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
         }
         mounted = true;
-        game.emplace(mountPoint);
+        patcher.emplace(FoundTarget{{mountPoint, "CorvanSuffix.exe"}, "Corvan.exe"}, prompts);
     }
     void TearDown() override {
         if (mounted) {
@@ -1590,35 +1590,39 @@ class FullDiskTest : public testing::Test {
         }
     }
 
+    // Writes a file of the game folder through the file services.
+    void writeGameFile(std::string_view name, std::string_view bytes) const {
+        Opened file = File::createNew(joinPath(mountPoint, name));
+        ASSERT_TRUE(file.file);
+        ASSERT_EQ(file.file->writeAt(0, bytes), FileError::None);
+    }
+    std::string readGameFile(std::string_view name) const {
+        const Opened file = File::openForReading(joinPath(mountPoint, name));
+        return file.file ? file.file->readAt(0, *file.file->size()) : std::string{};
+    }
+    std::optional<std::vector<std::string>> gameFiles() const {
+        return listFiles(mountPoint, [](std::string_view) { return true; });
+    }
+    void remountReadOnly() const {
+        ASSERT_EQ(mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    }
+
     TempFolder disk;
     std::string mountPoint;
     bool mounted = false;
-    std::optional<std::string> game;
+    ScriptedPrompts prompts;
+    std::optional<SuffixPatcher> patcher;
 
   private:
     const char* mountOptions_;
 };
 
-// Writes a file of the game folder through the file services.
-void writeGameFile(const std::string& path, std::string_view bytes) {
-    Opened file = File::createNew(path);
-    ASSERT_TRUE(file.file);
-    ASSERT_EQ(file.file->writeAt(0, bytes), FileError::None);
-}
-
-std::string readGameFile(const std::string& path) {
-    const Opened file = File::openForReading(path);
-    return file.file ? file.file->readAt(0, *file.file->size()) : std::string{};
-}
-
 // Room for the executable, not for a copy of it.
 TEST_F(FullDiskTest, BackupFailsLeavesNothingAndIsOfferedAgain) {
-    const std::string target = joinPath(*game, "Corvan.exe");
-    writeGameFile(target, executableBytes("pak\0"s));
-    ScriptedPrompts prompts{Yes};
-    SuffixPatcher patcher{FoundTarget{{*game, "CorvanSuffix.exe"}, "Corvan.exe"}, prompts};
+    writeGameFile("Corvan.exe", executableBytes("pak\0"s));
+    prompts.script({Yes});
 
-    const BackupOutcome result = patcher.offerBackup();
+    const BackupOutcome result = patcher->offerBackup();
 
     EXPECT_EQ(result.backup, BackupResult::Failed);
     EXPECT_EQ(result.backupError, FileError::NoSpace);
@@ -1626,53 +1630,19 @@ TEST_F(FullDiskTest, BackupFailsLeavesNothingAndIsOfferedAgain) {
                                            ShownPrompt{Warning,
                                                        "备份失败：磁盘空间不足。\r\n"
                                                        "没有生成备份，下次启动时会再次询问。"}));
-    EXPECT_THAT(listFiles(*game, [](std::string_view) { return true; }),
-                testing::Optional(ElementsAre("Corvan.exe")));
-    EXPECT_EQ(patcher.suffixBoxText(), "pak");
+    EXPECT_THAT(gameFiles(), Optional(ElementsAre("Corvan.exe")));
+    EXPECT_EQ(patcher->suffixBoxText(), "pak");
 
     prompts.script({No});
-    EXPECT_EQ(patcher.offerBackup().backup, BackupResult::Declined);
-}
-
-// Room for the executable and its backup, not for a third copy.
-class FullDiskRestoreTest : public FullDiskTest {
-  protected:
-    FullDiskRestoreTest() : FullDiskTest("size=4m") {}
-};
-
-TEST_F(FullDiskRestoreTest, RestoreFailsAndLeavesBothFilesWhole) {
-    const std::string target = joinPath(*game, "Corvan.exe");
-    const std::string backup = joinPath(*game, BackupName);
-    writeGameFile(target, executableBytes("zip\0"s));
-    writeGameFile(backup, executableBytes("pak\0"s));
-    ScriptedPrompts prompts{Yes};
-    SuffixPatcher patcher{FoundTarget{{*game, "CorvanSuffix.exe"}, "Corvan.exe"}, prompts};
-
-    const RestoreResult result = patcher.restoreFromBackup();
-
-    EXPECT_EQ(result.status, RestoreStatus::CopyFailed);
-    EXPECT_EQ(result.error, FileError::NoSpace);
-    EXPECT_EQ(prompts.shown.at(1),
-              (ShownPrompt{Warning, "恢复失败：磁盘空间不足。\r\nCorvan.exe和备份都没有改变。"}));
-    EXPECT_THAT(listFiles(*game, [](std::string_view) { return true; }),
-                testing::Optional(ElementsAre("Corvan.exe", BackupName)));
-    EXPECT_EQ(readGameFile(target), executableBytes("zip\0"s));
-    EXPECT_EQ(readGameFile(backup), executableBytes("pak\0"s));
-    EXPECT_EQ(result.suffixText, "zip");
+    EXPECT_EQ(patcher->offerBackup().backup, BackupResult::Declined);
 }
 
 // A disk mounted read-only is told as such, not as a file to untick "read-only" on.
 TEST_F(FullDiskTest, AReadOnlyDiskIsToldAsNotWritable) {
-    {
-        Opened file = File::createNew(joinPath(*game, "Corvan.exe"));
-        ASSERT_TRUE(file.file);
-        ASSERT_EQ(file.file->writeAt(0, executableBytes("pak\0"s)), FileError::None);
-    }
-    ASSERT_EQ(mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
-    ScriptedPrompts prompts;
-    SuffixPatcher patcher{FoundTarget{{*game, "CorvanSuffix.exe"}, "Corvan.exe"}, prompts};
+    writeGameFile("Corvan.exe", executableBytes("pak\0"s));
+    remountReadOnly();
 
-    const ChangeResult result = patcher.applySuffixChange("zip");
+    const ChangeResult result = patcher->applySuffixChange("zip");
 
     EXPECT_EQ(result.status, ChangeStatus::TargetRefused);
     EXPECT_EQ(result.targetProblem, TargetProblem::DiskReadOnly);
@@ -1682,21 +1652,47 @@ TEST_F(FullDiskTest, AReadOnlyDiskIsToldAsNotWritable) {
     EXPECT_EQ(result.suffixText, "pak");
 }
 
+// Room for the executable and its backup, not for a third copy: Corvan.exe holds zip, the backup
+// pak, and the restore is answered Yes.
+class FullDiskRestoreTest : public FullDiskTest {
+  protected:
+    FullDiskRestoreTest() : FullDiskTest("size=4m") {}
+
+    void SetUp() override {
+        FullDiskTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        writeGameFile("Corvan.exe", executableBytes("zip\0"s));
+        writeGameFile(BackupName, executableBytes("pak\0"s));
+        prompts.script({Yes});
+    }
+};
+
+TEST_F(FullDiskRestoreTest, RestoreFailsAndLeavesBothFilesWhole) {
+    const RestoreResult result = patcher->restoreFromBackup();
+
+    EXPECT_EQ(result.status, RestoreStatus::CopyFailed);
+    EXPECT_EQ(result.error, FileError::NoSpace);
+    EXPECT_EQ(prompts.shown.at(1),
+              (ShownPrompt{Warning, "恢复失败：磁盘空间不足。\r\nCorvan.exe和备份都没有改变。"}));
+    EXPECT_THAT(gameFiles(), Optional(ElementsAre("Corvan.exe", BackupName)));
+    EXPECT_EQ(readGameFile("Corvan.exe"), executableBytes("zip\0"s));
+    EXPECT_EQ(readGameFile(BackupName), executableBytes("pak\0"s));
+    EXPECT_EQ(result.suffixText, "zip");
+}
+
 // The restore tells a disk mounted read-only as the change does, and changes nothing.
 TEST_F(FullDiskRestoreTest, AReadOnlyDiskIsToldAsNotWritable) {
-    writeGameFile(joinPath(*game, "Corvan.exe"), executableBytes("zip\0"s));
-    writeGameFile(joinPath(*game, BackupName), executableBytes("pak\0"s));
-    ASSERT_EQ(mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
-    ScriptedPrompts prompts{Yes};
-    SuffixPatcher patcher{FoundTarget{{*game, "CorvanSuffix.exe"}, "Corvan.exe"}, prompts};
+    remountReadOnly();
 
-    const RestoreResult result = patcher.restoreFromBackup();
+    const RestoreResult result = patcher->restoreFromBackup();
 
     EXPECT_EQ(result.status, RestoreStatus::TargetRefused);
     EXPECT_EQ(result.targetProblem, TargetProblem::DiskReadOnly);
     EXPECT_EQ(prompts.shown.at(1),
               (ShownPrompt{Warning, "Corvan.exe所在的磁盘或文件夹不能写入，没有恢复。"}));
-    EXPECT_EQ(readGameFile(joinPath(*game, "Corvan.exe")), executableBytes("zip\0"s));
+    EXPECT_EQ(readGameFile("Corvan.exe"), executableBytes("zip\0"s));
     EXPECT_EQ(result.suffixText, "zip");
 }
 #endif

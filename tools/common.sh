@@ -1,4 +1,4 @@
-# Shared by the tools: installs the Debian packages the builds and tests need.
+# Shared by the tools: installs the Debian packages the builds and tests need, and builds a preset.
 # Sourced, not run.
 
 # The game folders hold Chinese file names, and Wine maps Windows names to Unix ones through the
@@ -41,4 +41,12 @@ use_build_wine_prefix() {
     export WINEPREFIX="$1/build/windows/wineprefix"
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml="
+}
+
+# Configures and builds a preset; further arguments go to the build (for example --target NAME).
+build_preset() {
+    local preset=$1
+    shift
+    cmake --preset "$preset"
+    cmake --build --preset "$preset" "$@"
 }

@@ -7,8 +7,7 @@ cd "$root"
 source tools/common.sh
 ensure_packages
 
-cmake --preset windows
-cmake --build --preset windows --target CorvanSuffix wine_prefix
+build_preset windows --target CorvanSuffix wine_prefix
 use_build_wine_prefix "$root"
 
 folder=$root/build/demo-game

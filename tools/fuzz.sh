@@ -11,8 +11,7 @@ cd "$root"
 source tools/common.sh
 ensure_packages
 
-cmake --preset fuzz
-cmake --build --preset fuzz
+build_preset fuzz
 
 build=$root/build/fuzz
 findings=$build/findings

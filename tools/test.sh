@@ -9,16 +9,13 @@ cd "$root"
 source tools/common.sh
 ensure_packages
 
-cmake --preset linux
-cmake --build --preset linux
+build_preset linux
 ctest --preset linux
 
-cmake --preset linux-asan
-cmake --build --preset linux-asan
+build_preset linux-asan
 ctest --preset linux-asan
 
-cmake --preset windows
-cmake --build --preset windows
+build_preset windows
 wine_status=0
 xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset windows || wine_status=$?
 # A Wine test that fails runs once more; each one that passed only then is named here.

@@ -1,6 +1,7 @@
 #include "app/one_tool_per_folder.hpp"
 
 #include "app/app_texts.hpp"
+#include "patcher/messages.hpp"
 
 // A start's take of its game folder: the folder's locks held, or a hand-over to the tool that
 // holds them, with a warning when that tool cannot be reached or the lock file cannot be used.
@@ -27,6 +28,17 @@ std::optional<InstanceLock> holdFolderOrHandOver(
         warn(LockFileUnusableText);
     }
     return lock;
+}
+
+std::optional<InstanceLock> holdGameFolderOrHandOver(
+    const std::optional<FoundTarget>& game,
+    const std::function<bool(const std::string& instanceName)>& handOver,
+    const std::function<void(std::string_view warning)>& warn) {
+    if (!game) {
+        warn(MissingTargetText);
+        return std::nullopt;
+    }
+    return holdFolderOrHandOver(game->folder.path, handOver, warn);
 }
 
 }  // namespace corvan

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "patcher/patcher.hpp"
 #include "platform/instance_lock.hpp"
 
 // One tool per game folder, the same for every front end: the lock is taken once the game has been
@@ -20,6 +21,14 @@ namespace corvan {
 // LockFileUnusableText, and the program goes on with this system's lock.
 std::optional<InstanceLock> holdFolderOrHandOver(
     const std::string& folder, const std::function<bool(const std::string& instanceName)>& handOver,
+    const std::function<void(std::string_view warning)>& warn);
+
+// The start's take of the game it looked for. No game: `warn` is called with MissingTargetText
+// and there is no value, so that the program ends having made nothing in the folder. A game: as
+// holdFolderOrHandOver on its folder.
+std::optional<InstanceLock> holdGameFolderOrHandOver(
+    const std::optional<FoundTarget>& game,
+    const std::function<bool(const std::string& instanceName)>& handOver,
     const std::function<void(std::string_view warning)>& warn);
 
 }  // namespace corvan

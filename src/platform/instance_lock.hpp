@@ -115,7 +115,23 @@ class InstanceLock {
     };
 
     static InstanceLock takeSystemLock(const std::string& folder);
-    static LockFileTry tryLockFile(const std::string& folder);
+    // The folder's lock file open for writing, NoHandle when there is no usable one, and the lock
+    // on its first byte, each in this system's way.
+    static Handle openLockFile(const std::string& folder);
+    static LockFileTry::Outcome lockFirstByte(Handle file);
+    // The lock file opened and its first byte locked; closed again when the lock cannot be had.
+    static LockFileTry tryLockFile(const std::string& folder) {
+        const Handle file = openLockFile(folder);
+        if (file == NoHandle) {
+            return {NoHandle, LockFileTry::Outcome::Unusable};
+        }
+        const LockFileTry::Outcome outcome = lockFirstByte(file);
+        if (outcome == LockFileTry::Outcome::Held) {
+            return {file, outcome};
+        }
+        closeHandle(file);
+        return {NoHandle, outcome};
+    }
     // After this system's lock: takes the lock file unless another tool of this system holds the
     // folder, and becomes HeldUnreachable, holding nothing, when another program holds it.
     InstanceLock withLockFile(const std::string& folder) && {
@@ -132,7 +148,16 @@ class InstanceLock {
         return std::move(*this);
     }
     // Closes the handles, if any, and leaves NoHandle.
-    void release();
+    void release() {
+        for (Handle* handle : {&handle_, &lockFile_}) {
+            if (*handle != NoHandle) {
+                closeHandle(*handle);
+                *handle = NoHandle;
+            }
+        }
+    }
+    // Closes one handle, in this system's way.
+    static void closeHandle(Handle handle);
 
     Handle handle_;
     Handle lockFile_ = NoHandle;

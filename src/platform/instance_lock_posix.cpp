@@ -26,29 +26,6 @@ struct flock lockedByte() {
     return range;
 }
 
-// The folder's lock file open for writing: made if there is none, readable and writable by every
-// user whatever the umask, else the regular file of that name with no other name, never what a
-// link there points to. -1 when there is no such file.
-int openLockFile(const std::string& folder) {
-    const std::string path = joinPath(folder, FolderLockName);
-    int file = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (file != -1) {
-        fchmod(file, 0666);
-        return file;
-    }
-    if (errno != EEXIST) {
-        return -1;
-    }
-    file = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat status {};
-    if (file != -1 &&
-        (fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1)) {
-        close(file);
-        return -1;
-    }
-    return file;
-}
-
 }  // namespace
 
 // The lock is flock() on the folder itself, opened for reading: nothing is created anywhere, and
@@ -74,29 +51,41 @@ InstanceLock InstanceLock::takeSystemLock(const std::string& folder) {
     return {NoHandle, state, state == State::HeldElsewhere ? std::move(name) : std::string{}};
 }
 
-InstanceLock::LockFileTry InstanceLock::tryLockFile(const std::string& folder) {
-    const int file = openLockFile(folder);
-    if (file == -1) {
-        return {NoHandle, LockFileTry::Outcome::Unusable};
+// The folder's lock file open for writing: made if there is none, readable and writable by every
+// user whatever the umask, else the regular file of that name with no other name, never what a
+// link there points to. NoHandle when there is no such file.
+InstanceLock::Handle InstanceLock::openLockFile(const std::string& folder) {
+    const std::string path = joinPath(folder, FolderLockName);
+    int file = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file != NoHandle) {
+        fchmod(file, 0666);
+        return file;
     }
-    struct flock range = lockedByte();
-    if (fcntl(file, F_OFD_SETLK, &range) == 0) {
-        return {file, LockFileTry::Outcome::Held};
+    if (errno != EEXIST) {
+        return NoHandle;
     }
-    // A file system without record locks leaves only this system's lock.
-    const bool heldElsewhere = errno == EAGAIN || errno == EACCES;
-    close(file);
-    return {NoHandle,
-            heldElsewhere ? LockFileTry::Outcome::HeldElsewhere : LockFileTry::Outcome::NoLocks};
+    file = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (file != -1 &&
+        (fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1)) {
+        close(file);
+        return NoHandle;
+    }
+    return file;
 }
 
-void InstanceLock::release() {
-    for (Handle* handle : {&handle_, &lockFile_}) {
-        if (*handle != NoHandle) {
-            close(*handle);
-            *handle = NoHandle;
-        }
+InstanceLock::LockFileTry::Outcome InstanceLock::lockFirstByte(Handle file) {
+    struct flock range = lockedByte();
+    if (fcntl(file, F_OFD_SETLK, &range) == 0) {
+        return LockFileTry::Outcome::Held;
     }
+    // A file system without record locks leaves only this system's lock.
+    return errno == EAGAIN || errno == EACCES ? LockFileTry::Outcome::HeldElsewhere
+                                              : LockFileTry::Outcome::NoLocks;
+}
+
+void InstanceLock::closeHandle(Handle handle) {
+    close(handle);
 }
 
 }  // namespace corvan

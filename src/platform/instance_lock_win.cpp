@@ -68,25 +68,6 @@ void letEveryoneReadAndWrite(HANDLE file) {
     FreeSid(everyone);
 }
 
-// The folder's lock file open for writing, which is what makes Wine keep its lock as a Unix
-// record lock: made if there is none, else the file of that name as checked above. Null when
-// there is no such file.
-HANDLE openLockFile(const std::string& folder) {
-    const std::string path = joinPath(folder, FolderLockName);
-    const HANDLE made =
-        CreateFileW(toWidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, ShareAll,
-                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (made != INVALID_HANDLE_VALUE) {
-        letEveryoneReadAndWrite(made);
-        return made;
-    }
-    if (GetLastError() != ERROR_FILE_EXISTS) {
-        return nullptr;
-    }
-    UniqueHandle existing = openEntry(path, GENERIC_READ | GENERIC_WRITE);
-    return existing && isLockableFile(existing.get(), folder) ? existing.release() : nullptr;
-}
-
 // The folder's volume serial number and file index, which every spelling of its path shares:
 // long or short names, "..", another drive letter or share name for the same volume.
 std::string folderInstanceName(const std::string& folder) {
@@ -121,29 +102,37 @@ InstanceLock InstanceLock::takeSystemLock(const std::string& folder) {
     return {mutex, State::Held, std::move(name)};
 }
 
-InstanceLock::LockFileTry InstanceLock::tryLockFile(const std::string& folder) {
-    const HANDLE file = openLockFile(folder);
-    if (file == nullptr) {
-        return {NoHandle, LockFileTry::Outcome::Unusable};
+// The folder's lock file open for writing, which is what makes Wine keep its lock as a Unix
+// record lock: made if there is none, else the file of that name as checked above. NoHandle
+// when there is no such file.
+InstanceLock::Handle InstanceLock::openLockFile(const std::string& folder) {
+    const std::string path = joinPath(folder, FolderLockName);
+    const HANDLE made =
+        CreateFileW(toWidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, ShareAll,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (made != INVALID_HANDLE_VALUE) {
+        letEveryoneReadAndWrite(made);
+        return made;
     }
+    if (GetLastError() != ERROR_FILE_EXISTS) {
+        return NoHandle;
+    }
+    UniqueHandle existing = openEntry(path, GENERIC_READ | GENERIC_WRITE);
+    return existing && isLockableFile(existing.get(), folder) ? existing.release() : NoHandle;
+}
+
+InstanceLock::LockFileTry::Outcome InstanceLock::lockFirstByte(Handle file) {
     OVERLAPPED firstByte{};
     if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                    &firstByte)) {
-        return {file, LockFileTry::Outcome::Held};
+        return LockFileTry::Outcome::Held;
     }
-    const bool heldElsewhere = GetLastError() == ERROR_LOCK_VIOLATION;
-    CloseHandle(file);
-    return {NoHandle,
-            heldElsewhere ? LockFileTry::Outcome::HeldElsewhere : LockFileTry::Outcome::NoLocks};
+    return GetLastError() == ERROR_LOCK_VIOLATION ? LockFileTry::Outcome::HeldElsewhere
+                                                  : LockFileTry::Outcome::NoLocks;
 }
 
-void InstanceLock::release() {
-    for (Handle* handle : {&handle_, &lockFile_}) {
-        if (*handle != NoHandle) {
-            CloseHandle(*handle);
-            *handle = NoHandle;
-        }
-    }
+void InstanceLock::closeHandle(Handle handle) {
+    CloseHandle(handle);
 }
 
 }  // namespace corvan

@@ -16,21 +16,9 @@ namespace {
 using namespace std::string_literals;
 using test::executableBytes;
 
+const std::string BackupQuestion = "本文件将修改Corvan.exe文件，是否备份？";
 const std::string AboutText =
     "CorvanSuffix（Corvanpak文件更改器）\r\n版本："s + CORVAN_VERSION_STRING + "\r\n许可证：MIT";
-
-// Checks the next box that comes up as expectPrompt does and presses `buttonId` (IDOK, IDYES or
-// IDNO); false when no box came.
-bool answerNextPrompt(const RunningTool& tool, const std::string& text, IconKind icon,
-                      int buttonId) {
-    HWND box = waitForMessageBox(tool);
-    if (box == nullptr) {
-        return false;
-    }
-    expectPrompt(box, text, icon, buttonId != IDOK);
-    answer(box, buttonId);
-    return true;
-}
 
 // Every test starts the real program and works its windows.
 class AppTest : public DesktopTest {
@@ -89,10 +77,7 @@ TEST_F(AppStartUp, AnUnusableLockFileIsToldOnceAndTheWindowComes) {
 
 TEST_F(AppStartUp, AcceptedBackupIsAByteCopyOfTheTargetAndIsConfirmed) {
     RunningTool tool{makeGameFolder(folder_, {})};
-    HWND question = waitForMessageBox(tool);
-    ASSERT_NE(question, nullptr);
-    expectPrompt(question, "本文件将修改Corvan.exe文件，是否备份？", IconKind::Question, true);
-    answer(question, IDYES);
+    ASSERT_TRUE(answerNextPrompt(tool, BackupQuestion, IconKind::Question, IDYES));
 
     HWND notice = waitForMessageBox(tool);
     ASSERT_NE(notice, nullptr);
@@ -109,10 +94,7 @@ TEST_F(AppStartUp, DeclinedBackupLeavesNoFileAndIsOfferedAgainAtTheNextStart) {
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
         RunningTool tool{toolPath};
-        HWND question = waitForMessageBox(tool);
-        ASSERT_NE(question, nullptr);
-        EXPECT_EQ(readMessageBox(question).text, "本文件将修改Corvan.exe文件，是否备份？");
-        answer(question, IDNO);
+        ASSERT_TRUE(answerNextPrompt(tool, BackupQuestion, IconKind::Question, IDNO));
         HWND mainWindow = waitForSuffixBoxText(tool, "pak");
         ASSERT_NE(mainWindow, nullptr);
         EXPECT_EQ(folder_.entries(), before);
@@ -136,10 +118,7 @@ TEST_F(AppStartUp, BackupOfAnotherBuildIsKeptAsAnOldBackupAndTodaysIsBackedUp) {
     RunningTool tool{toolPath};
     ASSERT_TRUE(answerNextPrompt(tool, OtherBuildQuestion, IconKind::Question, IDYES));
 
-    HWND notice = waitForMessageBox(tool);
-    ASSERT_NE(notice, nullptr);
-    expectPrompt(notice, "备份成功！", IconKind::Information, false);
-    answer(notice, IDOK);
+    ASSERT_TRUE(answerNextPrompt(tool, "备份成功！", IconKind::Information, IDOK));
     EXPECT_NE(waitForSuffixBoxText(tool, "pak"), nullptr);
     EXPECT_EQ(firstDifference(folder_.readFile(BackupName), executableBytes(StoredPak)),
               std::nullopt);
@@ -302,18 +281,13 @@ TEST_P(AppChange, WritesTheFieldAsksOnceAndRenamesOnYes) {
     HWND mainWindow = waitForMainWindow(tool);
     ASSERT_NE(mainWindow, nullptr);
 
-    setSuffixBoxText(mainWindow, "zip");
-    clickChangeButton(mainWindow);
     // old.zip carries the new suffix already, as an archive of the game's may: zip is never asked
     // about, the field is written and the rename question comes first.
-    HWND question = waitForMessageBox(tool);
+    HWND question = askForChange(tool, mainWindow, "zip", "pak");
     ASSERT_NE(question, nullptr);
-    expectPrompt(question, "修改成功！文件后缀已修改为：zip\r\n是否把pak文件修改为zip格式？",
-                 IconKind::Question, true);
     EXPECT_FALSE(IsWindowEnabled(mainWindow));
     // Written before the question is asked.
-    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredZip)),
-              std::nullopt);
+    expectTargetHolds(folder_, StoredZip);
 
     answer(question, GetParam().answer);
     // The box shows "zip" from the typing already; only the window's coming back tells the end.
@@ -353,18 +327,15 @@ TEST_F(AppTest, ASuffixTheGamesOwnFilesCarryIsAskedAboutAndNoWritesNothing) {
 
     setSuffixBoxText(mainWindow, "ini");
     clickChangeButton(mainWindow);
-    HWND inUse = waitForMessageBox(tool);
-    ASSERT_NE(inUse, nullptr);
-    expectRiskyQuestion(
-        inUse,
+    ASSERT_TRUE(answerNextRiskyQuestion(
+        tool,
         "游戏文件夹里已经有1个后缀是ini的文件，它们不是这次要改名的资源包。\r\n改成ini以"
         "后，再改成别的后缀时，这些文件也会被一起改名，游戏可能因此出错。\r\n仍然要改成"
-        "ini吗？");
-    answer(inUse, IDNO);
+        "ini吗？",
+        IDNO));
 
     ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
-    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredPak)),
-              std::nullopt);
+    expectTargetHolds(folder_, StoredPak);
     EXPECT_EQ(folder_.entries(), before);
     EXPECT_EQ(folder_.readFile("config.ini"), "config");
 }
@@ -398,8 +369,7 @@ TEST_P(AppRefusedChange, WritesNothingWarnsAndShowsTheStoredSuffixAgain) {
     ASSERT_TRUE(acknowledgeWarning(tool, mainWindow, GetParam().warning));
     ASSERT_NE(waitForSuffixBoxText(tool, "pak"), nullptr);
 
-    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredPak)),
-              std::nullopt);
+    expectTargetHolds(folder_, StoredPak);
     EXPECT_EQ(folder_.entries(), before);
 }
 
@@ -426,20 +396,12 @@ TEST_F(AppSystemMenu, RestoreAsksRestoresAndBringsTheArchivesAlong) {
     HWND mainWindow = waitForSuffixBoxText(tool, "zip");
     ASSERT_NE(mainWindow, nullptr);
 
-    PostMessageW(mainWindow, WM_SYSCOMMAND, IdRestoreCommand, 0);
-    HWND question = waitForMessageBox(tool);
-    ASSERT_NE(question, nullptr);
-    expectPrompt(question,
-                 "是否用备份Corvan.exe.备份恢复Corvan.exe？\r\n"
-                 "现在的Corvan.exe会被备份的内容替换，备份本身保留。",
-                 IconKind::Question, true);
-    answer(question, IDYES);
+    ASSERT_TRUE(restoreWithYes(tool, mainWindow));
     HWND renames = waitForMessageBox(tool);
     ASSERT_NE(renames, nullptr);
     expectPrompt(renames, "修改成功！文件后缀已修改为：pak\r\n是否把zip文件修改为pak格式？",
                  IconKind::Question, true);
-    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredPak)),
-              std::nullopt);
+    expectTargetHolds(folder_, StoredPak);
     answer(renames, IDYES);
 
     ASSERT_NE(waitForSuffixBoxText(tool, "pak"), nullptr);
@@ -466,22 +428,16 @@ TEST_F(AppSystemMenu, BackupOfAnotherBuildIsRestoredOnlyPastAWarning) {
     ASSERT_NE(mainWindow, nullptr);
     EXPECT_EQ(folder_.entries(), before);
 
-    PostMessageW(mainWindow, WM_SYSCOMMAND, IdRestoreCommand, 0);
-    HWND question = waitForMessageBox(tool);
-    ASSERT_NE(question, nullptr);
-    answer(question, IDYES);
-    HWND warning = waitForMessageBox(tool);
-    ASSERT_NE(warning, nullptr);
-    expectRiskyQuestion(
-        warning,
+    ASSERT_TRUE(restoreWithYes(tool, mainWindow));
+    ASSERT_TRUE(answerNextRiskyQuestion(
+        tool,
         "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（例如是游戏更新以前的备份），游"
         "戏的其他文件可能和它不匹配，用它恢复后游戏可能无法运行。\r\n仍然要用它恢复Corvan"
-        ".exe吗？");
-    answer(warning, IDNO);
+        ".exe吗？",
+        IDNO));
 
     ASSERT_TRUE(waitForIdleWindow(tool, mainWindow));
-    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredZip)),
-              std::nullopt);
+    expectTargetHolds(folder_, StoredZip);
     EXPECT_EQ(firstDifference(folder_.readFile(BackupName), OtherBuildBytes), std::nullopt);
     EXPECT_EQ(folder_.entries(), before);
 }
@@ -499,16 +455,12 @@ TEST_F(AppSystemMenu, RestoreFromAnEmptyBackupIsRefused) {
     HWND mainWindow = waitForSuffixBoxText(tool, "zip");
     ASSERT_NE(mainWindow, nullptr);
 
-    PostMessageW(mainWindow, WM_SYSCOMMAND, IdRestoreCommand, 0);
-    HWND question = waitForMessageBox(tool);
-    ASSERT_NE(question, nullptr);
-    answer(question, IDYES);
+    ASSERT_TRUE(restoreWithYes(tool, mainWindow));
     ASSERT_TRUE(acknowledgeWarning(tool, mainWindow,
                                    "Corvan.exe.备份太短，不是完整的Corvan.exe，没有恢复。\r\n"
                                    "请移走这个备份；下次启动本工具时会询问是否重新备份。"));
 
-    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredZip)),
-              std::nullopt);
+    expectTargetHolds(folder_, StoredZip);
     EXPECT_EQ(folder_.readFile(BackupName), "");
     EXPECT_EQ(folder_.entries(), before);
 }
@@ -516,9 +468,7 @@ TEST_F(AppSystemMenu, RestoreFromAnEmptyBackupIsRefused) {
 // Without a backup there is nothing to restore from: the command does nothing.
 TEST_F(AppSystemMenu, RestoreWithoutABackupDoesNothing) {
     RunningTool tool{makeGameFolder(folder_, {})};
-    HWND question = waitForMessageBox(tool);
-    ASSERT_NE(question, nullptr);
-    answer(question, IDNO);
+    ASSERT_TRUE(answerNextPrompt(tool, BackupQuestion, IconKind::Question, IDNO));
     HWND mainWindow = waitForSuffixBoxText(tool, "pak");
     ASSERT_NE(mainWindow, nullptr);
     const std::vector<std::string> before = folder_.entries();

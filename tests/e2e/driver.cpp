@@ -222,6 +222,11 @@ std::optional<std::size_t> firstDifference(std::string_view a, std::string_view 
     return a.size() == b.size() ? std::nullopt : std::optional{common};
 }
 
+void expectTargetHolds(const test::TempFolder& folder, std::string_view field) {
+    EXPECT_EQ(firstDifference(folder.readFile(TargetName), test::executableBytes(field)),
+              std::nullopt);
+}
+
 // ---- held files and archives ----
 
 HeldFile::HeldFile(const std::string& path, DWORD access, DWORD share)
@@ -298,11 +303,15 @@ RunningTool::~RunningTool() {
         return;
     }
     if (!hasEnded()) {
-        TerminateProcess(process_, 99);
         // The folder goes next; its files are free only once the process is gone.
-        WaitForSingleObject(process_, WaitLimitMs);
+        kill();
     }
     CloseHandle(process_);
+}
+
+bool RunningTool::kill() const {
+    return process_ != nullptr && TerminateProcess(process_, 1) &&
+           WaitForSingleObject(process_, WaitLimitMs) == WAIT_OBJECT_0;
 }
 
 bool RunningTool::hasEnded() const {
@@ -377,34 +386,59 @@ HWND mainWindowOf(DWORD pid) {
     return nullptr;
 }
 
+namespace {
+
+// What a wait on the program is for: a visible window that `accepts` takes, or else a state that
+// `reached` finds, given the milliseconds left. `what` names it in a failure.
+struct Awaited {
+    std::string_view what;
+    std::function<bool(HWND)> accepts = [](HWND) { return false; };
+    std::function<bool(DWORD leftMs)> reached = [](DWORD) { return false; };
+};
+
+// Polls the program every PollMs until what it awaits comes, and fails the test, naming what it
+// saw, at once on a message box that the wait does not take, on the program's end and on the
+// timeout. The window taken, or null for a state reached; none on failure.
+std::optional<HWND> waitFor(const RunningTool& tool, const Awaited& awaited, DWORD timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        for (HWND window : visibleWindowsOf(tool.pid())) {
+            if (awaited.accepts(window)) {
+                return window;
+            }
+            if (isMessageBox(window)) {
+                ADD_FAILURE() << "unexpected message box " << describeMessageBox(window)
+                              << " while waiting for " << awaited.what;
+                return std::nullopt;
+            }
+        }
+        const ULONGLONG now = GetTickCount64();
+        if (awaited.reached(now < deadline ? static_cast<DWORD>(deadline - now) : 0)) {
+            return nullptr;
+        }
+        if (tool.hasEnded()) {
+            ADD_FAILURE() << "the program ended with exit code " << tool.waitForExit(0).value_or(0)
+                          << " while waiting for " << awaited.what;
+            return std::nullopt;
+        }
+        if (GetTickCount64() >= deadline) {
+            ADD_FAILURE() << "no " << awaited.what << " after " << timeoutMs
+                          << " ms; visible windows:" << describeWindows(tool.pid());
+            return std::nullopt;
+        }
+        Sleep(PollMs);
+    }
+}
+
+}  // namespace
+
 HWND waitForWindow(const RunningTool& tool, const std::function<bool(HWND)>& predicate,
                    DWORD timeoutMs) {
     if (!tool.started()) {
         return nullptr;
     }
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    for (;;) {
-        for (HWND window : visibleWindowsOf(tool.pid())) {
-            if (predicate(window)) {
-                return window;
-            }
-            if (isMessageBox(window)) {
-                ADD_FAILURE() << "unexpected message box " << describeMessageBox(window);
-                return nullptr;
-            }
-        }
-        if (tool.hasEnded()) {
-            ADD_FAILURE() << "the program ended with exit code " << tool.waitForExit(0).value_or(0)
-                          << " before the awaited window came up";
-            return nullptr;
-        }
-        if (GetTickCount64() >= deadline) {
-            ADD_FAILURE() << "no awaited window after " << timeoutMs
-                          << " ms; visible windows:" << describeWindows(tool.pid());
-            return nullptr;
-        }
-        Sleep(PollMs);
-    }
+    return waitFor(tool, {.what = "the awaited window", .accepts = predicate}, timeoutMs)
+        .value_or(nullptr);
 }
 
 HWND waitForMessageBox(const RunningTool& tool) {
@@ -424,55 +458,24 @@ HWND waitForSuffixBoxText(const RunningTool& tool, const std::string& text, DWOR
 
 bool waitForIdleWindow(const RunningTool& tool, HWND mainWindow, DWORD timeoutMs,
                        const std::function<void()>& eachPoll) {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    for (;;) {
+    const auto idle = [&](DWORD leftMs) {
         if (eachPoll) {
             eachPoll();
-        }
-        for (HWND window : visibleWindowsOf(tool.pid())) {
-            if (isMessageBox(window)) {
-                ADD_FAILURE() << "unexpected message box " << describeMessageBox(window);
-                return false;
-            }
-        }
-        if (tool.hasEnded()) {
-            ADD_FAILURE() << "the program ended with exit code " << tool.waitForExit(0).value_or(0)
-                          << " instead of coming back to its window";
-            return false;
-        }
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline) {
-            ADD_FAILURE() << "the window takes no input after " << timeoutMs
-                          << " ms; visible windows:" << describeWindows(tool.pid());
-            return false;
         }
         // Returns once the program's thread has taken messages again; only then does the
         // window's state mean anything.
         DWORD_PTR ignored = 0;
-        if (SendMessageTimeoutW(mainWindow, WM_NULL, 0, 0, SMTO_NORMAL,
-                                static_cast<UINT>(deadline - now), &ignored) &&
-            IsWindowEnabled(mainWindow)) {
-            return true;
-        }
-        Sleep(PollMs);
-    }
+        return SendMessageTimeoutW(mainWindow, WM_NULL, 0, 0, SMTO_NORMAL, leftMs, &ignored) &&
+               IsWindowEnabled(mainWindow);
+    };
+    return waitFor(tool, {.what = "the window to take input again", .reached = idle}, timeoutMs)
+        .has_value();
 }
 
 std::optional<DWORD> waitForQuietExit(const RunningTool& tool, DWORD timeoutMs) {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    while (!tool.hasEnded()) {
-        for (HWND window : visibleWindowsOf(tool.pid())) {
-            if (isMessageBox(window)) {
-                ADD_FAILURE() << "message box instead of an end: " << describeMessageBox(window);
-                return std::nullopt;
-            }
-        }
-        if (GetTickCount64() >= deadline) {
-            ADD_FAILURE() << "still running after " << timeoutMs
-                          << " ms; visible windows:" << describeWindows(tool.pid());
-            return std::nullopt;
-        }
-        Sleep(PollMs);
+    const auto ended = [&](DWORD) { return tool.hasEnded(); };
+    if (!waitFor(tool, {.what = "the program's end", .reached = ended}, timeoutMs)) {
+        return std::nullopt;
     }
     return tool.waitForExit(0);
 }
@@ -553,14 +556,38 @@ void answer(HWND box, int buttonId) {
     }
 }
 
+namespace {
+
+// The next box that comes up, checked by `check` and answered with `buttonId`; false when none
+// came.
+bool answerNext(const RunningTool& tool, const std::function<void(HWND)>& check, int buttonId) {
+    HWND box = waitForMessageBox(tool);
+    if (box == nullptr) {
+        return false;
+    }
+    check(box);
+    answer(box, buttonId);
+    return true;
+}
+
+}  // namespace
+
+bool answerNextPrompt(const RunningTool& tool, const std::string& text, IconKind icon,
+                      int buttonId) {
+    return answerNext(
+        tool, [&](HWND box) { expectPrompt(box, text, icon, buttonId != IDOK); }, buttonId);
+}
+
+bool answerNextRiskyQuestion(const RunningTool& tool, const std::string& text, int buttonId) {
+    return answerNext(
+        tool, [&](HWND box) { expectRiskyQuestion(box, text); }, buttonId);
+}
+
 bool acknowledgeWarning(const RunningTool& tool, HWND mainWindow, const std::string& text) {
-    HWND warning = waitForMessageBox(tool);
-    if (warning == nullptr) {
+    if (!answerNextPrompt(tool, text, IconKind::Exclamation, IDOK)) {
         ADD_FAILURE() << "no warning came: " << text;
         return false;
     }
-    expectPrompt(warning, text, IconKind::Exclamation, false);
-    answer(warning, IDOK);
     return waitForIdleWindow(tool, mainWindow);
 }
 
@@ -680,6 +707,59 @@ void clickChangeButton(HWND mainWindow) {
     // Posted: the click puts up a modal box, and a sent message would wait for its answer.
     PostMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(IdChangeButton, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(mainWindow, IdChangeButton)));
+}
+
+// ---- the player's commands ----
+
+namespace {
+
+// The box that comes next, checked as a question with `text`; null when none came.
+HWND nextQuestion(const RunningTool& tool, const std::string& text) {
+    HWND question = waitForMessageBox(tool);
+    if (question != nullptr) {
+        expectPrompt(question, text, IconKind::Question, true);
+    }
+    return question;
+}
+
+}  // namespace
+
+HWND askForChange(const RunningTool& tool, HWND mainWindow, const std::string& newSuffix,
+                  const std::string& oldSuffix) {
+    setSuffixBoxText(mainWindow, newSuffix);
+    clickChangeButton(mainWindow);
+    return nextQuestion(tool, "修改成功！文件后缀已修改为：" + newSuffix + "\r\n是否把" +
+                                  oldSuffix + "文件修改为" + newSuffix + "格式？");
+}
+
+namespace {
+
+// Presses Yes on the question, when one came.
+bool answerYes(HWND question) {
+    if (question == nullptr) {
+        return false;
+    }
+    answer(question, IDYES);
+    return true;
+}
+
+}  // namespace
+
+bool changeWithYes(const RunningTool& tool, HWND mainWindow, const std::string& newSuffix,
+                   const std::string& oldSuffix) {
+    return answerYes(askForChange(tool, mainWindow, newSuffix, oldSuffix));
+}
+
+HWND askForRestore(const RunningTool& tool, HWND mainWindow) {
+    // Posted, as the window menu's item sends it: the command puts up a modal box.
+    PostMessageW(mainWindow, WM_SYSCOMMAND, IdRestoreCommand, 0);
+    return nextQuestion(tool,
+                        "是否用备份Corvan.exe.备份恢复Corvan.exe？\r\n"
+                        "现在的Corvan.exe会被备份的内容替换，备份本身保留。");
+}
+
+bool restoreWithYes(const RunningTool& tool, HWND mainWindow) {
+    return answerYes(askForRestore(tool, mainWindow));
 }
 
 }  // namespace corvan::e2e

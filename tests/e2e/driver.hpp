@@ -70,6 +70,9 @@ std::string makeGameFolder(const test::TempFolder& folder, const GameFolderConte
 
 // The index of the first byte where the two differ, none when they are equal.
 std::optional<std::size_t> firstDifference(std::string_view a, std::string_view b);
+// Checks that the folder's Corvan.exe is the one makeGameFolder writes, with `field` in its
+// suffix field, byte for byte.
+void expectTargetHolds(const test::TempFolder& folder, std::string_view field);
 
 // One started program, with its folder as working directory. A program still running when the
 // object goes is killed, so that a failing test leaves no process behind.
@@ -88,6 +91,9 @@ class RunningTool {
     bool hasEnded() const;
     // The exit code, or none when the program still runs after the timeout.
     std::optional<DWORD> waitForExit(DWORD timeoutMs = WaitLimitMs) const;
+    // Ends the program at once, without its own clean-up, and waits until it is gone; false when
+    // it could not be ended.
+    bool kill() const;
 
   private:
     HANDLE process_ = nullptr;
@@ -185,6 +191,13 @@ void expectPrompt(HWND box, const std::string& text, IconKind icon, bool yesNo);
 void expectRiskyQuestion(HWND box, const std::string& text);
 // Presses one of the box's buttons (IDOK, IDYES, IDNO) and waits until the box is down.
 void answer(HWND box, int buttonId);
+// Checks the next box that comes up as expectPrompt does and presses `buttonId` (IDOK, IDYES or
+// IDNO); false when no box came.
+bool answerNextPrompt(const RunningTool& tool, const std::string& text, IconKind icon,
+                      int buttonId);
+// Checks the next box as expectRiskyQuestion does and presses `buttonId` (IDYES or IDNO); false
+// when no box came.
+bool answerNextRiskyQuestion(const RunningTool& tool, const std::string& text, int buttonId);
 // After the player's step: one warning box comes, says `text`, is closed with OK, and the window
 // is idle again without any further box. False when no box came or the window did not come back.
 bool acknowledgeWarning(const RunningTool& tool, HWND mainWindow, const std::string& text);
@@ -218,5 +231,22 @@ std::vector<std::string> suffixListItems(HWND mainWindow);
 void setSuffixBoxText(HWND mainWindow, const std::string& text);
 // Clicks the change button without waiting for the click to be handled.
 void clickChangeButton(HWND mainWindow);
+
+// ---- the player's commands ----
+
+// Types the suffix, clicks and returns the question that follows a written field, checked; null
+// when no box came.
+HWND askForChange(const RunningTool& tool, HWND mainWindow, const std::string& newSuffix,
+                  const std::string& oldSuffix);
+// The change as the player makes it: type, click, answer Yes to the renames; false when the
+// question did not come.
+bool changeWithYes(const RunningTool& tool, HWND mainWindow, const std::string& newSuffix,
+                   const std::string& oldSuffix);
+// Chooses the restore in the window menu and returns its question, checked; null when no box
+// came.
+HWND askForRestore(const RunningTool& tool, HWND mainWindow);
+// The restore as the player makes it: the window menu's command, Yes to its question; false when
+// the question did not come.
+bool restoreWithYes(const RunningTool& tool, HWND mainWindow);
 
 }  // namespace corvan::e2e

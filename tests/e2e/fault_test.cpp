@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/win/control_ids.hpp"
 #include "driver.hpp"
 #include "patcher/suffix_field.hpp"
 #include "platform/unicode.hpp"
@@ -54,6 +53,34 @@ struct Census {
     std::size_t pak = 0;
     std::size_t zip = 0;
 };
+
+// Polls every millisecond until `condition` holds; false after `timeoutMs`.
+bool pollEveryMillisecond(const std::function<bool()>& condition, DWORD timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (!condition()) {
+        if (GetTickCount64() >= deadline) {
+            return false;
+        }
+        Sleep(1);
+    }
+    return true;
+}
+
+bool waitForFile(const std::string& path, DWORD timeoutMs) {
+    return pollEveryMillisecond(
+        [&] { return GetFileAttributesW(toWidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES; },
+        timeoutMs);
+}
+
+bool waitForBytesIn(const std::string& path, DWORD timeoutMs) {
+    return pollEveryMillisecond(
+        [&] {
+            WIN32_FILE_ATTRIBUTE_DATA data{};
+            return GetFileAttributesExW(toWidePath(path).c_str(), GetFileExInfoStandard, &data) &&
+                   (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0);
+        },
+        timeoutMs);
+}
 
 class FaultTest : public DesktopTest {
   protected:
@@ -116,9 +143,13 @@ class FaultTest : public DesktopTest {
         return counts;
     }
 
-    void expectTargetHolds(std::string_view field) const {
-        EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(field)),
-                  std::nullopt);
+    // Waits until the change has renamed the archive of the index, far enough into a long change
+    // for a step in its middle.
+    bool waitUntilRenamed(std::size_t index) const {
+        const bool renamed =
+            waitForFile(folder_.pathOf(archives_[index].nameWith("zip")), LongChangeLimitMs);
+        EXPECT_TRUE(renamed) << "the renames did not get that far";
+        return renamed;
     }
 
     test::TempFolder folder_;
@@ -126,68 +157,31 @@ class FaultTest : public DesktopTest {
     std::string toolPath_;
 };
 
-// Types the suffix, clicks and returns the question that follows a written field, checked.
-HWND askForChange(const RunningTool& tool, HWND mainWindow, const std::string& newSuffix,
-                  const std::string& oldSuffix) {
-    setSuffixBoxText(mainWindow, newSuffix);
-    clickChangeButton(mainWindow);
-    HWND question = waitForMessageBox(tool);
-    if (question != nullptr) {
-        expectPrompt(question,
-                     "修改成功！文件后缀已修改为：" + newSuffix + "\r\n是否把" + oldSuffix +
-                         "文件修改为" + newSuffix + "格式？",
-                     IconKind::Question, true);
-    }
-    return question;
-}
-
-// The change as the player makes it: type, click, answer Yes to the renames; false when the
-// question did not come.
-bool changeWithYes(const RunningTool& tool, HWND mainWindow, const std::string& newSuffix,
-                   const std::string& oldSuffix) {
-    HWND question = askForChange(tool, mainWindow, newSuffix, oldSuffix);
-    if (question == nullptr) {
-        return false;
-    }
-    answer(question, IDYES);
-    return true;
-}
+// The window and the rename question of a change to zip; null for what did not come.
+struct AskedChange {
+    HWND mainWindow = nullptr;
+    HWND question = nullptr;
+};
 
 // The start of a change on a folder whose target holds pak: the window comes up without a
-// question, the player changes to zip and answers Yes to the renames. The window, or null when
-// any step did not come.
-HWND startAndChangeToZip(const RunningTool& tool) {
-    HWND mainWindow = waitForSuffixBoxText(tool, "pak");
-    return mainWindow != nullptr && changeWithYes(tool, mainWindow, "zip", "pak") ? mainWindow
-                                                                                  : nullptr;
-}
-
-// Polls every millisecond until `condition` holds; false after `timeoutMs`.
-bool pollEveryMillisecond(const std::function<bool()>& condition, DWORD timeoutMs) {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    while (!condition()) {
-        if (GetTickCount64() >= deadline) {
-            return false;
-        }
-        Sleep(1);
+// question, and the player changes to zip.
+AskedChange startAndAskForZip(const RunningTool& tool) {
+    AskedChange asked;
+    asked.mainWindow = waitForSuffixBoxText(tool, "pak");
+    if (asked.mainWindow != nullptr) {
+        asked.question = askForChange(tool, asked.mainWindow, "zip", "pak");
     }
-    return true;
+    return asked;
 }
 
-bool waitForFile(const std::string& path, DWORD timeoutMs) {
-    return pollEveryMillisecond(
-        [&] { return GetFileAttributesW(toWidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES; },
-        timeoutMs);
-}
-
-bool waitForBytesIn(const std::string& path, DWORD timeoutMs) {
-    return pollEveryMillisecond(
-        [&] {
-            WIN32_FILE_ATTRIBUTE_DATA data{};
-            return GetFileAttributesExW(toWidePath(path).c_str(), GetFileExInfoStandard, &data) &&
-                   (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0);
-        },
-        timeoutMs);
+// The same, with Yes to the renames. The window, or null when any step did not come.
+HWND startAndChangeToZip(const RunningTool& tool) {
+    const AskedChange asked = startAndAskForZip(tool);
+    if (asked.question == nullptr) {
+        return nullptr;
+    }
+    answer(asked.question, IDYES);
+    return asked.mainWindow;
 }
 
 // ---- a blocked target ----
@@ -364,7 +358,7 @@ TEST_P(AppHeldArchive, KeepsItsNameIsReportedAndTheOthersAreRenamed) {
     EXPECT_EQ(counts.zip, count - 1);
     EXPECT_EQ(counts.pak, 1u);
     EXPECT_TRUE(folder_.exists(held.nameWith("pak")));
-    expectTargetHolds(StoredZip);
+    expectTargetHolds(folder_, StoredZip);
     if (GetParam().longChange) {
         EXPECT_TRUE(progressShown) << "the change showed no progress; the test proves nothing "
                                       "about the caption at the warning";
@@ -399,9 +393,7 @@ TEST_F(AppMovedFolder, IsToldAndTheNextStartFinishesTheChange) {
     const std::string moved = folder_.path() + "-moved";
     {
         RunningTool tool{toolPath_};
-        HWND mainWindow = waitForSuffixBoxText(tool, "pak");
-        ASSERT_NE(mainWindow, nullptr);
-        HWND question = askForChange(tool, mainWindow, "zip", "pak");
+        const auto [mainWindow, question] = startAndAskForZip(tool);
         ASSERT_NE(question, nullptr);
         // Moved on the Unix side: Wine keeps the running tool's folder from a Windows rename.
         folder_.runUnixShell("mv \"$PWD\" \"$PWD-moved\"");
@@ -415,7 +407,7 @@ TEST_F(AppMovedFolder, IsToldAndTheNextStartFinishesTheChange) {
         EXPECT_EQ(tool.waitForExit(), 0u);
     }
     ASSERT_TRUE(MoveFileExW(toWidePath(moved).c_str(), toWidePath(folder_.path()).c_str(), 0));
-    expectTargetHolds(StoredZip);
+    expectTargetHolds(folder_, StoredZip);
     EXPECT_TRUE(folder_.exists(std::string{RecordName}));
     EXPECT_EQ(census().pak, 3u);
 
@@ -468,25 +460,18 @@ class AppGameStart : public FaultTest, public testing::WithParamInterface<GameSt
     // comes up after the start's question), or nothing; the archives' suffix after Yes in `to`.
     HWND bringUpQuestion(const RunningTool& tool, HWND& mainWindow, std::string& to) {
         switch (GetParam().question) {
-            case RenameQuestion::OfAChange:
+            case RenameQuestion::OfAChange: {
                 to = "zip";
-                mainWindow = waitForSuffixBoxText(tool, "pak");
-                return mainWindow != nullptr ? askForChange(tool, mainWindow, "zip", "pak")
-                                             : nullptr;
-            case RenameQuestion::OfARestore: {
+                const AskedChange asked = startAndAskForZip(tool);
+                mainWindow = asked.mainWindow;
+                return asked.question;
+            }
+            case RenameQuestion::OfARestore:
                 to = "pak";
                 mainWindow = waitForSuffixBoxText(tool, "zip");
-                if (mainWindow == nullptr) {
-                    return nullptr;
-                }
-                PostMessageW(mainWindow, WM_SYSCOMMAND, IdRestoreCommand, 0);
-                HWND restoreQuestion = waitForMessageBox(tool);
-                if (restoreQuestion == nullptr) {
-                    return nullptr;
-                }
-                answer(restoreQuestion, IDYES);
-                return waitForMessageBox(tool);
-            }
+                return mainWindow != nullptr && restoreWithYes(tool, mainWindow)
+                           ? waitForMessageBox(tool)
+                           : nullptr;
             case RenameQuestion::OfTheStartFinishingAChange:
                 to = "zip";
                 return waitForMessageBox(tool);
@@ -562,8 +547,7 @@ TEST_F(AppKilledRestore, LeavesNoTemporaryFile) {
         RunningTool tool{toolPath_};
         HWND mainWindow = waitForSuffixBoxText(tool, "zip");
         ASSERT_NE(mainWindow, nullptr);
-        PostMessageW(mainWindow, WM_SYSCOMMAND, IdRestoreCommand, 0);
-        HWND question = waitForMessageBox(tool);
+        HWND question = askForRestore(tool, mainWindow);
         ASSERT_NE(question, nullptr);
         // Not answer(): it waits for the box to go, and the copy may be done by then.
         PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
@@ -573,8 +557,7 @@ TEST_F(AppKilledRestore, LeavesNoTemporaryFile) {
         // file that proves nothing about the copy.
         ASSERT_TRUE(waitForBytesIn(folder_.pathOf(temporaryName), WaitLimitMs))
             << "the copy did not begin";
-        ASSERT_TRUE(TerminateProcess(tool.process(), 1));
-        ASSERT_EQ(WaitForSingleObject(tool.process(), WaitLimitMs), WAIT_OBJECT_0);
+        ASSERT_TRUE(tool.kill());
     }
     EXPECT_TRUE(waitUntil([&] { return !folder_.exists(temporaryName); }))
         << "the temporary file outlived the process";
@@ -601,19 +584,16 @@ TEST_F(AppLongChange, KilledMidwayLosesNothingAndChangingBackAndForthRepairs) {
     makeFolderWithArchives(3000);
     {
         RunningTool tool{toolPath_};
-        HWND mainWindow = startAndChangeToZip(tool);
-        ASSERT_NE(mainWindow, nullptr);
-        ASSERT_TRUE(waitForFile(folder_.pathOf(archives_[1000].nameWith("zip")), LongChangeLimitMs))
-            << "the renames did not get that far";
-        ASSERT_TRUE(TerminateProcess(tool.process(), 1));
-        ASSERT_EQ(WaitForSingleObject(tool.process(), WaitLimitMs), WAIT_OBJECT_0);
+        ASSERT_NE(startAndChangeToZip(tool), nullptr);
+        ASSERT_TRUE(waitUntilRenamed(1000));
+        ASSERT_TRUE(tool.kill());
     }
     const Census killed = census();
     report("renamed_before_kill", static_cast<double>(killed.zip));
     EXPECT_GT(killed.zip, 0u);
     EXPECT_GT(killed.pak, 0u) << "every archive was renamed before the kill; the test proves "
                                  "nothing about a change cut short";
-    expectTargetHolds(StoredZip);
+    expectTargetHolds(folder_, StoredZip);
     EXPECT_TRUE(folder_.exists(RecordName));
 
     RunningTool tool{toolPath_};
@@ -641,7 +621,7 @@ TEST_F(AppLongChange, KilledMidwayLosesNothingAndChangingBackAndForthRepairs) {
         const Census counts = census();
         EXPECT_EQ(to == "zip" ? counts.zip : counts.pak, archives_.size());
     }
-    expectTargetHolds(StoredZip);
+    expectTargetHolds(folder_, StoredZip);
 }
 
 // While 5,000 archives are renamed, the window answers every message, shows the progress in its
@@ -651,9 +631,7 @@ TEST_F(AppLongChange, KilledMidwayLosesNothingAndChangingBackAndForthRepairs) {
 TEST_F(AppLongChange, WindowKeepsAnsweringAndShowsTheProgress) {
     makeFolderWithArchives(5000);
     RunningTool tool{toolPath_};
-    HWND mainWindow = waitForSuffixBoxText(tool, "pak");
-    ASSERT_NE(mainWindow, nullptr);
-    HWND question = askForChange(tool, mainWindow, "zip", "pak");
+    const auto [mainWindow, question] = startAndAskForZip(tool);
     ASSERT_NE(question, nullptr);
 
     // Sends WM_NULL every 20 ms and notes when each was sent, counted from the Yes, and how long
@@ -750,7 +728,7 @@ TEST_F(AppLongChange, WindowKeepsAnsweringAndShowsTheProgress) {
     EXPECT_EQ(textOf(mainWindow), WindowTitle);
     EXPECT_EQ(textOf(suffixBoxOf(mainWindow)), "zip");
     EXPECT_EQ(census().zip, archives_.size());
-    expectTargetHolds(StoredZip);
+    expectTargetHolds(folder_, StoredZip);
 }
 
 // Renaming a few archives takes far less than half a second, so the caption keeps its title
@@ -760,9 +738,7 @@ TEST_F(AppLongChange, WindowKeepsAnsweringAndShowsTheProgress) {
 TEST_F(AppLongChange, ShortChangeKeepsTheTitleInTheCaption) {
     makeFolderWithArchives(20);
     RunningTool tool{toolPath_};
-    HWND mainWindow = waitForSuffixBoxText(tool, "pak");
-    ASSERT_NE(mainWindow, nullptr);
-    HWND question = askForChange(tool, mainWindow, "zip", "pak");
+    const auto [mainWindow, question] = startAndAskForZip(tool);
     ASSERT_NE(question, nullptr);
     // The player reads the question for a second.
     Sleep(1000);
@@ -785,15 +761,14 @@ TEST_F(AppLongChange, CloseDuringTheRenamesEndsTheProgramAfterThem) {
     RunningTool tool{toolPath_};
     HWND mainWindow = startAndChangeToZip(tool);
     ASSERT_NE(mainWindow, nullptr);
-    ASSERT_TRUE(waitForFile(folder_.pathOf(archives_[300].nameWith("zip")), LongChangeLimitMs))
-        << "the renames did not get that far";
+    ASSERT_TRUE(waitUntilRenamed(300));
     PostMessageW(mainWindow, WM_CLOSE, 0, 0);
     ASSERT_TRUE(folder_.exists(archives_.back().nameWith("pak")))
         << "the renames had ended before the close; the test proves nothing";
 
     EXPECT_EQ(waitForQuietExit(tool, LongChangeLimitMs), 0u);
     EXPECT_EQ(census().zip, archives_.size());
-    expectTargetHolds(StoredZip);
+    expectTargetHolds(folder_, StoredZip);
 }
 
 }  // namespace

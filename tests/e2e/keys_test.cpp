@@ -11,8 +11,6 @@
 namespace corvan::e2e {
 namespace {
 
-using test::executableBytes;
-
 class AppKeys : public DesktopTest {
   protected:
     void SetUp() override {
@@ -92,8 +90,7 @@ TEST_P(AppEnter, AsksAndGivesTheWindowBackWithTheFocusWhereItWas) {
     EXPECT_TRUE(waitUntil([this] { return GetForegroundWindow() == window_; }))
         << "the main window is not the foreground window after the question";
     EXPECT_TRUE(focusComesTo(focused));
-    EXPECT_EQ(firstDifference(folder_.readFile(TargetName), executableBytes(StoredZip)),
-              std::nullopt);
+    expectTargetHolds(folder_, StoredZip);
 }
 
 INSTANTIATE_TEST_SUITE_P(Focus, AppEnter,

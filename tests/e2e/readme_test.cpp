@@ -42,6 +42,24 @@ Files plus(Files files, const Files& more) {
     return files;
 }
 
+// The game folder as installed: the shipped build and its archives under pak.
+Files asInstalled() {
+    return plus({{"Corvan.exe", ShippedBuild}}, gameFiles("pak"));
+}
+
+// The game folder back as installed after the quick start, with the backup it made.
+Files undoneWithTheBackup() {
+    return plus({{"Corvan.exe", ShippedBuild}, {"Corvan.exe.备份", ShippedBuild}},
+                gameFiles("pak"));
+}
+
+// The game folder once the quick start has changed it: the field and the archives at zip, and
+// the backup of the shipped build.
+Files changedToZip() {
+    return plus({{"Corvan.exe", ShippedBuildWithZip}, {"Corvan.exe.备份", ShippedBuild}},
+                gameFiles("zip"));
+}
+
 // ---- the player ----
 
 // What one procedure works with: the game folder, a folder outside the game, the tool while it
@@ -211,6 +229,15 @@ Steps quickStart() {
     return firstStart() + change("zip", "pak", Reply::Yes);
 }
 
+// 其他问题, 有资源包没改成: the quick start with an archive held by another program, which keeps
+// its name and is told.
+Steps quickStartWithAnArchiveHeld() {
+    return Steps{holdArchive("音乐.pak")} + quickStart() +
+           Steps{prompt("有1个资源包（共2个）没有改成zip：\r\n音乐.pak：正被其他程序占用\r\n"
+                        "这些文件保留原名，没有文件丢失。",
+                        Reply::Enter)};
+}
+
 // ---- the table ----
 
 struct Procedure {
@@ -228,57 +255,40 @@ struct Procedure {
 std::vector<Procedure> procedures() {
     return {
         // 快速开始（Windows）: a game folder as installed, steps 3 to 5.
-        {"QuickStart", plus({{"Corvan.exe", ShippedBuild}}, gameFiles("pak")), quickStart(), "zip",
-         plus({{"Corvan.exe", ShippedBuildWithZip}, {"Corvan.exe.备份", ShippedBuild}},
-              gameFiles("zip"))},
+        {"QuickStart", asInstalled(), quickStart(), "zip", changedToZip()},
         // 怎样撤销, 换回原来的后缀: after the quick start.
-        {"UndoByChangingBack", plus({{"Corvan.exe", ShippedBuild}}, gameFiles("pak")),
+        {"UndoByChangingBack", asInstalled(),
          quickStart() + Steps{closeTool(), run()} + change("pak", "zip", Reply::Yes), "pak",
-         plus({{"Corvan.exe", ShippedBuild}, {"Corvan.exe.备份", ShippedBuild}}, gameFiles("pak"))},
+         undoneWithTheBackup()},
         // 怎样撤销, 把 Corvan.exe 换回备份: after the quick start, in the same window.
-        {"UndoByRestoringTheBackup", plus({{"Corvan.exe", ShippedBuild}}, gameFiles("pak")),
+        {"UndoByRestoringTheBackup", asInstalled(),
          quickStart() + Steps{restoreFromWindowMenu(),
                               prompt("是否用备份Corvan.exe.备份恢复Corvan.exe？\r\n"
                                      "现在的Corvan.exe会被备份的内容替换，备份本身保留。",
                                      Reply::Yes),
                               prompt(changeQuestion("pak", "zip"), Reply::Yes)},
-         "pak",
-         plus({{"Corvan.exe", ShippedBuild}, {"Corvan.exe.备份", ShippedBuild}}, gameFiles("pak"))},
+         "pak", undoneWithTheBackup()},
         // 其他问题, 点了 “否” 以后: the quick start answered No, then the repair.
-        {"AfterNo", plus({{"Corvan.exe", ShippedBuild}}, gameFiles("pak")),
+        {"AfterNo", asInstalled(),
          firstStart() + change("zip", "pak", Reply::No) + change("pak", "zip", Reply::No) +
              change("zip", "pak", Reply::Yes),
-         "zip",
-         plus({{"Corvan.exe", ShippedBuildWithZip}, {"Corvan.exe.备份", ShippedBuild}},
-              gameFiles("zip"))},
+         "zip", changedToZip()},
         // 其他问题, 有资源包没改成: the quick start with an archive held, then the same click
         // again once it is free.
-        {"ArchiveNotRenamedThenTheSameClick",
-         plus({{"Corvan.exe", ShippedBuild}}, gameFiles("pak")),
-         Steps{holdArchive("音乐.pak")} + quickStart() +
-             Steps{prompt("有1个资源包（共2个）没有改成zip：\r\n音乐.pak：正被其他程序占用\r\n"
-                          "这些文件保留原名，没有文件丢失。",
-                          Reply::Enter),
-                   closeTheProgramHoldingTheArchive(), expectShown("zip"), clickChange(),
-                   prompt(changeQuestion("zip", "pak"), Reply::Yes)},
-         "zip",
-         plus({{"Corvan.exe", ShippedBuildWithZip}, {"Corvan.exe.备份", ShippedBuild}},
-              gameFiles("zip"))},
+        {"ArchiveNotRenamedThenTheSameClick", asInstalled(),
+         quickStartWithAnArchiveHeld() + Steps{closeTheProgramHoldingTheArchive(),
+                                               expectShown("zip"), clickChange(),
+                                               prompt(changeQuestion("zip", "pak"), Reply::Yes)},
+         "zip", changedToZip()},
         // 其他问题, 有资源包没改成: the same, with the tool closed before the archive is free; the
         // next start asks.
-        {"ArchiveNotRenamedThenTheNextStart",
-         plus({{"Corvan.exe", ShippedBuild}}, gameFiles("pak")),
-         Steps{holdArchive("音乐.pak")} + quickStart() +
-             Steps{prompt("有1个资源包（共2个）没有改成zip：\r\n音乐.pak：正被其他程序占用\r\n"
-                          "这些文件保留原名，没有文件丢失。",
-                          Reply::Enter),
-                   closeTool(), closeTheProgramHoldingTheArchive(), run(),
+        {"ArchiveNotRenamedThenTheNextStart", asInstalled(),
+         quickStartWithAnArchiveHeld() +
+             Steps{closeTool(), closeTheProgramHoldingTheArchive(), run(),
                    prompt("上次的后缀修改没有做完：Corvan.exe记着的后缀是zip，还有1个资源包的后缀"
                           "是pak。\r\n是否现在把它们修改为zip格式？",
                           Reply::Yes)},
-         "zip",
-         plus({{"Corvan.exe", ShippedBuildWithZip}, {"Corvan.exe.备份", ShippedBuild}},
-              gameFiles("zip"))},
+         "zip", changedToZip()},
         // 其他问题, 游戏更新…以后: the update put its own Corvan.exe, with pak, beside the backup
         // of the build before and the archives the player renamed to zip.
         {"AfterAGameUpdate",

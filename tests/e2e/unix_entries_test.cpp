@@ -53,11 +53,7 @@ TEST_P(AppUnixEntries, AreKeptToldAndNeverMovedOrReplaced) {
     HWND mainWindow = waitForMainWindow(tool);
     ASSERT_NE(mainWindow, nullptr);
 
-    setSuffixBoxText(mainWindow, "zip");
-    clickChangeButton(mainWindow);
-    HWND question = waitForMessageBox(tool);
-    ASSERT_NE(question, nullptr);
-    answer(question, IDYES);
+    ASSERT_TRUE(changeWithYes(tool, mainWindow, "zip", "pak"));
     HWND warning = waitForMessageBox(tool);
     ASSERT_NE(warning, nullptr);
     const std::string text = readMessageBox(warning).text;

@@ -20,36 +20,19 @@
 set -euo pipefail
 program=$1
 export LC_ALL=C.UTF-8
-source "$(dirname "$0")/../../src/patcher/suffix_field.env"
+source "$(dirname "$0")/../support/game_checks.sh"
 source "$(dirname "$0")/../support/x_windows.sh"
 source "$(dirname "$0")/../support/folder_lock_name.sh"
 work=$(mktemp -d)
 pids=()
-# A runtime folder of the test's own, which the tools must leave empty.
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# The tools must leave the runtime folder empty.
+use_own_runtime_folder "$work"
 
 cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    end_programs TERM "${pids[@]}"
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-# A game folder with its backup, so that no question comes at the start.
-make_game_folder() {
-    mkdir "$1"
-    head -c $((suffix_offset + 64)) /dev/zero >"$1/Corvan.exe"
-    printf 'pak\0' | dd of="$1/Corvan.exe" bs=1 seek=$suffix_offset conv=notrunc status=none
-    cp "$1/Corvan.exe" "$1/Corvan.exe.备份"
-}
 
 # Starts the tool on a folder; its window id goes to the named variable, its pid to $pids.
 start_tool() {
@@ -101,9 +84,9 @@ close_warning_of() {
     xdotool key --clearmodifiers Return
 }
 
-make_game_folder "$work/one"
+make_small_game_folder "$work/one"
 echo data >"$work/one/data.pak"
-make_game_folder "$work/two"
+make_small_game_folder "$work/two"
 ln -s "$work/one" "$work/link"
 
 start_tool first "$work/one"
@@ -135,7 +118,7 @@ xdotool windowfocus --sync "$other"
 second_start_hands_over_to "$work/one" "$renewed"
 
 # The folder's lock held by what is no tool, this script: nothing answers, and the player is told.
-make_game_folder "$work/three"
+make_small_game_folder "$work/three"
 exec {lock}<"$work/three"
 flock --nonblock "$lock" || fail "cannot lock $work/three"
 env -u XDG_RUNTIME_DIR "$program" "$work/three" >"$work/told.out" 2>&1 &
@@ -160,7 +143,7 @@ prompt=$(wait_for_window --name Tarrowby) ||
 xdotool windowfocus --sync "$prompt"
 xdotool key --clearmodifiers Return
 [[ -e $work/one/data.pak ]] || fail "the archive was renamed while Corvan.exe was held"
-cmp -s <(head -c $((suffix_offset + 4)) "$work/one/Corvan.exe" | tail -c 4) <(printf 'pak\0') ||
+field_is "$work/one/Corvan.exe" pak ||
     fail "Corvan.exe was written while held"
 
 # No game: the warning, and nothing made in the folder, neither while it is up nor after.
@@ -180,7 +163,7 @@ ends_with_status_0 $no_game "the start without the game"
     fail "left in a folder without the game: $(ls -A "$work/no game")"
 
 # The first question of a start already holds the folder.
-make_game_folder "$work/four"
+make_small_game_folder "$work/four"
 rm "$work/four/Corvan.exe.备份"
 "$program" "$work/four" >/dev/null 2>&1 &
 asking=$!
@@ -194,7 +177,7 @@ ends_with_status_0 $second "the second start during the backup question"
     fail "the second start during the backup question showed a prompt of its own"
 
 # The lock file cannot be taken: the player is told, and the tool goes on.
-make_game_folder "$work/five"
+make_small_game_folder "$work/five"
 mkdir "$work/five/$folder_lock_name"
 "$program" "$work/five" >/dev/null 2>&1 &
 unusable=$!

@@ -5,12 +5,9 @@
 #include <QString>
 
 #include "app/app_texts.hpp"
-#include "app/qt/message_box_qt.hpp"
 #include "app/qt/qt_text.hpp"
-#include "patcher/messages.hpp"
 
-// The Linux program's look for the game, with Qt's folder chooser as its last place, and its
-// warning when there is none.
+// The Linux program's look for the game, with Qt's folder chooser as its last place.
 namespace corvan {
 
 namespace {
@@ -33,10 +30,6 @@ std::optional<FoundTarget> findGame(const std::optional<std::string>& argument) 
         folder = chosenGameFolder(places);
     }
     return folder ? findTarget(std::move(*folder)) : std::nullopt;
-}
-
-void showMissingGameNotice() {
-    showMessageBox(PromptKind::Warning, std::string{MissingTargetText}, nullptr);
 }
 
 }  // namespace corvan

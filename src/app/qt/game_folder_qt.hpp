@@ -14,7 +14,4 @@ namespace corvan {
 // Needs the QApplication.
 std::optional<FoundTarget> findGame(const std::optional<std::string>& argument);
 
-// The notice of a missing Corvan.exe, for a folder without it and for a cancelled chooser.
-void showMissingGameNotice();
-
 }  // namespace corvan

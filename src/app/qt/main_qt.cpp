@@ -51,18 +51,12 @@ int main(int argc, char** argv) {
     // English.
     corvan::loadChineseQtTexts();
 
-    // The game is found before the folder is locked: where there is none, nothing is made.
-    std::optional<corvan::FoundTarget> game = corvan::findGame(line.folder);
-    if (!game) {
-        corvan::showMissingGameNotice();
-        return 0;
-    }
-    // A second start hands over to the first tool, or says that the folder is open in a tool it
+    // The game is found before the folder is locked: where there is none, nothing is made. A
+    // second start hands over to the first tool, or says that the folder is open in a tool it
     // cannot reach.
-    const std::optional<corvan::InstanceLock> lock = corvan::holdFolderOrHandOver(
-        game->folder.path, corvan::callFirstInstance, [](std::string_view warning) {
-            corvan::showMessageBox(corvan::PromptKind::Warning, std::string{warning}, nullptr);
-        });
+    std::optional<corvan::FoundTarget> game = corvan::findGame(line.folder);
+    const std::optional<corvan::InstanceLock> lock =
+        corvan::holdGameFolderOrHandOver(game, corvan::callFirstInstance, corvan::showStartWarning);
     if (!lock) {
         return 0;
     }

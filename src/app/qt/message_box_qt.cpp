@@ -44,6 +44,10 @@ bool showMessageBox(PromptKind kind, const std::string& text, QWidget* owner) {
     return yes;
 }
 
+void showStartWarning(std::string_view text) {
+    showMessageBox(PromptKind::Warning, std::string{text}, nullptr);
+}
+
 bool loadChineseQtTexts() {
     // Owned by the application, which uses it to its end.
     auto* translator = new QTranslator{QCoreApplication::instance()};

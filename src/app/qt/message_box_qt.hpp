@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <string>
+#include <string_view>
 
 #include "patcher/prompts.hpp"
 
@@ -12,6 +13,9 @@ namespace corvan {
 // given, owned by `owner`, which is the active window again when the box closes. True only when
 // a question is answered Yes.
 bool showMessageBox(PromptKind kind, const std::string& text, QWidget* owner);
+
+// A warning of the start, before there is a window to own it.
+void showStartWarning(std::string_view text);
 
 // Gives Qt's own texts, the message boxes' buttons among them, in Chinese, from Qt's translation
 // qtbase_zh_CN (Debian: qt6-translations-l10n). False when it is not installed.

@@ -3,8 +3,6 @@
 #include <commctrl.h>
 
 #include <optional>
-#include <string>
-#include <string_view>
 #include <utility>
 
 #include "app/app_texts.hpp"
@@ -14,7 +12,6 @@
 #include "app/win/main_window_win.hpp"
 #include "app/win/message_box_win.hpp"
 #include "app/win/window_layout_win.hpp"
-#include "patcher/messages.hpp"
 
 // The Windows program's start: the game beside it, the folder's lock or the hand-over to the tool
 // that holds it, the start-up questions, then the window and its message loop.
@@ -24,15 +21,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     // The game is found before the folder is locked: where there is none, nothing is made.
     std::optional<corvan::FoundTarget> game = corvan::ownGame();
-    if (!game) {
-        corvan::showMessageBox(corvan::PromptKind::Warning, std::string{corvan::MissingTargetText},
-                               nullptr);
-        return 0;
-    }
-    const std::optional<corvan::InstanceLock> lock = corvan::holdFolderOrHandOver(
-        game->folder.path, corvan::bringFolderWindowToFront, [](std::string_view warning) {
-            corvan::showMessageBox(corvan::PromptKind::Warning, std::string{warning}, nullptr);
-        });
+    const std::optional<corvan::InstanceLock> lock = corvan::holdGameFolderOrHandOver(
+        game, corvan::bringFolderWindowToFront, corvan::showStartWarning);
     if (!lock) {
         return 0;
     }

@@ -32,4 +32,8 @@ bool showMessageBox(PromptKind kind, const std::string& text, HWND owner) {
     return MessageBoxW(owner, toWide(text).c_str(), toWide(PromptTitle).c_str(), style) == IDYES;
 }
 
+void showStartWarning(std::string_view text) {
+    showMessageBox(PromptKind::Warning, std::string{text}, nullptr);
+}
+
 }  // namespace corvan

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "patcher/prompts.hpp"
 
@@ -13,5 +14,8 @@ namespace corvan {
 // without an owner, task-modal: no window of this thread takes input while it is up. True only
 // when a question is answered Yes.
 bool showMessageBox(PromptKind kind, const std::string& text, HWND owner);
+
+// A warning of the start, before there is a window to own it.
+void showStartWarning(std::string_view text);
 
 }  // namespace corvan
