@@ -909,10 +909,9 @@ TEST_P(UnaddressableUnixName, IsListedButNeverRenamed) {
     for (const std::string& name : *names) {
         const std::string newName = name.substr(0, name.size() - 3) + "zip";
         for (const std::string& directory : {folder.path(), "\\\\?\\" + folder.path()}) {
-            EXPECT_EQ(kindInFolder(joinPath(directory, name)), EntryKind::RegularFile) << name;
-            EXPECT_EQ(renameInFolder(joinPath(directory, name), joinPath(directory, newName)),
-                      FileError::BadName)
-                << name;
+            const auto held = holdFolder(directory);
+            EXPECT_EQ(held->kindOf(name), EntryKind::RegularFile) << name;
+            EXPECT_EQ(held->rename(name, newName), FileError::BadName) << name;
         }
     }
     EXPECT_EQ(folder.runUnixShell("ls -A | od -c"), before);

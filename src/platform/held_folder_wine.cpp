@@ -27,7 +27,8 @@ class WineFolder final : public Win32Folder {
         if (kind == EntryKind::Missing) {
             return isTakenUnseen(name) ? EntryKind::Link : kind;
         }
-        if (kind != EntryKind::RegularFile) {
+        // A name that no call can address is known by its listing alone.
+        if (kind != EntryKind::RegularFile || !isAddressableName(name)) {
             return kind;
         }
         const UniqueHandle entry = openEntry(pathOf(name), FILE_READ_ATTRIBUTES);
