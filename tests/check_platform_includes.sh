@@ -4,6 +4,7 @@
 # of the name: _posix and _linux, _win and _wine. A variant's file includes the headers of its own
 # variant and of the one it builds on (_linux on _posix, _wine on _win), never those of the
 # variant that builds on it or of the other system; a file of no variant includes none of them.
+# Whether the program runs under Wine is asked only where the held folder's variant is chosen.
 # Usage: check_platform_includes.sh FOLDER
 set -euo pipefail
 folder=$1
@@ -50,5 +51,12 @@ for file in "$folder"/*.cpp "$folder"/*.hpp; do
             failed=1
         fi
     done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
+done
+# Whether the program runs under Wine is asked in one place: the factory of the held folder.
+for file in "$folder"/*.cpp "$folder"/*.hpp; do
+    if [[ ${file##*/} != held_folder_wine.cpp ]] && grep -q 'wine_get_version' "$file"; then
+        echo "${file##*/}: asks whether it runs under Wine; only held_folder_wine.cpp may" >&2
+        failed=1
+    fi
 done
 exit $failed

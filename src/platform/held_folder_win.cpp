@@ -11,7 +11,7 @@ namespace corvan {
 
 Win32Folder::Win32Folder(std::string path) : HeldFolder(std::move(path)) {
     // A folder that another program holds open to move or remove it cannot be held: it is then
-    // as good as gone, and the operation is told that its folder cannot be listed.
+    // as good as gone, and every call of the operation fails as on a missing folder.
     const HANDLE handle = CreateFileW(
         toWidePath(this->path()).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
         ShareReadWrite, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
