@@ -39,6 +39,7 @@ using test::Yes;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::Optional;
+using testing::UnorderedElementsAre;
 
 constexpr auto Question = PromptKind::Question;
 constexpr auto Warning = PromptKind::Warning;
@@ -175,7 +176,7 @@ TEST_F(ChangeTest, YesWritesTheFieldAsksOnceAndRenamesEveryArchive) {
     EXPECT_EQ(result.status, ChangeStatus::Written);
     EXPECT_EQ(result.oldSuffix, "pak");
     EXPECT_TRUE(result.renamesAccepted);
-    EXPECT_THAT(result.renamed, ElementsAre("B.PAK", "a.pak", "中文存档.pak"));
+    EXPECT_THAT(result.renamed, UnorderedElementsAre("B.PAK", "a.pak", "中文存档.pak"));
     EXPECT_THAT(result.kept, IsEmpty());
     EXPECT_EQ(result.suffixText, "zip");
     EXPECT_EQ(prompts.progress.back(), std::make_pair(std::size_t{3}, std::size_t{3}));
@@ -224,7 +225,7 @@ TEST_F(ChangeTest, AnArchiveWhoseNewNameIsTakenKeepsItsNameAndDataAndIsReported)
     EXPECT_EQ(folder.readFile("a.pak"), "a.pak");
     EXPECT_EQ(folder.readFile("a.zip"), "other");
     EXPECT_THAT(result.kept, ElementsAre(KeptArchive{"a.pak", RenameProblem::NameTaken}));
-    EXPECT_THAT(result.renamed, ElementsAre("B.PAK", "中文存档.pak"));
+    EXPECT_THAT(result.renamed, UnorderedElementsAre("B.PAK", "中文存档.pak"));
     ASSERT_EQ(prompts.shown.size(), 2u);
     EXPECT_EQ(prompts.shown[1],
               (ShownPrompt{Warning,
@@ -261,7 +262,7 @@ TEST_F(ChangeTest, ALetterCaseChangeRenamesAndCountsOnlyWhatItRenamed) {
                                               "old.lzma", "readme", "中文存档.PAK"));
     EXPECT_EQ(folder.readFile("a.PAK"), "a.pak");
     EXPECT_EQ(fieldBytes(), "PAK\0"s);
-    EXPECT_THAT(result.renamed, ElementsAre("a.pak", "中文存档.pak"));
+    EXPECT_THAT(result.renamed, UnorderedElementsAre("a.pak", "中文存档.pak"));
     EXPECT_THAT(result.kept, IsEmpty());
 }
 
@@ -450,7 +451,7 @@ TEST_P(FolderChangedBeforeTheClick, TheChangeWorksFromTheFolderAsItIsNow) {
 
     EXPECT_EQ(result.status, ChangeStatus::Written);
     EXPECT_EQ(result.oldSuffix, "pak");
-    EXPECT_EQ(result.renamed, GetParam().renamed);
+    EXPECT_THAT(result.renamed, testing::UnorderedElementsAreArray(GetParam().renamed));
     EXPECT_THAT(result.kept, IsEmpty());
     EXPECT_EQ(folder.entries(), GetParam().entriesAfter);
     EXPECT_EQ(fieldBytes(), "zip\0"s);
@@ -500,15 +501,16 @@ TEST_F(ChangeTest, TheOldSuffixIsReadAtTheClick) {
     EXPECT_EQ(result.oldSuffix, "zip");
     EXPECT_EQ(prompts.shown.at(0).text,
               "修改成功！文件后缀已修改为：7z\r\n是否把zip文件修改为7z格式？");
-    EXPECT_THAT(result.renamed, ElementsAre("old.zip"));
+    EXPECT_THAT(result.renamed, UnorderedElementsAre("old.zip"));
     EXPECT_TRUE(folder.exists("old.7z"));
 }
 
 // Right before each rename the entry is checked again: what is no regular file any more is left
 // alone and reported.
 TEST_F(ChangeTest, AnArchiveReplacedDuringTheRenamesIsLeftAlone) {
+    // Right before the first rename, after the listing: the archives go in the folder's own order.
     prompts.onProgress = [this](std::size_t done) {
-        if (done == 1) {
+        if (done == 0) {
             removeEntry(folder, "a.pak");
             folder.makeDirectory("a.pak");
             folder.writeFile("a.pak/inside", "kept");
@@ -517,7 +519,7 @@ TEST_F(ChangeTest, AnArchiveReplacedDuringTheRenamesIsLeftAlone) {
 
     const ChangeResult result = changeTo("zip", {Yes});
 
-    EXPECT_THAT(result.renamed, ElementsAre("B.PAK", "中文存档.pak"));
+    EXPECT_THAT(result.renamed, UnorderedElementsAre("B.PAK", "中文存档.pak"));
     EXPECT_THAT(result.kept, ElementsAre(KeptArchive{"a.pak", RenameProblem::NoLongerAnArchive}));
     EXPECT_EQ(folder.readFile("a.pak/inside"), "kept");
     EXPECT_FALSE(folder.exists("a.zip"));
@@ -549,8 +551,8 @@ TEST_F(ChangeTest, LinkedArchivesAreRenamedAsLinks) {
     const ChangeResult result = changeTo("zip", {Yes});
 
     EXPECT_THAT(result.kept, IsEmpty());
-    EXPECT_THAT(result.renamed, ElementsAre("B.PAK", "a.pak", "dangling.pak", "inside.pak",
-                                            "outside.pak", "中文存档.pak"));
+    EXPECT_THAT(result.renamed, UnorderedElementsAre("B.PAK", "a.pak", "dangling.pak", "inside.pak",
+                                                     "outside.pak", "中文存档.pak"));
     for (const char* name : {"outside.zip", "inside.zip", "dangling.zip"}) {
         EXPECT_EQ(entryKind(folder.pathOf(name)), EntryKind::Link) << name;
     }
@@ -1047,7 +1049,7 @@ TEST_F(RestoreTest, ArchivesThatKeepTheirNamesAreReported) {
     const RestoreResult result = restore({Yes, Yes});
 
     EXPECT_THAT(result.renames.kept, ElementsAre(KeptArchive{"a.zip", RenameProblem::NameTaken}));
-    EXPECT_THAT(result.renames.renamed, ElementsAre("中文存档.zip"));
+    EXPECT_THAT(result.renames.renamed, UnorderedElementsAre("中文存档.zip"));
     EXPECT_EQ(prompts.shown.back(),
               (ShownPrompt{Warning,
                            "有1个资源包（共2个）没有改成pak：\r\na.zip：已有同名文件（a.pak）\r\n"
@@ -1788,7 +1790,7 @@ TEST_F(SuffixInUse, YesChangesAsUsualAndLeavesTheOtherFilesAlone) {
     EXPECT_EQ(prompts.shown[1].kind, Question);
     EXPECT_EQ(result.status, ChangeStatus::Written);
     EXPECT_EQ(fieldBytes(), "ini\0"s);
-    EXPECT_THAT(result.renamed, ElementsAre("B.PAK", "a.pak", "中文存档.pak"));
+    EXPECT_THAT(result.renamed, UnorderedElementsAre("B.PAK", "a.pak", "中文存档.pak"));
     EXPECT_EQ(folder.readFile("config.ini"), "config");
     EXPECT_EQ(folder.readFile("USER.INI"), "user");
 }
@@ -1890,7 +1892,7 @@ TEST_F(RecordTest, AtStartOneQuestionCountsTheArchivesLeftAndYesRenamesThem) {
                                    Question,
                                    "上次的后缀修改没有做完：Corvan.exe记着的后缀是zip，还有3个资"
                                    "源包的后缀是pak。\r\n是否现在把它们修改为zip格式？"}));
-    EXPECT_THAT(result->renamed, ElementsAre("B.PAK", "a.pak", "中文存档.pak"));
+    EXPECT_THAT(result->renamed, UnorderedElementsAre("B.PAK", "a.pak", "中文存档.pak"));
     EXPECT_THAT(patcher.listArchives("pak"), IsEmpty());
     EXPECT_FALSE(folder.exists(RecordName));
     EXPECT_EQ(fieldBytes(), "zip\0"s);
@@ -2092,7 +2094,7 @@ TEST_F(RecordTest, TheSameSuffixAgainOffersTheUnfinishedRenames) {
                 ElementsAre(ShownPrompt{
                     Question, "修改成功！文件后缀已修改为：zip\r\n是否把pak文件修改为zip格式？"}));
     EXPECT_EQ(result.oldSuffix, "pak");
-    EXPECT_THAT(result.renamed, ElementsAre("B.PAK", "a.pak", "中文存档.pak"));
+    EXPECT_THAT(result.renamed, UnorderedElementsAre("B.PAK", "a.pak", "中文存档.pak"));
     EXPECT_FALSE(folder.exists(RecordName));
 }
 
@@ -2103,7 +2105,7 @@ TEST_F(RecordTest, ANewChangeReplacesTheRecord) {
     const ChangeResult result = changeTo("7z", {Yes});
 
     EXPECT_EQ(result.oldSuffix, "zip");
-    EXPECT_THAT(result.renamed, ElementsAre("old.zip"));
+    EXPECT_THAT(result.renamed, UnorderedElementsAre("old.zip"));
     EXPECT_FALSE(folder.exists(RecordName));
     EXPECT_THAT(patcher.listArchives("pak"), ElementsAre("B.PAK", "a.pak", "中文存档.pak"));
 }
@@ -2763,7 +2765,7 @@ TEST_F(RecordTest, AFolderSwappedDuringTheRenamesNeverGetsThem) {
     EXPECT_EQ(folder.readFile("a.pak"), "other game");
     EXPECT_EQ(folder.readFile(RecordName), otherRecord);
 #ifdef _WIN32
-    EXPECT_THAT(result.renamed, ElementsAre("B.PAK"));
+    EXPECT_THAT(result.renamed, UnorderedElementsAre("B.PAK"));
     EXPECT_THAT(result.kept,
                 ElementsAre(KeptArchive{"a.pak", RenameProblem::NoLongerAnArchive},
                             KeptArchive{"中文存档.pak", RenameProblem::NoLongerAnArchive}));
@@ -2771,7 +2773,7 @@ TEST_F(RecordTest, AFolderSwappedDuringTheRenamesNeverGetsThem) {
                 ElementsAre("B.zip", "Corvan.exe", BackupName, RecordName, "CorvanSuffix.exe",
                             "a.pak", "old.lzma", "readme", "中文存档.pak"));
 #else
-    EXPECT_THAT(result.renamed, ElementsAre("B.PAK", "a.pak", "中文存档.pak"));
+    EXPECT_THAT(result.renamed, UnorderedElementsAre("B.PAK", "a.pak", "中文存档.pak"));
     EXPECT_THAT(result.kept, IsEmpty());
     EXPECT_THAT(entriesOf(listed),
                 ElementsAre("B.zip", "Corvan.exe", BackupName, "CorvanSuffix.exe", "a.zip",

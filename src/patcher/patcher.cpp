@@ -1,5 +1,6 @@
 #include "patcher/patcher.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -70,8 +71,11 @@ std::string SuffixPatcher::suffixBoxText(const HeldFolder& folder) const {
 std::vector<std::string> SuffixPatcher::listArchives(const std::string& suffix) const {
     // An empty or unreadable suffix lists nothing, so a change can never reach unrelated files.
     const auto valid = Suffix::of(suffix);
-    return valid ? findArchives(*holdGameFolder(), *valid).value_or(std::vector<std::string>{})
-                 : std::vector<std::string>{};
+    std::vector<std::string> archives =
+        valid ? findArchives(*holdGameFolder(), *valid).value_or(std::vector<std::string>{})
+              : std::vector<std::string>{};
+    std::sort(archives.begin(), archives.end());
+    return archives;
 }
 
 std::optional<std::vector<std::string>> SuffixPatcher::findArchives(const HeldFolder& folder,

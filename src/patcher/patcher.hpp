@@ -113,6 +113,7 @@ class SuffixPatcher {
     // The files that are never archives: the executable, its backup, the change record, the
     // folder's lock file and that of earlier versions, the tool and the tool's download.
     bool isOwnFile(std::string_view name) const;
+    // The archives in the folder's own order, the order they are renamed in.
     std::optional<std::vector<std::string>> findArchives(const HeldFolder& folder,
                                                          const Suffix& suffix) const;
     std::optional<std::vector<std::string>> archivesToRename(const HeldFolder& folder,

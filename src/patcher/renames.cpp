@@ -1,5 +1,7 @@
 #include "patcher/patcher.hpp"
 
+#include <utility>
+
 #include "patcher/archive_names.hpp"
 #include "patcher/messages.hpp"
 
@@ -44,6 +46,15 @@ std::optional<RenameProblem> renameArchive(HeldFolder& folder, const std::string
     // a link, whatever it points to) and refuses anything else right before the rename.
     const FileError error = folder.rename(name, newName);
     return error == FileError::None ? std::nullopt : std::optional{problemOf(error)};
+}
+
+// The archives are renamed in the folder's own order; the kept ones are told in the order of
+// their names, whatever that order was. Few are kept as a rule, so each goes into its place.
+void keepInNameOrder(std::vector<KeptArchive>& kept, KeptArchive archive) {
+    kept.push_back(std::move(archive));
+    for (std::size_t at = kept.size() - 1; at > 0 && kept[at].name < kept[at - 1].name; --at) {
+        std::swap(kept[at], kept[at - 1]);
+    }
 }
 
 }  // namespace
@@ -116,7 +127,7 @@ void SuffixPatcher::renameArchives(HeldFolder& folder, const SuffixChange& chang
         prompts_.showProgress(done, archives->size());
         std::string& name = (*archives)[done];
         if (const auto problem = renameArchive(folder, name, change)) {
-            result.kept.push_back({std::move(name), *problem});
+            keepInNameOrder(result.kept, {std::move(name), *problem});
         } else {
             result.renamed.push_back(std::move(name));
         }

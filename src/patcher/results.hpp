@@ -76,7 +76,8 @@ struct ChangeResult {
     std::string oldSuffix;
     // True when the player answered Yes to the renames.
     bool renamesAccepted = false;
-    // The archives' names before the change, in the order they were renamed or kept.
+    // The archives' names before the change: the renamed ones in the order they were renamed,
+    // the folder's own; the kept ones in the order of their names.
     std::vector<std::string> renamed;
     std::vector<KeptArchive> kept;
     // Set when the archives could not be listed; nothing was renamed and the record stays.

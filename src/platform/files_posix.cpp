@@ -251,13 +251,16 @@ std::optional<std::vector<std::string>> listOpened(
     if (errno != 0) {
         return std::nullopt;
     }
-    std::sort(names.begin(), names.end());
     return names;
 }
 
 std::optional<std::vector<std::string>> listFiles(
     const std::string& directory, const std::function<bool(std::string_view name)>& keep) {
-    return listOpened(opendir(directory.c_str()), keep);
+    auto names = listOpened(opendir(directory.c_str()), keep);
+    if (names) {
+        std::sort(names->begin(), names->end());
+    }
+    return names;
 }
 
 Opened openForUpdateAt(int directoryFd, const char* name) {

@@ -24,7 +24,8 @@ std::optional<FileIdentity> identityAt(int directoryFd, const char* name);
 // Renames a regular file or a link, checked right before the rename: the listing told the kind,
 // but the entry may have changed since. Never replaces; see renameFile.
 FileError renameFileAt(int directoryFd, const char* from, const char* to);
-// The names of the open folder `opened` that listFiles gives; the stream is closed.
+// The names of the open folder `opened` that listFiles gives, in the folder's own order; the
+// stream is closed.
 std::optional<std::vector<std::string>> listOpened(
     DIR* opened, const std::function<bool(std::string_view name)>& keep);
 

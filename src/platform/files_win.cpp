@@ -368,15 +368,21 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
 
 std::optional<std::vector<std::string>> listFiles(
     const std::string& directory, const std::function<bool(std::string_view name)>& keep) {
-    return listFilesSeeing(directory, keep, [](std::wstring_view) {});
+    auto names = listFilesSeeing(directory, keep, nullptr);
+    if (names) {
+        std::sort(names->begin(), names->end());
+    }
+    return names;
 }
 
 std::optional<std::vector<std::string>> listFilesSeeing(
     const std::string& directory, const std::function<bool(std::string_view name)>& keep,
-    const std::function<void(std::wstring_view name)>& seen) {
+    const std::function<void(std::wstring_view name)>* seen) {
     std::vector<std::string> names;
     const bool listed = visitListing(directory, [&](const WIN32_FIND_DATAW& entry) {
-        seen(entry.cFileName);
+        if (seen) {
+            (*seen)(entry.cFileName);
+        }
         // File symbolic links are listed; junctions and links to folders are directories.
         if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0) {
             std::string name = toUtf8(entry.cFileName);
@@ -389,7 +395,6 @@ std::optional<std::vector<std::string>> listFilesSeeing(
     if (!listed) {
         return std::nullopt;
     }
-    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -80,9 +80,10 @@ PreparedRename openForRename(const std::string& from);
 // The same for the rename of `from` to `to`, whose name must be addressable too.
 PreparedRename prepareRename(const std::string& from, const std::string& to);
 
-// As listFiles lists, giving every entry's name, folders' too, to `seen` on the way.
+// As listFiles lists, in the folder's own order, giving every entry's name, folders' too, to
+// `seen`, when given, on the way.
 std::optional<std::vector<std::string>> listFilesSeeing(
     const std::string& directory, const std::function<bool(std::string_view name)>& keep,
-    const std::function<void(std::wstring_view name)>& seen);
+    const std::function<void(std::wstring_view name)>* seen);
 
 }  // namespace corvan

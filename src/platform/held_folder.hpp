@@ -34,7 +34,10 @@ class HeldFolder {
     // once it was moved away or another folder took its path.
     virtual bool isStillAtItsPath() const = 0;
 
-    // The entries that are not folders, as listFiles gives them.
+    // The entries that are not folders, as listFiles gives them but in the folder's own order:
+    // renames made in that order keep the folder's index as compact as it was, where renames in
+    // another order spread its names over fewer, fuller blocks that every later look-up reads
+    // through (ext4).
     virtual std::optional<std::vector<std::string>> list(
         const std::function<bool(std::string_view name)>& keep) const = 0;
     // What the entry `name` is, seen without following links.

@@ -45,7 +45,7 @@ std::optional<std::vector<std::string>> Win32Folder::list(
     if (!isOpen()) {
         return std::nullopt;
     }
-    return listFiles(path(), keep);
+    return listFilesSeeing(path(), keep, nullptr);
 }
 
 EntryKind Win32Folder::kindOf(const std::string& name) const {

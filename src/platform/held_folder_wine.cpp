@@ -57,7 +57,7 @@ class WineFolder final : public Win32Folder {
         const std::function<bool(std::string_view name)>& keep) const override {
         std::optional<std::vector<std::string>> names;
         names_.readAlong([&](const WineNames::NameSeen& seen) {
-            names = isOpen() ? listFilesSeeing(path(), keep, seen) : std::nullopt;
+            names = isOpen() ? listFilesSeeing(path(), keep, &seen) : std::nullopt;
             return names.has_value();
         });
         return names;
