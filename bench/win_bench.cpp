@@ -24,6 +24,7 @@
 #include "folder_layout.hpp"
 #include "patcher/change_record.hpp"
 #include "patcher/patcher.hpp"
+#include "platform/files_win.hpp"
 #include "platform/unicode.hpp"
 #include "win_paths.hpp"
 #include "yes_prompts.hpp"
@@ -301,15 +302,7 @@ class SafeChange {
             return false;
         }
         CloseHandle(probe);
-        const std::size_t nameBytes = exactTo.size() * sizeof(wchar_t);
-        std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
-        auto* const rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-        rename->ReplaceIfExists = FALSE;
-        rename->RootDirectory = nullptr;
-        rename->FileNameLength = static_cast<DWORD>(nameBytes);
-        std::copy(exactTo.begin(), exactTo.end(), rename->FileName);
-        return SetFileInformationByHandle(entry.get(), FileRenameInfo, rename,
-                                          static_cast<DWORD>(buffer.size())) != FALSE;
+        return corvan::renameThrough(entry.get(), exactTo) == corvan::FileError::None;
     }
 
     std::string folder_;
