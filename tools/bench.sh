@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Measures the tool against its floors and writes the figures to build/bench/:
-#   native.json   Google Benchmark: listing and change beside their floors (medians of 9); the
-#                 change beside its safe floor and beside the bare loop, a baseline, each timed
-#                 alternately in one process
+#   native.json   Google Benchmark: listing, change and the look through Steam's libraries beside
+#                 their floors (medians of 9); the change beside its safe floor and beside the
+#                 bare loop, a baseline, each timed alternately in one process
 #   memory.tsv    peak memory of one listing of 100,000 entries, in a process per measurement
 #   wine.tsv      the Windows build under Wine: the listing beside its floor, the change beside
 #                 its safe floor and beside the bare MoveFileExW loop, a baseline
@@ -158,6 +158,8 @@ ms() { awk -v a="$1" -v d="$2" 'BEGIN { if (a == "") print "-"; else printf "%.*
     done
     echo "| Native change, no archive (field write, flush, listing) | $(ms "$(div "$(median_us BM_ChangeWithoutArchives)" 1000)" 2) ms | | |"
     echo "| Native in-use check of Corvan.exe | $(ms "$(median_us BM_InUseCheck)" 1) µs | | |"
+    tool=$(median_us BM_SteamLook) floor=$(median_us BM_SteamLookFloor)
+    echo "| Native look through Steam's libraries, 10 of 100 games each, beside a bare opendir walk | $(ms "$tool" 0) µs | $(ms "$floor" 0) µs | $(ratio "$tool" "$floor") |"
     for entries in 1000 10000 100000; do
         echo "| Wine listing, $entries entries | $(ms "$(wine_figure listing $entries 3)" 1) ms | $(ms "$(wine_figure listing $entries 4)" 1) ms | $(ms "$(wine_figure listing $entries 5)" 2) |"
     done
