@@ -56,9 +56,9 @@ run show-unknown-build 4 'Corvan.exe记着的不是有效的后缀' --show "$wor
 make_small_game_folder "$work/done"
 echo data >"$work/done/a.pak"
 echo data >"$work/done/b.PAK"
-run done 0 '修改成功！文件后缀已修改为：zip，2个资源包已改名。$' --set zip "$work/done"
-check done field_is "$work/done/Corvan.exe" zip
-check done folder_holds "$work/done" "Corvan.exe Corvan.exe.lock Corvan.exe.备份 a.zip b.zip "
+run changed 0 '修改成功！文件后缀已修改为：zip，2个资源包已改名。$' --set zip "$work/done"
+check changed field_is "$work/done/Corvan.exe" zip
+check changed folder_holds "$work/done" "Corvan.exe Corvan.exe.lock Corvan.exe.备份 a.zip b.zip "
 
 make_small_game_folder "$work/kept-on-request"
 echo data >"$work/kept-on-request/a.pak"
