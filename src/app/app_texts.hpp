@@ -28,8 +28,15 @@ inline std::string progressCaption(std::size_t done, std::size_t total) {
                       : "正在改名 " + std::to_string(done) + "/" + std::to_string(total);
 }
 
-// The Linux program's folder chooser, when no place holds the game.
+// The Linux program's folder chooser, when no place holds the game; it is the title of the list
+// of the games found in Steam's libraries too, when there are several.
 inline constexpr std::string_view FolderChooserTitle = "请选择Corvan.exe所在的文件夹";
+inline constexpr std::string_view SteamGamesListLabelText =
+    "在 Steam 的游戏库里找到了这些有 Corvan.exe 的文件夹：";
+// The list's last item, which opens the folder chooser.
+inline constexpr std::string_view OtherFolderItemText = "其他文件夹…";
+// The Linux program's window names the game folder it found in Steam's libraries by itself.
+inline constexpr std::string_view GameFolderNoteText = "游戏文件夹：";
 
 // The warning when a second start on a game folder cannot reach the tool that has it open: one of
 // another user, or on another system (the Linux program and the Windows program under Wine, or

@@ -58,14 +58,14 @@ int main(int argc, char** argv) {
     // The game is found before the folder is locked: where there is none, nothing is made. A
     // second start hands over to the first tool, or says that the folder is open in a tool it
     // cannot reach.
-    std::optional<corvan::FoundTarget> game = corvan::findGame(line.folder);
-    const std::optional<corvan::InstanceLock> lock =
-        corvan::holdGameFolderOrHandOver(game, corvan::callFirstInstance, corvan::showStartWarning);
+    corvan::GameToOpen found = corvan::findGame(line.folder);
+    const std::optional<corvan::InstanceLock> lock = corvan::holdGameFolderOrHandOver(
+        found.game, corvan::callFirstInstance, corvan::showStartWarning);
     if (!lock) {
         return 0;
     }
     const corvan::InstanceChannel channel{lock->name()};
-    corvan::MainWindow window{std::move(*game)};
+    corvan::MainWindow window{std::move(*found.game), found.folderToName};
     // The start-up questions come before the window shows.
     window.startSession();
     window.show();

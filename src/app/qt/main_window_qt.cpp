@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -29,6 +30,11 @@ Widget* placed(Widget* widget, const ControlPlace& place) {
     widget->setGeometry(place.left, place.top, place.width, place.height);
     return widget;
 }
+
+// The line that names the game folder, below the controls at the label's left edge, and the
+// margin below it.
+constexpr ControlPlace FolderLinePlace = {13, 36, ClientSize.width - 2 * 13, 16};
+constexpr int FolderLineMargin = 6;
 
 bool holdsOnlySuffixCharacters(const QString& text) {
     return std::all_of(text.cbegin(), text.cend(),
@@ -96,9 +102,13 @@ void ChangeAwareFrame::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-MainWindow::MainWindow(FoundTarget game) : session_(std::move(game), *this) {
+MainWindow::MainWindow(FoundTarget game, const std::optional<std::string>& folderToName)
+    : session_(std::move(game), *this) {
     setUpFrame();
     createControls();
+    if (folderToName) {
+        addFolderLine(*folderToName);
+    }
     connectKeys();
     addCommands();
 }
@@ -136,6 +146,15 @@ void MainWindow::createControl(const WindowControl& control) {
             prepareSuffixBox(control.text);
             return;
     }
+}
+
+void MainWindow::addFolderLine(const std::string& folder) {
+    const QString text = qStringOf(GameFolderNoteText) + QFile::decodeName(folder.c_str());
+    const ControlPlace place = FolderLinePlace;
+    auto* line = placed(new QLabel{&window_}, place);
+    line->setText(line->fontMetrics().elidedText(text, Qt::ElideMiddle, place.width));
+    line->setToolTip(text);
+    window_.setFixedSize(ClientSize.width, place.top + place.height + FolderLineMargin);
 }
 
 void MainWindow::prepareSuffixBox(std::string_view text) {

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/session.hpp"
@@ -30,7 +32,9 @@ class ChangeAwareFrame : public QWidget {
 // and busy state.
 class MainWindow final : public SessionWindow {
   public:
-    explicit MainWindow(FoundTarget game);
+    // `folderToName`: the game folder, named on a line below the controls, for a folder the
+    // player did not give.
+    explicit MainWindow(FoundTarget game, const std::optional<std::string>& folderToName = {});
 
     // Runs the session's start-up (the backup offer, the offer to finish a cut-off change) before
     // the window shows.
@@ -59,6 +63,9 @@ class MainWindow final : public SessionWindow {
     // The controls of WindowControls, in their order, at their places.
     void createControls();
     void createControl(const WindowControl& control);
+    // The line below the controls that names the folder, cut in the middle to the window's
+    // width; its tip holds the whole path. The window grows by the line.
+    void addFolderLine(const std::string& folder);
     // The suffix box's edit field, list and length limit; typing starts in it.
     void prepareSuffixBox(std::string_view text);
     // Enter and Esc as in a dialog, and the change button's click.
