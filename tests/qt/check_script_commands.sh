@@ -7,13 +7,7 @@ program=$1
 export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 source "$(dirname "$0")/../support/game_checks.sh"
-work=$(mktemp -d)
-holders=()
-cleanup() {
-    end_programs TERM "${holders[@]}"
-    rm -rf "$work"
-}
-trap cleanup EXIT
+use_work_folder TERM
 failed=0
 
 # run NAME STATUS LINE-PATTERN ARGUMENT...: the program's status, and its one line on stderr.
@@ -75,10 +69,10 @@ run program-suffix 4 '不能改成这个后缀' --set exe "$work/refused"
 run invalid-suffix 4 '后缀必须是1到3个英文字母或数字' --set toolong "$work/refused"
 echo data >"$work/refused/a.pak"
 sleep 300 <"$work/refused/Corvan.exe" &
-holders+=($!)
+pids+=($!)
 run game-running 4 'Corvan.exe正被占用' --set zip "$work/refused"
-end_programs TERM "${holders[@]}"
-holders=()
+end_programs TERM "${pids[@]}"
+pids=()
 check refused field_is "$work/refused/Corvan.exe" pak
 check refused test -e "$work/refused/a.pak"
 

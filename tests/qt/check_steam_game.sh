@@ -9,13 +9,7 @@ program=$(realpath "$1")
 export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen
 source "$(dirname "$0")/../support/game_checks.sh"
 source "$(dirname "$0")/../support/folder_lock_name.sh"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    end_programs KILL "${pids[@]}"
-    rm -rf "$work"
-}
-trap cleanup EXIT
+use_work_folder KILL
 use_own_runtime_folder "$work"
 
 home=$work/home
