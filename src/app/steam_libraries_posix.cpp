@@ -120,30 +120,38 @@ bool holdsGame(int gamesFd, std::string_view folderName) {
            S_ISREG(status.st_mode);
 }
 
+// A library's games' folder, open for listing; nothing when it is missing, a link or no folder.
+Directory openGamesFolder(const std::string& gamesPath) {
+    const int fd =
+        open(gamesPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    Directory games{fdopendir(fd)};
+    if (!games) {
+        close(fd);
+    }
+    return games;
+}
+
 // The game folders of one library, by name, added to the look; a library already looked at
 // through another path adds nothing.
 void lookInLibrary(const std::string& library, std::vector<FolderIdentity>& seen, SteamLook& look) {
     const std::string gamesPath = library + "/steamapps/common";
-    const int gamesFd =
-        open(gamesPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (gamesFd < 0) {
-        return;
-    }
-    const Directory games{fdopendir(gamesFd)};
+    const Directory games = openGamesFolder(gamesPath);
     struct stat status {};
-    if (!games) {
-        close(gamesFd);
+    if (!games || fstat(dirfd(games.get()), &status) != 0) {
         return;
     }
-    if (fstat(gamesFd, &status) != 0 ||
-        std::find(seen.begin(), seen.end(), FolderIdentity{status.st_dev, status.st_ino}) !=
-            seen.end()) {
+    const FolderIdentity identity{status.st_dev, status.st_ino};
+    if (std::find(seen.begin(), seen.end(), identity) != seen.end()) {
         return;
     }
-    seen.push_back({status.st_dev, status.st_ino});
+    seen.push_back(identity);
     if (!look.firstGamesFolder) {
         look.firstGamesFolder = gamesPath;
     }
+    const int gamesFd = dirfd(games.get());
     std::vector<std::string> found;
     while (const dirent* entry = readdir(games.get())) {
         if (isGameFolderEntry(gamesFd, *entry) && holdsGame(gamesFd, entry->d_name)) {
