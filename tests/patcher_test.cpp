@@ -233,6 +233,22 @@ TEST_F(ChangeTest, AnArchiveWhoseNewNameIsTakenKeepsItsNameAndDataAndIsReported)
                            "这些文件保留原名，没有文件丢失。"}));
 }
 
+// The archives are renamed in the folder's own order, and the kept ones are told by name: seven
+// whose new names are taken, made in reverse order of their names.
+TEST_F(ChangeTest, KeptArchivesAreToldInTheOrderOfTheirNames) {
+    std::vector<KeptArchive> expected;
+    for (const char* stem : {"k7", "k6", "k5", "k4", "k3", "k2", "k1"}) {
+        folder.writeFile(stem + ".pak"s, "archive");
+        folder.writeFile(stem + ".zip"s, "other");
+        expected.insert(expected.begin(), {stem + ".pak"s, RenameProblem::NameTaken});
+    }
+
+    const ChangeResult result = changeTo("zip", {Yes});
+
+    EXPECT_EQ(result.kept, expected);
+    EXPECT_THAT(result.renamed, UnorderedElementsAre("B.PAK", "a.pak", "中文存档.pak"));
+}
+
 // With no change to it unfinished, the suffix the field holds needs no change: the player is
 // told so, and no file is written or renamed.
 TEST_F(ChangeTest, TheSameSuffixAgainSaysNothingNeedsChanging) {
@@ -1812,27 +1828,37 @@ TEST_F(SuffixInUse, IsNotAskedWhenTheCarriersAreTheChangesOwnArchives) {
 // pak and zip are the game's archive suffixes: files that carry them are archives, never a reason
 // to ask. Whatever else carries the typed one, the click writes the field first and then asks the
 // rename question.
-class ArchiveSuffixInUse : public ChangeTest,
-                           public testing::WithParamInterface<std::pair<const char*, const char*>> {
+struct ArchiveSuffixCase {
+    const char* field;  // the suffix the field holds before the click
+    const char* typed;
+    const char* unrelated;  // a file that carries the typed suffix already
 };
 
+class ArchiveSuffixInUse : public ChangeTest,
+                           public testing::WithParamInterface<ArchiveSuffixCase> {};
+
 TEST_P(ArchiveSuffixInUse, IsNeverAskedAboutAndTheRenameQuestionComesFirst) {
-    const auto [typed, unrelated] = GetParam();
+    const auto [field, typed, unrelated] = GetParam();
+    writeTarget(field + "\0"s);
     folder.writeFile(unrelated, "unrelated");
 
     const ChangeResult result = changeTo(typed, {No});
 
-    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{
-                                   Question, "修改成功！文件后缀已修改为："s + typed +
-                                                 "\r\n是否把pak文件修改为" + typed + "格式？"}));
+    EXPECT_THAT(prompts.shown,
+                ElementsAre(ShownPrompt{Question, "修改成功！文件后缀已修改为："s + typed +
+                                                      "\r\n是否把" + field + "文件修改为" + typed +
+                                                      "格式？"}));
     EXPECT_EQ(fieldBytes(), typed + "\0"s);
     EXPECT_EQ(folder.readFile(unrelated), "unrelated");
     EXPECT_EQ(result.status, ChangeStatus::Written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Suffixes, ArchiveSuffixInUse,
-                         testing::Values(std::pair{"zip", "old.zip"}, std::pair{"ZIP", "old.zip"},
-                                         std::pair{"zIp", "mods.ZIP"}));
+                         testing::Values(ArchiveSuffixCase{"pak", "zip", "old.zip"},
+                                         ArchiveSuffixCase{"pak", "ZIP", "old.zip"},
+                                         ArchiveSuffixCase{"pak", "zIp", "mods.ZIP"},
+                                         ArchiveSuffixCase{"zip", "pak", "stray.pak"},
+                                         ArchiveSuffixCase{"zip", "PAK", "stray.pak"}));
 
 // After a game update the field says pak again while the archives still carry zip. Changing to
 // zip, with Enter on every prompt, writes the field and leaves every archive as it is.
@@ -2498,6 +2524,16 @@ const LeftoverCase Leftovers[] = {
          f.writeFile("Corvan.exe.partial", f.readFile(BackupName).substr(0, SuffixOffset));
      },
      "Corvan.exe.partial", false},
+    // Of its source's size, with other bytes: a player's file, or an older copy.
+    {"SameSizeAsTheBackupOtherBytes",
+     [](const TempFolder& f) { f.writeFile("Corvan.exe.partial", f.readFile("Corvan.exe")); },
+     "Corvan.exe.partial", false},
+    {"CopyOfTheTarget",
+     [](const TempFolder& f) { f.writeFile(BackupName + ".partial", f.readFile("Corvan.exe")); },
+     "Corvan.exe.备份.partial", true},
+    {"SameSizeAsTheTargetOtherBytes",
+     [](const TempFolder& f) { f.writeFile(BackupName + ".partial", f.readFile(BackupName)); },
+     "Corvan.exe.备份.partial", false},
     {"SecondNameOfTheBackup",
      [](const TempFolder& f) { f.makeHardLink("Corvan.exe.partial", BackupName); },
      "Corvan.exe.partial", false},
