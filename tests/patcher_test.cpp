@@ -1749,7 +1749,17 @@ class RecordTest : public ChangeTest {
     }
     // Another copy of the tool, from the other system say, puts its own record of the same
     // change under the record's name: the same bytes, another file. False as removeRecord.
-    bool replaceRecord() const {
+    // `byUnixProgram`: under Wine, a Unix program does it, which no Windows sharing stops.
+    bool replaceRecord(bool byUnixProgram = false) const {
+#ifdef _WIN32
+        if (byUnixProgram) {
+            return folder.runUnixShell("printf %s " + test::shellQuoted(recordText("pak", "zip")) +
+                                       " > other && mv other " + test::shellQuoted(RecordName) +
+                                       " && echo replaced") == "replaced\n";
+        }
+#else
+        (void)byUnixProgram;
+#endif
         if (!removeRecord()) {
             return false;
         }
@@ -2203,18 +2213,20 @@ struct ReplacedRecordCase {
     const char* name;
     RecordMoment moment;
     bool answer;
+    bool byUnixProgram = false;
 };
 
 class ReplacedRecord : public RecordTest, public testing::WithParamInterface<ReplacedRecordCase> {};
 
 // The removal at the end takes the record that this run read or wrote, never another one that
 // has taken its name since, though its bytes are the same. Windows refuses to remove a record
-// that the tool holds open, so there the other tool cannot put its own in the first place.
+// that the tool holds open, so there a Windows program cannot put its own in the first place;
+// under Wine a Unix program can.
 TEST_P(ReplacedRecord, IsLeftToTheOtherTool) {
     std::optional<bool> replaced;
     const auto replaceOnce = [&] {
         if (!replaced) {
-            replaced = replaceRecord();
+            replaced = replaceRecord(GetParam().byUnixProgram);
         }
     };
     if (GetParam().moment == RecordMoment::ChangeRenames) {
@@ -2235,7 +2247,9 @@ TEST_P(ReplacedRecord, IsLeftToTheOtherTool) {
     }
 
     ASSERT_TRUE(replaced.has_value()) << "the moment never came";
-#ifndef _WIN32
+#ifdef _WIN32
+    EXPECT_TRUE(*replaced || !GetParam().byUnixProgram);
+#else
     EXPECT_TRUE(*replaced);
 #endif
     if (*replaced) {
@@ -2252,6 +2266,16 @@ INSTANTIATE_TEST_SUITE_P(
                     ReplacedRecordCase{"StartQuestionNo", RecordMoment::StartQuestion, No},
                     ReplacedRecordCase{"StartQuestionYes", RecordMoment::StartQuestion, Yes}),
     [](const auto& info) { return info.param.name; });
+
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(
+    RecordsOfUnixPrograms, ReplacedRecord,
+    testing::Values(ReplacedRecordCase{"ChangeQuestionNo", RecordMoment::ChangeQuestion, No, true},
+                    ReplacedRecordCase{"ChangeRenamesYes", RecordMoment::ChangeRenames, Yes, true},
+                    ReplacedRecordCase{"StartQuestionNo", RecordMoment::StartQuestion, No, true},
+                    ReplacedRecordCase{"StartQuestionYes", RecordMoment::StartQuestion, Yes, true}),
+    [](const auto& info) { return info.param.name; });
+#endif
 
 // What another program does while the rename question is up.
 enum class Overtaking { Nothing, FieldRewritten, RecordReplaced, RecordRemoved };
