@@ -233,6 +233,22 @@ TEST_F(ChangeTest, AnArchiveWhoseNewNameIsTakenKeepsItsNameAndDataAndIsReported)
                            "这些文件保留原名，没有文件丢失。"}));
 }
 
+// The archives are renamed in the folder's own order, and the kept ones are told by name: seven
+// whose new names are taken, made in reverse order of their names.
+TEST_F(ChangeTest, KeptArchivesAreToldInTheOrderOfTheirNames) {
+    std::vector<KeptArchive> expected;
+    for (const char* stem : {"k7", "k6", "k5", "k4", "k3", "k2", "k1"}) {
+        folder.writeFile(stem + ".pak"s, "archive");
+        folder.writeFile(stem + ".zip"s, "other");
+        expected.insert(expected.begin(), {stem + ".pak"s, RenameProblem::NameTaken});
+    }
+
+    const ChangeResult result = changeTo("zip", {Yes});
+
+    EXPECT_EQ(result.kept, expected);
+    EXPECT_THAT(result.renamed, UnorderedElementsAre("B.PAK", "a.pak", "中文存档.pak"));
+}
+
 // With no change to it unfinished, the suffix the field holds needs no change: the player is
 // told so, and no file is written or renamed.
 TEST_F(ChangeTest, TheSameSuffixAgainSaysNothingNeedsChanging) {
@@ -1733,7 +1749,17 @@ class RecordTest : public ChangeTest {
     }
     // Another copy of the tool, from the other system say, puts its own record of the same
     // change under the record's name: the same bytes, another file. False as removeRecord.
-    bool replaceRecord() const {
+    // `byUnixProgram`: under Wine, a Unix program does it, which no Windows sharing stops.
+    bool replaceRecord(bool byUnixProgram = false) const {
+#ifdef _WIN32
+        if (byUnixProgram) {
+            return folder.runUnixShell("printf %s " + test::shellQuoted(recordText("pak", "zip")) +
+                                       " > other && mv other " + test::shellQuoted(RecordName) +
+                                       " && echo replaced") == "replaced\n";
+        }
+#else
+        (void)byUnixProgram;
+#endif
         if (!removeRecord()) {
             return false;
         }
@@ -1812,27 +1838,37 @@ TEST_F(SuffixInUse, IsNotAskedWhenTheCarriersAreTheChangesOwnArchives) {
 // pak and zip are the game's archive suffixes: files that carry them are archives, never a reason
 // to ask. Whatever else carries the typed one, the click writes the field first and then asks the
 // rename question.
-class ArchiveSuffixInUse : public ChangeTest,
-                           public testing::WithParamInterface<std::pair<const char*, const char*>> {
+struct ArchiveSuffixCase {
+    const char* field;  // the suffix the field holds before the click
+    const char* typed;
+    const char* unrelated;  // a file that carries the typed suffix already
 };
 
+class ArchiveSuffixInUse : public ChangeTest,
+                           public testing::WithParamInterface<ArchiveSuffixCase> {};
+
 TEST_P(ArchiveSuffixInUse, IsNeverAskedAboutAndTheRenameQuestionComesFirst) {
-    const auto [typed, unrelated] = GetParam();
+    const auto [field, typed, unrelated] = GetParam();
+    writeTarget(field + "\0"s);
     folder.writeFile(unrelated, "unrelated");
 
     const ChangeResult result = changeTo(typed, {No});
 
-    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{
-                                   Question, "修改成功！文件后缀已修改为："s + typed +
-                                                 "\r\n是否把pak文件修改为" + typed + "格式？"}));
+    EXPECT_THAT(prompts.shown,
+                ElementsAre(ShownPrompt{Question, "修改成功！文件后缀已修改为："s + typed +
+                                                      "\r\n是否把" + field + "文件修改为" + typed +
+                                                      "格式？"}));
     EXPECT_EQ(fieldBytes(), typed + "\0"s);
     EXPECT_EQ(folder.readFile(unrelated), "unrelated");
     EXPECT_EQ(result.status, ChangeStatus::Written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Suffixes, ArchiveSuffixInUse,
-                         testing::Values(std::pair{"zip", "old.zip"}, std::pair{"ZIP", "old.zip"},
-                                         std::pair{"zIp", "mods.ZIP"}));
+                         testing::Values(ArchiveSuffixCase{"pak", "zip", "old.zip"},
+                                         ArchiveSuffixCase{"pak", "ZIP", "old.zip"},
+                                         ArchiveSuffixCase{"pak", "zIp", "mods.ZIP"},
+                                         ArchiveSuffixCase{"zip", "pak", "stray.pak"},
+                                         ArchiveSuffixCase{"zip", "PAK", "stray.pak"}));
 
 // After a game update the field says pak again while the archives still carry zip. Changing to
 // zip, with Enter on every prompt, writes the field and leaves every archive as it is.
@@ -2177,18 +2213,20 @@ struct ReplacedRecordCase {
     const char* name;
     RecordMoment moment;
     bool answer;
+    bool byUnixProgram = false;
 };
 
 class ReplacedRecord : public RecordTest, public testing::WithParamInterface<ReplacedRecordCase> {};
 
 // The removal at the end takes the record that this run read or wrote, never another one that
 // has taken its name since, though its bytes are the same. Windows refuses to remove a record
-// that the tool holds open, so there the other tool cannot put its own in the first place.
+// that the tool holds open, so there a Windows program cannot put its own in the first place;
+// under Wine a Unix program can.
 TEST_P(ReplacedRecord, IsLeftToTheOtherTool) {
     std::optional<bool> replaced;
     const auto replaceOnce = [&] {
         if (!replaced) {
-            replaced = replaceRecord();
+            replaced = replaceRecord(GetParam().byUnixProgram);
         }
     };
     if (GetParam().moment == RecordMoment::ChangeRenames) {
@@ -2209,7 +2247,9 @@ TEST_P(ReplacedRecord, IsLeftToTheOtherTool) {
     }
 
     ASSERT_TRUE(replaced.has_value()) << "the moment never came";
-#ifndef _WIN32
+#ifdef _WIN32
+    EXPECT_TRUE(*replaced || !GetParam().byUnixProgram);
+#else
     EXPECT_TRUE(*replaced);
 #endif
     if (*replaced) {
@@ -2226,6 +2266,16 @@ INSTANTIATE_TEST_SUITE_P(
                     ReplacedRecordCase{"StartQuestionNo", RecordMoment::StartQuestion, No},
                     ReplacedRecordCase{"StartQuestionYes", RecordMoment::StartQuestion, Yes}),
     [](const auto& info) { return info.param.name; });
+
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(
+    RecordsOfUnixPrograms, ReplacedRecord,
+    testing::Values(ReplacedRecordCase{"ChangeQuestionNo", RecordMoment::ChangeQuestion, No, true},
+                    ReplacedRecordCase{"ChangeRenamesYes", RecordMoment::ChangeRenames, Yes, true},
+                    ReplacedRecordCase{"StartQuestionNo", RecordMoment::StartQuestion, No, true},
+                    ReplacedRecordCase{"StartQuestionYes", RecordMoment::StartQuestion, Yes, true}),
+    [](const auto& info) { return info.param.name; });
+#endif
 
 // What another program does while the rename question is up.
 enum class Overtaking { Nothing, FieldRewritten, RecordReplaced, RecordRemoved };
@@ -2498,6 +2548,16 @@ const LeftoverCase Leftovers[] = {
          f.writeFile("Corvan.exe.partial", f.readFile(BackupName).substr(0, SuffixOffset));
      },
      "Corvan.exe.partial", false},
+    // Of its source's size, with other bytes: a player's file, or an older copy.
+    {"SameSizeAsTheBackupOtherBytes",
+     [](const TempFolder& f) { f.writeFile("Corvan.exe.partial", f.readFile("Corvan.exe")); },
+     "Corvan.exe.partial", false},
+    {"CopyOfTheTarget",
+     [](const TempFolder& f) { f.writeFile(BackupName + ".partial", f.readFile("Corvan.exe")); },
+     "Corvan.exe.备份.partial", true},
+    {"SameSizeAsTheTargetOtherBytes",
+     [](const TempFolder& f) { f.writeFile(BackupName + ".partial", f.readFile(BackupName)); },
+     "Corvan.exe.备份.partial", false},
     {"SecondNameOfTheBackup",
      [](const TempFolder& f) { f.makeHardLink("Corvan.exe.partial", BackupName); },
      "Corvan.exe.partial", false},

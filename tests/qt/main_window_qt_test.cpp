@@ -109,7 +109,9 @@ struct SeenBox {
 class MessageBoxAnswerer {
   public:
     explicit MessageBoxAnswerer(std::initializer_list<QMessageBox::StandardButton> buttons)
-        : buttons_(buttons) {
+        : MessageBoxAnswerer(std::vector(buttons)) {}
+    explicit MessageBoxAnswerer(const std::vector<QMessageBox::StandardButton>& buttons)
+        : buttons_(buttons.begin(), buttons.end()) {
         QObject::connect(&timer_, &QTimer::timeout, [this] { answerOpenBox(); });
         timer_.start(10);
     }
@@ -619,6 +621,59 @@ TEST_P(QtEnter, AsksInChineseAndGivesTheWindowBackWithTheFocusWhereItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Focus, QtEnter, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "OnTheButton" : "InTheBox"; });
+
+// What the player does with the focus in the suffix box that brings up prompts, and the answers.
+struct PromptPathCase {
+    const char* name;
+    void (*act)(const test::TempFolder& folder);
+    std::vector<QMessageBox::StandardButton> answers;
+};
+
+class QtPromptPath : public QtKeys, public testing::WithParamInterface<PromptPathCase> {};
+
+// Once the last prompt is answered, the focus is back in the suffix box, where typing goes on,
+// whatever work ran between the prompts.
+TEST_P(QtPromptPath, GivesTheFocusBackToTheSuffixBox) {
+    ASSERT_EQ(QApplication::focusWidget(), &box());
+    MessageBoxAnswerer answerer{GetParam().answers};
+
+    GetParam().act(folder);
+
+    EXPECT_EQ(answerer.seen.size(), GetParam().answers.size());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+    EXPECT_EQ(QApplication::focusWidget(), &box());
+    box().lineEdit()->selectAll();
+    typeText("7z");
+    EXPECT_EQ(suffixBoxText(), "7z");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompts, QtPromptPath,
+    testing::Values(
+        PromptPathCase{"ChangeThatRenames",
+                       [](const test::TempFolder& f) {
+                           f.writeFile("a.pak", "a");
+                           typeText("zip");
+                           pressKey(Qt::Key_Return);
+                       },
+                       {QMessageBox::Yes}},
+        PromptPathCase{"RefusedChange",
+                       [](const test::TempFolder&) {
+                           typeText("exe");
+                           pressKey(Qt::Key_Return);
+                       },
+                       {QMessageBox::Ok}},
+        PromptPathCase{"RestoreThatRenames",
+                       [](const test::TempFolder& f) {
+                           f.writeFile("Corvan.exe.备份", test::executableBytes("zip\0"s));
+                           f.writeFile("a.pak", "a");
+                           commandOfTheWindow("从备份恢复Corvan.exe…").trigger();
+                       },
+                       {QMessageBox::Yes, QMessageBox::Yes}},
+        PromptPathCase{"About",
+                       [](const test::TempFolder&) { commandOfTheWindow("关于…").trigger(); },
+                       {QMessageBox::Ok}}),
+    [](const auto& info) { return info.param.name; });
 
 // A refused character leaves the selected text in place, so the letters typed after it replace
 // it, in the case they were typed.

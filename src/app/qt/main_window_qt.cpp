@@ -217,12 +217,7 @@ void MainWindow::close() {
 }
 
 void MainWindow::runSuffixChange() {
-    // Disabling the window for long work moves the focus away; afterwards it comes back.
-    QWidget* const focus = window_.focusWidget();
     session_.change(suffixBox_->currentText().toStdString());
-    if (focus != nullptr) {
-        focus->setFocus();
-    }
 }
 
 void MainWindow::showContextMenu(const QPoint& place) {
@@ -235,14 +230,20 @@ void MainWindow::showContextMenu(const QPoint& place) {
 }
 
 void MainWindow::enterBusyState() {
+    focusBeforeBusy_ = window_.focusWidget();
     window_.setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
+// Every prompt in the midst of work comes after this, so the window it gives back to has the
+// focus where the player left it, and so has the window once the work is done.
 void MainWindow::leaveBusyState() {
     QApplication::restoreOverrideCursor();
     window_.setWindowTitle(qStringOf(WindowTitle));
     window_.setEnabled(true);
+    if (focusBeforeBusy_ != nullptr) {
+        focusBeforeBusy_->setFocus();
+    }
 }
 
 void MainWindow::showCaption(const std::string& caption) {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <functional>
@@ -46,7 +47,7 @@ class MainWindow final : public SessionWindow {
     void showSuffix(const std::string& text) override;
     bool showMessageBox(PromptKind kind, const std::string& text) override;
     void enterBusyState() override;
-    // The normal cursor, the title and input are back.
+    // The normal cursor, the title and input are back, and the focus where it was before.
     void leaveBusyState() override;
     void showCaption(const std::string& caption) override;
     void handlePendingEvents() override;
@@ -85,6 +86,8 @@ class MainWindow final : public SessionWindow {
     QComboBox* suffixBox_ = nullptr;
     QAction restoreAction_{&window_};
     QAction aboutAction_{&window_};
+    // Where the focus was when the busy state began: disabling the window takes it away.
+    QPointer<QWidget> focusBeforeBusy_;
 
     Session session_;
 };
