@@ -294,8 +294,8 @@ std::vector<Procedure> procedures() {
         {"AfterAGameUpdate",
          plus({{"Corvan.exe", UpdatedBuild}, {"Corvan.exe.备份", ShippedBuild}}, gameFiles("zip")),
          Steps{run(),
-               prompt("Corvan.exe.备份和现在的Corvan.exe不是同一个版本（游戏更新或验证游戏文件以"
-                      "后会这样），不能用它恢复现在的Corvan.exe。\r\n是否把旧的备份改名为Corvan."
+               prompt("Corvan.exe.备份和现在的Corvan.exe不是同一个构建（游戏更新以后会这样），不"
+                      "能用它恢复现在的Corvan.exe。\r\n是否把旧的备份改名为Corvan."
                       "exe.旧备份保留下来，并重新备份现在的Corvan.exe？",
                       Reply::Yes),
                prompt(BackupDone, Reply::Enter), expectShown("pak")} +
