@@ -166,10 +166,12 @@ ms() { awk -v a="$1" -v d="$2" 'BEGIN { if (a == "") print "-"; else printf "%.*
     for entries in 1000 10000 100000; do
         echo "| Wine listing, $entries entries | $(ms "$(wine_figure listing $entries 3)" 1) ms | $(ms "$(wine_figure listing $entries 4)" 1) ms | $(ms "$(wine_figure listing $entries 5)" 2) |"
     done
-    for archives in 1000 5000 10000; do
+    # A quick run measures no change of 10,000 archives: its rows are left out.
+    wine_sizes=$(awk -F'\t' '$1 == "change" { print $2 }' "$out/wine.tsv")
+    for archives in $wine_sizes; do
         echo "| **Wine change, $archives archives, beside its safe floor** (median of the rounds' ratios) | $(ms "$(wine_figure change-safe $archives 3)" 0) ms | $(ms "$(wine_figure change-safe $archives 4)" 0) ms | **$(ms "$(wine_figure change-safe $archives 6)" 2)** |"
     done
-    for archives in 1000 5000 10000; do
+    for archives in $wine_sizes; do
         echo "| Wine change, $archives archives, beside the baseline (the bare MoveFileExW loop) | $(ms "$(wine_figure change $archives 3)" 0) ms | $(ms "$(wine_figure change $archives 4)" 0) ms | $(ms "$(wine_figure change $archives 5)" 2) |"
     done
     echo
