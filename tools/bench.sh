@@ -250,7 +250,7 @@ GNUPLOT
 
 # ---- the figures of docs/performance.md: the summary between its markers, and the plot ----
 finished=$(date -u +%s)
-commit=$(git rev-parse --short HEAD 2>/dev/null || echo "(no git checkout)")
+commit="\`$(git rev-parse --short HEAD 2>/dev/null || echo "(no git checkout)")\`"
 [ -z "$(git status --porcelain 2>/dev/null)" ] || commit="$commit with uncommitted changes"
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 memory=$(awk '/^MemTotal:/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)
@@ -259,7 +259,7 @@ $quick && run="quick (--quick: fewer rounds, rough)"
 {
     echo "<!-- bench:begin: written by tools/bench.sh; a new run replaces everything up to bench:end -->"
     echo "Measured by \`bash tools/bench.sh\` on $(date -u -d "@$started" '+%-d %B %Y, %H:%M')–$(date -u -d "@$finished" '+%H:%M') UTC,"
-    echo "a $run run of $(( (finished - started + 30) / 60 )) minutes, at commit \`$commit\`,"
+    echo "a $run run of $(( (finished - started + 30) / 60 )) minutes, at commit $commit,"
     echo "on $cpu, $(nproc) cores, $memory, Linux $(uname -r), $(wine --version),"
     echo "benchmark folders on $(findmnt -n -o FSTYPE -T "$root/build"); load average $load_before before the run,"
     echo "$(cut -d ' ' -f 1-3 /proc/loadavg) after it. In italics: baselines, not floors."

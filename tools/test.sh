@@ -8,8 +8,8 @@
 # beside the sanitizer suite and the fuzzing: it spends most of its time waiting for windows and
 # for Wine's server, while those two keep the cores busy. The Wine tests judge no time, wait for
 # what they mean to see rather than for a fixed while, and have timeouts of minutes; the suite
-# passed unchanged beside two CPU hogs on both cores (docs/testing.md), which is what the
-# sanitizer suite and a fuzz target are.
+# passed unchanged beside two CPU hogs on both cores (docs/testing.md), and the sanitizer suite
+# and the fuzz targets, one after the other, keep about one core busy.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
