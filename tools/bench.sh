@@ -260,7 +260,9 @@ $quick && run="quick (--quick: fewer rounds, rough)"
     echo "<!-- bench:begin: written by tools/bench.sh; a new run replaces everything up to bench:end -->"
     echo "Measured by \`bash tools/bench.sh\` on $(date -u -d "@$started" '+%-d %B %Y, %H:%M')–$(date -u -d "@$finished" '+%H:%M') UTC,"
     echo "a $run run of $(( (finished - started + 30) / 60 )) minutes, at commit $commit,"
-    echo "on $cpu, $(nproc) cores, $memory, Linux $(uname -r), $(wine --version),"
+    # The kernel's release to its minor number: a longer one reads as a version of the tool to
+    # DocumentsNameOnlyTheProjectVersion.
+    echo "on $cpu, $(nproc) cores, $memory, Linux $(uname -r | cut -d . -f 1,2), $(wine --version),"
     echo "benchmark folders on $(findmnt -n -o FSTYPE -T "$root/build"); load average $load_before before the run,"
     echo "$(cut -d ' ' -f 1-3 /proc/loadavg) after it. In italics: baselines, not floors."
     echo
