@@ -286,7 +286,7 @@ TEST_F(ChangeTest, ALetterCaseChangeRenamesAndCountsOnlyWhatItRenamed) {
 const std::string InvalidSuffixWarning =
     "后缀必须是1到3个英文字母或数字，例如pak或zip。\r\n没有做任何修改。";
 const std::string UnknownBuildWarning =
-    "这个Corvan.exe不是本工具认识的版本，没有做任何修改。\r\n本工具不会修改这个文件。";
+    "这个Corvan.exe不是本工具认识的构建，没有做任何修改。\r\n本工具不会修改这个文件。";
 const std::string ProgramSuffixWarning =
     "不能改成这个后缀：exe、dll等是Windows程序文件的后缀，改名时会把游戏的程序文件一起改掉。"
     "\r\n没有做任何修改。";
@@ -735,8 +735,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 const std::string OtherBuildQuestion =
-    "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（游戏更新或验证游戏文件以后会这样），不能用"
-    "它恢复现在的Corvan.exe。\r\n是否把旧的备份改名为Corvan.exe.旧备份保留下来，并重新备份现在的"
+    "Corvan.exe.备份和现在的Corvan.exe不是同一个构建（游戏更新以后会这样），不能用它恢复现在的"
+    "Corvan.exe。\r\n是否把旧的备份改名为Corvan.exe.旧备份保留下来，并重新备份现在的"
     "Corvan.exe？";
 const std::string OldBackupName = "Corvan.exe.旧备份";
 
@@ -847,7 +847,7 @@ TEST_F(EveryOldBackupName, TakenTellsWhatToMoveAndAsksNothing) {
         prompts.shown,
         ElementsAre(ShownPrompt{
             Warning,
-            "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（游戏更新或验证游戏文件以后会这样），"
+            "Corvan.exe.备份和现在的Corvan.exe不是同一个构建（游戏更新以后会这样），"
             "不能用它恢复现在的Corvan.exe。\r\n旧的备份要改名保留，但Corvan.exe.旧备份到Corvan."
             "exe.旧备份100这些名字都已被占用，所以没有重新备份。\r\n请把其中不需要的文件（或旧的"
             "Corvan.exe.备份本身）移出游戏文件夹，再重新启动本工具。"}));
@@ -1094,7 +1094,7 @@ TEST_F(RestoreTest, FromAProgramFilesSuffixRenamesNothingAndSaysWhy) {
 }
 
 const std::string OtherBuildWarning =
-    "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（例如是游戏更新以前的备份），游戏的其他文件"
+    "Corvan.exe.备份和现在的Corvan.exe不是同一个构建（例如是游戏更新以前的备份），游戏的其他文件"
     "可能和它不匹配，用它恢复后游戏可能无法运行。\r\n仍然要用它恢复Corvan.exe吗？";
 
 // Every byte counts at the restore, one in the middle of the file too.
@@ -1240,7 +1240,7 @@ const std::string UnusableBackupEnd =
 const std::string ShortBackupWarning =
     "Corvan.exe.备份太短，不是完整的Corvan.exe，" + UnusableBackupEnd;
 const std::string UnknownBackupWarning =
-    "Corvan.exe.备份不是本工具认识的版本（记后缀的位置没有有效的后缀），" + UnusableBackupEnd;
+    "Corvan.exe.备份不是本工具认识的构建（记后缀的位置没有有效的后缀），" + UnusableBackupEnd;
 const std::string ProgramSuffixBackupWarning =
     "Corvan.exe.备份记着的后缀是exe、dll等Windows程序文件的后缀，用它恢复后，游戏的程序文件会被当"
     "作资源包改名。" +

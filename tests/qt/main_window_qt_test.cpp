@@ -251,7 +251,7 @@ TEST_F(QtWindowOnGame, ABackupOfAnotherBuildIsRestoredOnlyPastAWarning) {
 
     ASSERT_EQ(answerer.seen.size(), 3u);
     EXPECT_TRUE(
-        answerer.seen[0].text.starts_with("Corvan.exe.备份和现在的Corvan.exe不是同一个版本"));
+        answerer.seen[0].text.starts_with("Corvan.exe.备份和现在的Corvan.exe不是同一个构建"));
     EXPECT_EQ(answerer.seen[2].icon, QMessageBox::Warning);
     EXPECT_EQ(answerer.defaultButtons[2], QMessageBox::No);
     EXPECT_EQ(folder.readFile("Corvan.exe"), test::executableBytes("pak\0"s));
