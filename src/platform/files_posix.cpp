@@ -148,6 +148,22 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
 
 namespace {
 
+// Whether a failed link says that the file system makes no links at all (exFAT through FUSE
+// answers EPERM), rather than that this one cannot be made.
+bool linksAreUnsupported(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// A plain rename, which moves the entry in one step, to the name found free right before. Only a
+// program that takes that very name in between would lose its entry there: no call of such file
+// systems closes that gap.
+FileError renameToFreeName(int directoryFd, const char* from, const char* to) {
+    if (entryKindAt(directoryFd, to) != EntryKind::Missing) {
+        return FileError::Exists;
+    }
+    return renameat(directoryFd, from, directoryFd, to) == 0 ? FileError::None : lastError();
+}
+
 // rename() replaces an existing new name; MoveFileExW refuses, so ask the kernel not to. The
 // entry itself is renamed: a link stays a link with the same target. Both names are relative to
 // the folder `directoryFd` (or the current one).
@@ -158,17 +174,12 @@ FileError renameWithoutReplacing(int directoryFd, const char* from, const char* 
     if (errno != EINVAL && errno != ENOSYS) {
         return lastError();
     }
-    // File systems without RENAME_NOREPLACE: link() refuses an existing name as well and, on
-    // Linux, gives a symbolic link a second name without following it.
+    // File systems without RENAME_NOREPLACE (NTFS through FUSE): link() refuses an existing name
+    // as well and, on Linux, gives a symbolic link a second name without following it. A run cut
+    // off between the link and the unlink leaves both names on one file, which only the finish
+    // of the tool's own change at the next start settles.
     if (linkat(directoryFd, from, directoryFd, to, 0) != 0) {
-        const FileError error = lastError();
-        // A run cut off between the link and the unlink left both names on one file: only the
-        // unlink is left to do.
-        const auto fromIdentity = identityAt(directoryFd, from);
-        if (error != FileError::Exists || !fromIdentity ||
-            fromIdentity != identityAt(directoryFd, to)) {
-            return error;
-        }
+        return linksAreUnsupported(errno) ? renameToFreeName(directoryFd, from, to) : lastError();
     }
     return unlinkat(directoryFd, from, 0) == 0 ? FileError::None : lastError();
 }
@@ -335,13 +346,9 @@ FileError moveToPrivateNameAt(int directoryFd, const char* from, const char* to)
     if (errno != EINVAL && errno != ENOSYS) {
         return lastError();
     }
-    // File systems without RENAME_NOREPLACE: a plain rename, which moves the entry in one step,
-    // to the name found free right before; only a program that takes that very name in between
-    // would lose its entry there.
-    if (entryKindAt(directoryFd, to) != EntryKind::Missing) {
-        return FileError::Exists;
-    }
-    return renameat(directoryFd, from, directoryFd, to) == 0 ? FileError::None : lastError();
+    // File systems without RENAME_NOREPLACE: never a link and an unlink, whose unlink would
+    // remove whatever `from` holds by then.
+    return renameToFreeName(directoryFd, from, to);
 }
 
 Opened File::openForUpdate(const std::string& path) {
