@@ -1930,10 +1930,11 @@ TEST_P(CutOffRenameAtStart, SettlesOnlyTheArchivesOwnSecondName) {
         EXPECT_THAT(firstStart, IsEmpty());
     } else {
         ASSERT_FALSE(firstStart.empty());
-        EXPECT_EQ(firstStart.front(),
-                  (ShownPrompt{Question, "上次的后缀修改没有做完：Corvan.exe记着的后缀是zip，还有" +
-                                             std::to_string(cut.asked) +
-                                             "个资源包的后缀是pak。\r\n是否现在把它们修改为zip格式？"}));
+        EXPECT_EQ(
+            firstStart.front(),
+            (ShownPrompt{Question, "上次的后缀修改没有做完：Corvan.exe记着的后缀是zip，还有" +
+                                       std::to_string(cut.asked) +
+                                       "个资源包的后缀是pak。\r\n是否现在把它们修改为zip格式？"}));
     }
     EXPECT_EQ(folder.exists("a.pak"), cut.oldNameStays);
     EXPECT_EQ(folder.readFile("a.zip"), "a.pak");
