@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The real corvan-suffix on the disks players keep games on, exFAT and NTFS through their FUSE
+# drivers (tests/support/fuse_disks.sh), on an X display (run under xvfb-run), worked with
+# xdotool. On each disk:
+#   1. the README's quick start: the backup offer's Yes makes the backup, zip and Enter and Yes
+#      write zip and rename every archive, and no prompt follows;
+#   2. its undo by changing back to pak, then again to zip and its undo by the window menu's
+#      restore from the backup, whose renames follow on Yes;
+# and on NTFS, where a rename is a link and an unlink:
+#   3. a rename cut off between the two, made by hand (the record of the change, and the archive's
+#      old name linked to its new one): the start settles it without a question, and the next
+#      start finds nothing to ask.
+# Usage: check_fuse_disks.sh CORVAN_SUFFIX   (status 77, skipped, without root, FUSE or drivers)
+set -euo pipefail
+program=$1
+export LC_ALL=C.UTF-8
+source "$(dirname "$0")/../support/game_checks.sh"
+source "$(dirname "$0")/../support/x_windows.sh"
+source "$(dirname "$0")/../support/fuse_disks.sh"
+require_fuse_disks
+work=$(mktemp -d)
+pids=()
+use_own_runtime_folder "$work"
+archives=(data 地图)
+record=Corvan.exe.改名中
+
+cleanup() {
+    end_programs TERM "${pids[@]}"
+    unmount_fuse_disks
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Starts the program on the game folder and leaves its pid in $started.
+start_program() {
+    "$program" "$game" >>"$work/program.out" 2>&1 &
+    started=$!
+    pids+=("$started")
+}
+
+# The main window, with no prompt in front of it a moment after it came.
+quiet_window() {
+    local window
+    window=$(wait_for_titled Corvanpak)
+    sleep 0.5
+    [[ -z $(visible_windows --name Tarrowby) ]] || fail "a prompt came on $disk"
+    echo "$window"
+}
+
+# Types the suffix $2 into the window $1's box, Enter, and Yes to the rename question.
+change_to() {
+    wait_for_focus "$1"
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 50 "$2"
+    xdotool key Return
+    answer_prompt
+}
+
+# The field holds $1, every archive carries it and no other suffix, and no record is left.
+expect_changed_to() {
+    local archive other=pak
+    [[ $1 == pak ]] && other=zip
+    field_is "$game/Corvan.exe" "$1" || fail "Corvan.exe does not hold $1 on $disk"
+    for archive in "${archives[@]}"; do
+        [[ -f $game/$archive.$1 && ! -e $game/$archive.$other ]] ||
+            fail "$archive is not at $1 on $disk: $(ls "$game")"
+    done
+    [[ ! -e $game/$record ]] || fail "the change record stayed on $disk"
+}
+
+stop_program() {
+    xdotool key --clearmodifiers Escape
+    wait "$1" || fail "the program ended with status $? on $disk"
+}
+
+for disk in exfat ntfs; do
+    mount_fuse_disk "$disk" "$work"
+    game=$work/$disk/游戏
+    make_small_game_folder "$game"
+    rm "$game/Corvan.exe.备份"
+    for archive in "${archives[@]}"; do
+        echo "$archive" >"$game/$archive.pak"
+    done
+
+    start_program
+    answer_prompt                          # 本文件将修改Corvan.exe文件，是否备份？ Yes
+    answer_prompt                          # 备份成功！ OK
+    cmp -s "$game/Corvan.exe" "$game/Corvan.exe.备份" || fail "no backup on $disk"
+    window=$(quiet_window)
+    change_to "$window" zip
+    window=$(quiet_window)
+    expect_changed_to zip
+    echo "$disk: the quick start made the backup and changed to zip"
+
+    change_to "$window" pak
+    window=$(quiet_window)
+    expect_changed_to pak
+    echo "$disk: changed back to pak"
+
+    change_to "$window" zip
+    window=$(quiet_window)
+    wait_for_focus "$window"
+    xdotool key --clearmodifiers shift+F10
+    sleep 0.5
+    xdotool key Down Return                # 从备份恢复Corvan.exe…
+    answer_prompt                          # 是否用备份Corvan.exe.备份恢复Corvan.exe？ Yes
+    answer_prompt                          # 是否把zip文件修改为pak格式？ Yes
+    window=$(quiet_window)
+    expect_changed_to pak
+    cmp -s "$game/Corvan.exe" "$game/Corvan.exe.备份" || fail "the restore on $disk differs"
+    stop_program "$started"
+    echo "$disk: restored from the backup, archives back at pak"
+done
+
+game=$work/ntfs/切断
+make_small_game_folder "$game"
+printf 'zip\0' | dd of="$game/Corvan.exe" bs=1 seek="$suffix_offset" conv=notrunc status=none
+printf 'Corvan suffix change\nfrom pak\nto zip\n' >"$game/$record"
+echo data >"$game/data.zip"
+ln "$game/data.zip" "$game/data.pak"
+disk=ntfs
+for start in first second; do
+    start_program
+    quiet_window >/dev/null
+    stop_program "$started"
+    archives=(data)
+    expect_changed_to zip
+    echo "ntfs: the $start start after a rename cut between its link and its unlink asked nothing"
+done
+[[ $(cat "$game/data.zip") == data ]] || fail "data.zip lost its bytes"
+echo "PASS"
