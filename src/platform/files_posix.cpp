@@ -1,11 +1,13 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "platform/file_steps.hpp"
@@ -164,12 +166,42 @@ FileError renameToFreeName(int directoryFd, const char* from, const char* to) {
     return renameat(directoryFd, from, directoryFd, to) == 0 ? FileError::None : lastError();
 }
 
+// Whether the folder's file system finds a name in any letter case (exFAT, NTFS mounted to ignore
+// case): a probe file of this process's own, made under a lower-case name, is there under the
+// upper-case one. False when it cannot be told.
+bool ignoresCase(int directoryFd) {
+    const std::string number = std::to_string(getpid());
+    const std::string probe = ".corvan-case-probe-" + number;
+    const int fd = openat(directoryFd, probe.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd == NoFile) {
+        return false;
+    }
+    close(fd);
+    const bool found =
+        entryKindAt(directoryFd, (".CORVAN-CASE-PROBE-" + number).c_str()) != EntryKind::Missing;
+    unlinkat(directoryFd, probe.c_str(), 0);
+    return found;
+}
+
+// True when the new name differs from the old one in letter case only and finds the entry itself,
+// on a file system that ignores case: the kernel then takes the entry for its own new name. Where
+// the file system ignores case, no other entry can hold a name of the entry's own in another case.
+bool isOwnNameInOtherCase(int directoryFd, const char* from, const char* to) {
+    return std::string_view{from} != to && strcasecmp(from, to) == 0 && ignoresCase(directoryFd);
+}
+
 // rename() replaces an existing new name; MoveFileExW refuses, so ask the kernel not to. The
 // entry itself is renamed: a link stays a link with the same target. Both names are relative to
 // the folder `directoryFd` (or the current one).
 FileError renameWithoutReplacing(int directoryFd, const char* from, const char* to) {
     if (renameat2(directoryFd, from, directoryFd, to, RENAME_NOREPLACE) == 0) {
         return FileError::None;
+    }
+    // A plain rename changes the case there; where the new name shares the entry's inode
+    // (NTFS mounted to ignore case), the kernel leaves the name as it was.
+    if (errno == EEXIST && isOwnNameInOtherCase(directoryFd, from, to)) {
+        return renameat(directoryFd, from, directoryFd, to) == 0 ? FileError::None : lastError();
     }
     if (errno != EINVAL && errno != ENOSYS) {
         return lastError();

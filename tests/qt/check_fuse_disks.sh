@@ -6,10 +6,12 @@
 #      write zip and rename every archive, and no prompt follows;
 #   2. its undo by changing back to pak, then again to zip and its undo by the window menu's
 #      restore from the backup, whose renames follow on Yes;
-# and on NTFS, where a rename is a link and an unlink:
+# on NTFS, where a rename is a link and an unlink:
 #   3. a rename cut off between the two, made by hand (the record of the change, and the archive's
 #      old name linked to its new one): the start settles it without a question, and the next
-#      start finds nothing to ask.
+#      start finds nothing to ask;
+# and on exFAT and on NTFS that ignores case:
+#   4. a change of letter case only (pak to PAK) ends without a prompt and leaves no record.
 # Usage: check_fuse_disks.sh CORVAN_SUFFIX   (status 77, skipped, without root, FUSE or drivers)
 set -euo pipefail
 program=$1
@@ -128,4 +130,18 @@ for start in first second; do
     echo "ntfs: the $start start after a rename cut between its link and its unlink asked nothing"
 done
 [[ $(cat "$game/data.zip") == data ]] || fail "data.zip lost its bytes"
+for disk in exfat ntfs-ignoring-case; do
+    [[ -d $work/$disk ]] || mount_fuse_disk "$disk" "$work"
+    game=$work/$disk/大小写
+    make_small_game_folder "$game"
+    echo data >"$game/data.pak"
+    start_program
+    change_to "$(quiet_window)" PAK
+    quiet_window >/dev/null
+    stop_program "$started"
+    field_is "$game/Corvan.exe" PAK || fail "Corvan.exe does not hold PAK on $disk"
+    [[ ! -e $game/$record && $(cat "$game/data.PAK") == data ]] ||
+        fail "the change of case on $disk left: $(ls "$game")"
+    echo "$disk: a change of letter case only asked nothing more and left no record"
+done
 echo "PASS"
