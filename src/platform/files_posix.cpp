@@ -184,13 +184,6 @@ bool ignoresCase(int directoryFd) {
     return found;
 }
 
-// True when the new name differs from the old one in letter case only and finds the entry itself,
-// on a file system that ignores case: the kernel then takes the entry for its own new name. Where
-// the file system ignores case, no other entry can hold a name of the entry's own in another case.
-bool isOwnNameInOtherCase(int directoryFd, const char* from, const char* to) {
-    return std::string_view{from} != to && strcasecmp(from, to) == 0 && ignoresCase(directoryFd);
-}
-
 // rename() replaces an existing new name; MoveFileExW refuses, so ask the kernel not to. The
 // entry itself is renamed: a link stays a link with the same target. Both names are relative to
 // the folder `directoryFd` (or the current one).
@@ -217,6 +210,12 @@ FileError renameWithoutReplacing(int directoryFd, const char* from, const char* 
 }
 
 }  // namespace
+
+// Where the file system ignores case, no other entry can hold a name of the entry's own in another
+// case; the kernel takes the entry for its own new name there.
+bool isOwnNameInOtherCase(int directoryFd, const char* from, const char* to) {
+    return std::string_view{from} != to && strcasecmp(from, to) == 0 && ignoresCase(directoryFd);
+}
 
 FileError renameFileAt(int directoryFd, const char* from, const char* to) {
     struct stat status {};

@@ -11,7 +11,8 @@
 #      old name linked to its new one): the start settles it without a question, and the next
 #      start finds nothing to ask;
 # and on exFAT and on NTFS that ignores case:
-#   4. a change of letter case only (pak to PAK) ends without a prompt and leaves no record.
+#   4. a change of letter case only (pak to PAK) ends without a prompt and leaves no record; cut
+#      off before its rename, the next start asks to finish it, and Yes leaves no record.
 # Usage: check_fuse_disks.sh CORVAN_SUFFIX   (status 77, skipped, without root, FUSE or drivers)
 set -euo pipefail
 program=$1
@@ -143,5 +144,17 @@ for disk in exfat ntfs-ignoring-case; do
     [[ ! -e $game/$record && $(cat "$game/data.PAK") == data ]] ||
         fail "the change of case on $disk left: $(ls "$game")"
     echo "$disk: a change of letter case only asked nothing more and left no record"
+
+    game=$work/$disk/大小写切断
+    make_small_game_folder "$game"
+    printf 'PAK\0' | dd of="$game/Corvan.exe" bs=1 seek="$suffix_offset" conv=notrunc status=none
+    printf 'Corvan suffix change\nfrom pak\nto PAK\n' >"$game/$record"
+    echo data >"$game/data.pak"
+    start_program
+    answer_prompt                          # 上次的后缀修改没有做完…是否现在把它们修改为PAK格式？ Yes
+    quiet_window >/dev/null
+    stop_program "$started"
+    [[ ! -e $game/$record ]] || fail "finishing the change of case on $disk left the record"
+    echo "$disk: a change of letter case cut off before its rename was finished at the next start"
 done
 echo "PASS"
