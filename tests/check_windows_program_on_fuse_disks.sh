@@ -7,8 +7,10 @@
 #   2. on exFAT, which ignores letter case but gives each spelling its own identity, a change of
 #      letter case only;
 #   3. on NTFS, where a rename is a link and an unlink, a rename cut off between the two.
-# And, worked with xdotool, a change of letter case only on NTFS that ignores case, which lists
-# every name in lower case: it ends without a prompt and leaves no record.
+# And the real program beside the game, as players run it, worked with xdotool: a change of
+# letter case only on exFAT and on NTFS that ignores case (which lists every name in lower case)
+# ends without a prompt and leaves no record; on NTFS a start after a rename cut off between its
+# link and its unlink, made by hand, settles it without a question.
 # Usage: check_windows_program_on_fuse_disks.sh WINE_RUN CORVANSUFFIX_EXE CORVAN_APP_TESTS_EXE
 #   CORVAN_TESTS_EXE   (WINEPREFIX set, as by the test preset; status 77, skipped, without root,
 #   FUSE or the drivers)
@@ -59,24 +61,57 @@ done
 run_tests_on exfat "$unit_tests" 'ChangeTest.ALetterCase*:RenameFile.ChangesTheLetterCaseOfAName'
 run_tests_on ntfs "$unit_tests" 'Names/CutOffRenameAtStart.*'
 
-# The letter case on NTFS that ignores case, with the program beside the game as players run it.
-game=$work/ntfs-ignoring-case/游戏
+# Starts the program beside the game in $game and leaves its main window's id in $window, with
+# no prompt in front of it a moment after it came.
+start_quietly() {
+    cp "$windows_program" "$game/CorvanSuffix.exe"
+    "$wine_run" "$game/CorvanSuffix.exe" >>"$work/program.out" 2>&1 &
+    pids+=($!)
+    window=$(wait_for_titled Corvanpak)
+    sleep 1
+    [[ -z $(visible_windows --name Tarrowby) ]] || fail "a prompt came at the start in $game"
+}
+
+# Ends the program started last with Esc, which closes its window.
+close_program() {
+    local status=0
+    press_in "$window" Escape
+    timeout 20 tail --pid="${pids[-1]}" -f /dev/null || fail "the program did not end on Esc"
+    wait "${pids[-1]}" || status=$?
+    [[ $status == 0 ]] || fail "the program ended with status $status"
+}
+
+for disk in exfat ntfs-ignoring-case; do
+    game=$work/$disk/游戏
+    make_small_game_folder "$game"
+    printf 'zip\0' | dd of="$game/Corvan.exe" bs=1 seek="$suffix_offset" conv=notrunc status=none
+    cp "$game/Corvan.exe" "$game/Corvan.exe.备份"
+    echo data >"$game/data.zip"
+    start_quietly
+    xdotool windowfocus --sync "$window"   # the box, its text selected
+    xdotool type --delay 50 ZIP
+    xdotool key Return
+    answer_prompt                          # 是否把zip文件修改为ZIP格式？ Yes
+    sleep 1
+    [[ -z $(visible_windows --name Tarrowby) ]] || fail "a prompt followed the change of case on $disk"
+    close_program
+    field_is "$game/Corvan.exe" ZIP || fail "Corvan.exe does not hold ZIP on $disk"
+    [[ ! -e $game/Corvan.exe.改名中 && $(cat "$game/data.ZIP") == data ]] ||
+        fail "the change of case on $disk left: $(ls "$game")"
+    echo "$disk: a change of letter case only ends without a prompt or a record"
+done
+
+game=$work/ntfs/切断
 make_small_game_folder "$game"
 printf 'zip\0' | dd of="$game/Corvan.exe" bs=1 seek="$suffix_offset" conv=notrunc status=none
-cp "$game/Corvan.exe" "$game/Corvan.exe.备份"
+printf 'Corvan suffix change\nfrom pak\nto zip\n' >"$game/Corvan.exe.改名中"
 echo data >"$game/data.zip"
-cp "$windows_program" "$game/CorvanSuffix.exe"
-"$wine_run" "$game/CorvanSuffix.exe" >"$work/program.out" 2>&1 &
-pids+=($!)
-window=$(wait_for_titled Corvanpak)
-xdotool windowfocus --sync "$window"       # the box, its text selected
-xdotool type --delay 50 ZIP
-xdotool key Return
-answer_prompt                              # 是否把zip文件修改为ZIP格式？ Yes
-sleep 1
-[[ -z $(visible_windows --name Tarrowby) ]] || fail "a prompt followed the change of case"
-field_is "$game/Corvan.exe" ZIP || fail "Corvan.exe does not hold ZIP"
-[[ ! -e $game/Corvan.exe.改名中 && $(cat "$game/data.zip") == data ]] ||
-    fail "the change of case left: $(ls "$game")"
-echo "ntfs-ignoring-case: a change of letter case only ends without a prompt or a record"
+ln "$game/data.zip" "$game/data.pak"
+for start in first second; do
+    start_quietly
+    close_program
+    [[ ! -e $game/Corvan.exe.改名中 && ! -e $game/data.pak && $(cat "$game/data.zip") == data ]] ||
+        fail "after the $start start: $(ls "$game")"
+    echo "ntfs: the $start start after a rename cut between its link and its unlink asked nothing"
+done
 echo "PASS"
