@@ -178,25 +178,25 @@ bool WineNames::isNameTaken(const std::string& name, const std::wstring& exactPa
            isTakenByProbe(exactPath);
 }
 
+bool WineNames::ignoresCase() {
+    if (!ignoresCase_) {
+        // Unique to this process, so that it never meets a file of anyone else's.
+        const std::string number = std::to_string(GetCurrentProcessId());
+        const std::wstring probe = exactPath(".corvan-case-probe-" + number);
+        // Without the Unix path, Wine's own look-up would ignore case on any disk.
+        ignoresCase_ =
+            !unixPath_.empty() &&
+            isFoundUnderOtherCase(probe, unixPath_ + toWide(".CORVAN-CASE-PROBE-" + number));
+    }
+    return *ignoresCase_;
+}
+
 // So that the rename alone does not make the next one read the folder again. The time is the
 // held folder's own, read through its handle: a folder put at the path meanwhile keeps a time of
 // its own, which the next look by the path finds. Another program's change made within the same
 // tick of the folder's clock may go unseen: the exclusive probe still finds any entry of exactly
 // the new name, a file system that ignores case finds it in any case, and on one that tells case
 // the rename then only makes its name beside the other, replacing nothing.
-bool WineNames::ignoresCase() {
-    if (!ignoresCase_) {
-        // Unique to this process, so that it never meets a file of anyone else's.
-        const std::string number = std::to_string(GetCurrentProcessId());
-        const std::wstring probe = exactPath("corvan-case-probe-" + number);
-        // Without the Unix path, Wine's own look-up would ignore case on any disk.
-        ignoresCase_ =
-            !unixPath_.empty() &&
-            isFoundUnderOtherCase(probe, unixPath_ + toWide("CORVAN-CASE-PROBE-" + number));
-    }
-    return *ignoresCase_;
-}
-
 void WineNames::noteRename(const std::string& from, const std::string& to) {
     if (!listedAt_) {
         return;
