@@ -28,6 +28,11 @@ archives=(data 地图)
 record=Corvan.exe.改名中
 
 cleanup() {
+    local status=$?
+    if ((status != 0 && status != 77)) && [[ -s $work/program.out ]]; then
+        echo "the program wrote:" >&2
+        tail -n 20 "$work/program.out" >&2
+    fi
     end_programs TERM "${pids[@]}"
     unmount_fuse_disks
     rm -rf "$work"
@@ -59,21 +64,34 @@ change_to() {
     answer_prompt
 }
 
-# The field holds $1, every archive carries it and no other suffix, and no record is left.
-expect_changed_to() {
+# True when the field holds $1, every archive carries it and no other suffix, and no record is
+# left.
+is_changed_to() {
     local archive other=pak
     [[ $1 == pak ]] && other=zip
-    field_is "$game/Corvan.exe" "$1" || fail "Corvan.exe does not hold $1 on $disk"
+    field_is "$game/Corvan.exe" "$1" || return 1
     for archive in "${archives[@]}"; do
-        [[ -f $game/$archive.$1 && ! -e $game/$archive.$other ]] ||
-            fail "$archive is not at $1 on $disk: $(ls "$game")"
+        [[ -f $game/$archive.$1 && ! -e $game/$archive.$other ]] || return 1
     done
-    [[ ! -e $game/$record ]] || fail "the change record stayed on $disk"
+    [[ ! -e $game/$record ]]
 }
 
+# Waits until the folder is changed to $1 (up to 20 s): the renames go on after the question.
+expect_changed_to() {
+    for _ in $(seq 200); do
+        is_changed_to "$1" && return 0
+        sleep 0.1
+    done
+    fail "the folder on $disk is not changed to $1: $(ls "$game")"
+}
+
+# Ends the program $1 with Esc in its window, which waits for renames under way.
 stop_program() {
-    xdotool key --clearmodifiers Escape
-    wait "$1" || fail "the program ended with status $? on $disk"
+    local status=0
+    press_in "$(wait_for_titled Corvanpak)" Escape
+    timeout 20 tail --pid="$1" -f /dev/null || fail "the program did not end on Esc on $disk"
+    wait "$1" || status=$?
+    [[ $status == 0 ]] || fail "the program ended with status $status on $disk"
 }
 
 for disk in exfat ntfs; do
@@ -91,16 +109,17 @@ for disk in exfat ntfs; do
     cmp -s "$game/Corvan.exe" "$game/Corvan.exe.备份" || fail "no backup on $disk"
     window=$(quiet_window)
     change_to "$window" zip
-    window=$(quiet_window)
     expect_changed_to zip
+    window=$(quiet_window)
     echo "$disk: the quick start made the backup and changed to zip"
 
     change_to "$window" pak
-    window=$(quiet_window)
     expect_changed_to pak
+    window=$(quiet_window)
     echo "$disk: changed back to pak"
 
     change_to "$window" zip
+    expect_changed_to zip
     window=$(quiet_window)
     wait_for_focus "$window"
     xdotool key --clearmodifiers shift+F10
@@ -108,8 +127,8 @@ for disk in exfat ntfs; do
     xdotool key Down Return                # 从备份恢复Corvan.exe…
     answer_prompt                          # 是否用备份Corvan.exe.备份恢复Corvan.exe？ Yes
     answer_prompt                          # 是否把zip文件修改为pak格式？ Yes
-    window=$(quiet_window)
     expect_changed_to pak
+    window=$(quiet_window)
     cmp -s "$game/Corvan.exe" "$game/Corvan.exe.备份" || fail "the restore on $disk differs"
     stop_program "$started"
     echo "$disk: restored from the backup, archives back at pak"
