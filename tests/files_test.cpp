@@ -255,12 +255,16 @@ TEST(RenameFile, ADanglingLinkCountsAsTakingItsName) {
 }
 
 // Makes this process's file system calls behave as on a file system without a no-replace rename
-// (some FUSE mounts): renameat2 fails with EINVAL. False when the system refuses the filter.
-bool withoutNoReplaceRenames() {
+// (NTFS through FUSE): renameat2 fails with EINVAL; with `links` false also without links
+// (exFAT through FUSE): linkat fails with EPERM. False when the system refuses the filter.
+bool withoutNoReplaceRenames(bool links = true) {
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+        // No system call has the number ~0: with links, linkat passes.
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, links ? ~0u : SYS_linkat, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
@@ -268,34 +272,53 @@ bool withoutNoReplaceRenames() {
            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-// There a rename is a link and an unlink. A run cut off between the two leaves both names on one
-// file; the next rename of it only removes the old name. Another file under the new name is
-// still never replaced.
-TEST(RenameWithoutNoReplace, FinishesARenameCutOffBetweenItsLinkAndItsUnlink) {
+struct WeakRenames {
+    const char* name;
+    bool links;
+};
+
+class RenameOnFuseDisks : public testing::TestWithParam<WeakRenames> {};
+
+// There a rename is a link and an unlink, or, where no link can be made either, a rename to a
+// name checked free right before. Either way a free name is taken and a taken one never replaced:
+// another file, a dangling link, or the file itself under a second name, which a rename cut off
+// between its link and its unlink leaves and only the finish of the tool's own change settles.
+TEST_P(RenameOnFuseDisks, TakesAFreeNameAndReplacesNothing) {
     TempFolder folder;
     folder.writeFile("a.pak", "a");
     folder.makeHardLink("a.zip", "a.pak");
     folder.writeFile("b.pak", "b");
     folder.writeFile("b.zip", "other");
     folder.writeFile("c.pak", "c");
+    folder.writeFile("d.pak", "d");
+    folder.makeSymlink("d.zip", folder.pathOf("nothing"));
 
     const int result = test::runInChild([&] {
-        if (!withoutNoReplaceRenames()) {
+        if (!withoutNoReplaceRenames(GetParam().links)) {
             return 125;
         }
         const auto held = holdFolder(folder.path());
-        const bool finished = held->rename("a.pak", "a.zip") == FileError::None;
-        const bool kept = held->rename("b.pak", "b.zip") == FileError::Exists;
+        const bool secondNameKept = held->rename("a.pak", "a.zip") == FileError::Exists;
+        const bool otherKept = held->rename("b.pak", "b.zip") == FileError::Exists;
         const bool renamed = held->rename("c.pak", "c.zip") == FileError::None;
-        return finished && kept && renamed ? 0 : 1;
+        const bool linkKept = held->rename("d.pak", "d.zip") == FileError::Exists;
+        return secondNameKept && otherKept && renamed && linkKept ? 0 : 1;
     });
 
     ASSERT_NE(result, 125) << "the system refused the filter";
     EXPECT_EQ(result, 0);
-    EXPECT_THAT(folder.entries(), ElementsAre("a.zip", "b.pak", "b.zip", "c.zip"));
+    EXPECT_THAT(folder.entries(),
+                ElementsAre("a.pak", "a.zip", "b.pak", "b.zip", "c.zip", "d.pak", "d.zip"));
     EXPECT_EQ(folder.readFile("a.zip"), "a");
     EXPECT_EQ(folder.readFile("b.zip"), "other");
+    EXPECT_EQ(folder.readFile("c.zip"), "c");
+    EXPECT_EQ(kindInFolder(folder.pathOf("d.zip")), EntryKind::Link);
 }
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, RenameOnFuseDisks,
+                         testing::Values(WeakRenames{"WithLinks", true},
+                                         WeakRenames{"WithoutLinks", false}),
+                         [](const auto& info) { return std::string{info.param.name}; });
 
 // A copy put in place there by a link and an unlink and cut off between the two leaves its
 // temporary name as a second name of the copy. The next clean-up removes that name, and a spare

@@ -1934,6 +1934,79 @@ TEST_F(RecordTest, AtStartOneQuestionCountsTheArchivesLeftAndYesRenamesThem) {
     EXPECT_EQ(fieldBytes(), "zip\0"s);
 }
 
+// A rename made by a link and an unlink (NTFS through FUSE) and cut off between the two leaves
+// the archive under its old and its new name, one file. At the next start the old name goes
+// before the question, which then counts only the archives still left, and no later start asks
+// again. Anything else under the new name keeps the old one: another file, or the same file with
+// a third name besides.
+struct CutOffRenameCase {
+    const char* name;
+    void (*make)(const TempFolder& folder);
+    // The question's count of archives left; 0 for no question.
+    int asked;
+    // What stays of a.pak, the archive whose rename was cut off.
+    bool oldNameStays;
+};
+
+class CutOffRenameAtStart : public RecordTest,
+                            public testing::WithParamInterface<CutOffRenameCase> {};
+
+TEST_P(CutOffRenameAtStart, SettlesOnlyTheArchivesOwnSecondName) {
+    const CutOffRenameCase& cut = GetParam();
+    leaveUnfinishedChange();
+    GetParam().make(folder);
+
+    const auto result = start({Yes});
+    const std::vector<ShownPrompt> firstStart = prompts.shown;
+    prompts.shown.clear();
+    const auto restart = start({Yes});
+
+    if (cut.asked == 0) {
+        EXPECT_FALSE(result);
+        EXPECT_THAT(firstStart, IsEmpty());
+    } else {
+        ASSERT_FALSE(firstStart.empty());
+        EXPECT_EQ(
+            firstStart.front(),
+            (ShownPrompt{Question, "上次的后缀修改没有做完：Corvan.exe记着的后缀是zip，还有" +
+                                       std::to_string(cut.asked) +
+                                       "个资源包的后缀是pak。\r\n是否现在把它们修改为zip格式？"}));
+    }
+    EXPECT_EQ(folder.exists("a.pak"), cut.oldNameStays);
+    EXPECT_EQ(folder.readFile("a.zip"), "a.pak");
+    EXPECT_EQ(folder.exists(RecordName), cut.oldNameStays);
+    if (!cut.oldNameStays) {
+        EXPECT_FALSE(restart);
+        EXPECT_THAT(prompts.shown, IsEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CutOffRenameAtStart,
+    testing::Values(CutOffRenameCase{"LastArchive",
+                                     [](const TempFolder& f) {
+                                         f.makeHardLink("a.zip", "a.pak");
+                                         for (const char* name : {"B.PAK", "中文存档.pak"}) {
+                                             removeEntry(f, name);
+                                         }
+                                         f.writeFile("B.zip", "B.PAK");
+                                         f.writeFile("中文存档.zip", "中文存档.pak");
+                                     },
+                                     0, false},
+                    CutOffRenameCase{"OthersLeft",
+                                     [](const TempFolder& f) { f.makeHardLink("a.zip", "a.pak"); },
+                                     2, false},
+                    CutOffRenameCase{"AnotherFile",
+                                     [](const TempFolder& f) { f.writeFile("a.zip", "a.pak"); }, 3,
+                                     true},
+                    CutOffRenameCase{"AThirdName",
+                                     [](const TempFolder& f) {
+                                         f.makeHardLink("a.zip", "a.pak");
+                                         f.makeHardLink("a.backup", "a.pak");
+                                     },
+                                     3, true}),
+    [](const auto& info) { return std::string{info.param.name}; });
+
 struct UnprovenFieldCase {
     const char* name;
     void (*make)(const TempFolder& folder);
