@@ -166,6 +166,21 @@ TEST(RenameFile, ChangesTheLetterCaseOfAName) {
     EXPECT_EQ(folder.readFile("a.PAK"), "data");
 }
 
+#ifndef _WIN32
+// Where case is told, the other spelling is another file: taken, as any other name would be, and
+// said so (the look whether the folder ignores case must not change the answer).
+TEST(RenameFile, RefusesAnotherFileOfTheNewSpelling) {
+    TempFolder folder;
+    folder.writeFile("a.pak", "archive");
+    folder.writeFile("a.PAK", "other");
+
+    EXPECT_EQ(renameInFolder(folder.pathOf("a.pak"), folder.pathOf("a.PAK")), FileError::Exists);
+    EXPECT_EQ(folder.readFile("a.pak"), "archive");
+    EXPECT_EQ(folder.readFile("a.PAK"), "other");
+    EXPECT_THAT(folder.entries(), ElementsAre("a.PAK", "a.pak"));
+}
+#endif
+
 // A link among the archives is renamed as a link: it keeps pointing where it pointed, and what
 // it points to keeps its name and bytes.
 enum class LinkTarget { FileOutside, FileOfTheFolder, Missing };

@@ -191,13 +191,15 @@ FileError renameWithoutReplacing(int directoryFd, const char* from, const char* 
     if (renameat2(directoryFd, from, directoryFd, to, RENAME_NOREPLACE) == 0) {
         return FileError::None;
     }
+    // The probe of the folder's case below makes calls of its own, which overwrite errno.
+    const int refusal = errno;
     // A plain rename changes the case there; where the new name shares the entry's inode
     // (NTFS mounted to ignore case), the kernel leaves the name as it was.
-    if (errno == EEXIST && isOwnNameInOtherCase(directoryFd, from, to)) {
+    if (refusal == EEXIST && isOwnNameInOtherCase(directoryFd, from, to)) {
         return renameat(directoryFd, from, directoryFd, to) == 0 ? FileError::None : lastError();
     }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return lastError();
+    if (refusal != EINVAL && refusal != ENOSYS) {
+        return fileErrorOf(refusal);
     }
     // File systems without RENAME_NOREPLACE (NTFS through FUSE): link() refuses an existing name
     // as well and, on Linux, gives a symbolic link a second name without following it. A run cut
