@@ -71,11 +71,14 @@ std::string_view problemText(RenameProblem problem) {
     return {};
 }
 
+// The Windows program's way to the rights of an administrator.
+constexpr std::string_view RunAsAdministratorStep = "请关闭本工具，右键点击它，选择“以管理员身份运行”";
+
 // What the player does before trying again when writing Corvan.exe was denied.
-std::string_view deniedWriteRemedy(WriteRightsRemedy remedy) {
+std::string deniedWriteRemedy(WriteRightsRemedy remedy) {
     switch (remedy) {
         case WriteRightsRemedy::RunAsAdministrator:
-            return "请关闭本工具，右键点击它，选择“以管理员身份运行”，";
+            return std::string{RunAsAdministratorStep} + "，";
         case WriteRightsRemedy::CheckPermissions:
             return "请检查它的权限，";
     }
@@ -107,7 +110,7 @@ std::string targetRefusedText(TargetProblem problem, const OperationWords& words
             return "Corvan.exe所在的磁盘或文件夹不能写入，" + nothingDone;
         case TargetProblem::Denied:
             return "没有修改Corvan.exe的权限，" + nothingDone + "\r\n" +
-                   std::string{deniedWriteRemedy(remedy)} + tryAgain;
+                   deniedWriteRemedy(remedy) + tryAgain;
         case TargetProblem::NotAFile:
             return "Corvan.exe不是普通文件（例如是文件夹），" + nothingDone;
         case TargetProblem::Other:
@@ -152,6 +155,22 @@ std::string noFreeOldBackupNameText(std::string_view firstName, std::string_view
         "这些名字都已被占用，所以没有重新备份。\r\n"
         "请把其中不需要的文件（或旧的Corvan.exe.备份本身）移出游戏文件夹，再重新启动本工具。";
     return text;
+}
+
+std::string folderNotWritableText(WriteRightsRemedy remedy, std::string_view folderPath) {
+    std::string text = "游戏文件夹“" + std::string{folderPath} + "”不能写入";
+    std::string step;
+    switch (remedy) {
+        case WriteRightsRemedy::RunAsAdministrator:
+            text += "（游戏装在Program Files里时常会这样）";
+            step = std::string{RunAsAdministratorStep} + "；或者把游戏移出Program Files，";
+            break;
+        case WriteRightsRemedy::CheckPermissions:
+            step = "请关闭本工具，让这个文件夹属于你或给你写入权限（只读挂载的磁盘要重新挂载为可写），";
+            break;
+    }
+    return text + "，本工具只能显示Corvan.exe记着的后缀，不能修改，也不能备份。\r\n" + step +
+           "再运行本工具。";
 }
 
 std::string backupFailedText(BackupResult result, FileError error) {

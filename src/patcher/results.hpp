@@ -17,6 +17,7 @@ enum class BackupResult {
     TargetUnreadable,
     Failed,
     OldBackupKept,  // the backup of another build could not be set aside: nothing was copied
+    FolderNotWritable,  // this user cannot write the folder: nothing offered, the player told
 };
 
 struct BackupOutcome {
