@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -200,6 +201,15 @@ unsigned TempFolder::unixModeOf(std::string_view name) const {
 
 bool TempFolder::exists(std::string_view name) const {
     return fs::exists(fs::symlink_status(fsPath(pathOf(name))));
+}
+
+bool TempFolder::succeedsInShell(const std::string& command) const {
+#ifdef _WIN32
+    return runUnixShell("{ " + command + "; } >/dev/null 2>&1; echo $?") == "0\n";
+#else
+    return std::system(("cd " + shellQuoted(path_) + " && { " + command + "; } >/dev/null 2>&1")
+                           .c_str()) == 0;
+#endif
 }
 
 #ifdef _WIN32

@@ -58,6 +58,9 @@ class TempFolder {
     // entries only the Unix side can make or see (symbolic links, names Windows cannot spell).
     std::string runUnixShell(std::string_view command) const;
 #endif
+    // Runs a POSIX shell command inside the folder, natively or from Wine's Unix side, its output
+    // dropped; true when it succeeds.
+    bool succeedsInShell(const std::string& command) const;
 
   private:
     std::string path_;
