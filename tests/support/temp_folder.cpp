@@ -99,6 +99,10 @@ TempFolder::TempFolder(std::string_view nameHint)
 }
 
 TempFolder::~TempFolder() {
+    if (mountedReadOnly_) {
+        // From outside the mount, which the shell's folder would keep busy.
+        succeedsInShell("here=\"$PWD\" && cd / && umount \"$here\"");
+    }
 #ifdef _WIN32
     // Windows calls under Wine cannot see or remove everything the Unix side made.
     if (madeOnUnixSide_) {
@@ -210,6 +214,14 @@ bool TempFolder::succeedsInShell(const std::string& command) const {
     return std::system(("cd " + shellQuoted(path_) + " && { " + command + "; } >/dev/null 2>&1")
                            .c_str()) == 0;
 #endif
+}
+
+// The shell starts in the folder as it was, below the mount: the mount is reached by the path.
+bool TempFolder::mountReadOnly() const {
+    mountedReadOnly_ = succeedsInShell(
+        "here=\"$PWD\" && mount --bind \"$here\" \"$here\" && "
+        "{ mount -o remount,bind,ro \"$here\" || { umount \"$here\"; false; }; }");
+    return mountedReadOnly_;
 }
 
 #ifdef _WIN32

@@ -61,9 +61,14 @@ class TempFolder {
     // Runs a POSIX shell command inside the folder, natively or from Wine's Unix side, its output
     // dropped; true when it succeeds.
     bool succeedsInShell(const std::string& command) const;
+    // Mounts the folder read-only over itself (from Wine's Unix side under Wine), as a game folder
+    // the player cannot write, until the object goes; false where no mount can be made (it takes
+    // root).
+    bool mountReadOnly() const;
 
   private:
     std::string path_;
+    mutable bool mountedReadOnly_ = false;
 #ifdef _WIN32
     mutable bool madeOnUnixSide_ = false;
 #endif
