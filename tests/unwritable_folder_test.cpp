@@ -129,11 +129,10 @@ class GameFolderRights : public testing::TestWithParam<RightsCase> {
     FoundTarget game() const { return {{gamePath(), "CorvanSuffix.exe"}, "Corvan.exe"}; }
 
     // The notice of a folder the player cannot write, on Linux and under Wine alike, naming the
-    // folder as the Unix side resolves it.
+    // folder in Linux: as Wine names it there, or as the kernel resolves it.
     std::string notice() const {
 #ifdef _WIN32
-        std::string shown = scratch.runUnixShell("cd game && pwd -P");
-        shown.pop_back();
+        const std::string shown = test::unixPathOf(gamePath());
 #else
         const std::string shown = std::filesystem::canonical(gamePath()).string();
 #endif

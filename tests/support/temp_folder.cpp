@@ -47,6 +47,11 @@ UnixFileName wineUnixFileName() {
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
 }
 
+#endif
+
+}  // namespace
+
+#ifdef _WIN32
 std::string unixPathOf(const std::string& path) {
     char* const unixPath = wineUnixFileName()(fsPath(path).c_str());
     if (unixPath == nullptr) {
@@ -57,8 +62,6 @@ std::string unixPathOf(const std::string& path) {
     return text;
 }
 #endif
-
-}  // namespace
 
 bool runsUnderWine() {
 #ifdef _WIN32
@@ -101,7 +104,7 @@ TempFolder::TempFolder(std::string_view nameHint)
 TempFolder::~TempFolder() {
     if (mountedReadOnly_) {
         // From outside the mount, which the shell's folder would keep busy.
-        succeedsInShell("here=\"$PWD\" && cd / && umount \"$here\"");
+        succeedsInShell("here=\"$PWD\" && cd / && umount -l \"$here\"");
     }
 #ifdef _WIN32
     // Windows calls under Wine cannot see or remove everything the Unix side made.

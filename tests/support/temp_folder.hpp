@@ -19,6 +19,10 @@ std::string executableBytes(std::string_view field);
 
 // True when the test runs as a Windows program under Wine.
 bool runsUnderWine();
+#ifdef _WIN32
+// Under Wine: the path as Wine names it to the Unix side.
+std::string unixPathOf(const std::string& path);
+#endif
 // The text quoted for a POSIX shell.
 std::string shellQuoted(std::string_view text);
 
