@@ -199,9 +199,9 @@ TEST_P(GameFolderRights, TheStartOffersTheBackupOnlyWhereTheFolderCanBeWritten) 
 // Where nothing can be changed, two tools cannot get in each other's way: the lock file that
 // cannot be taken is not told.
 TEST_P(GameFolderRights, TheLockFileIsToldOnlyWhereTheFolderCanBeWritten) {
-    const std::vector<std::string_view> expected =
-        isWritableCase(GetParam()) ? std::vector{LockFileUnusableText}
-                                   : std::vector<std::string_view>{};
+    const std::vector<std::string_view> expected = isWritableCase(GetParam())
+                                                       ? std::vector{LockFileUnusableText}
+                                                       : std::vector<std::string_view>{};
 
     const int told = asThePlayer([&] {
         std::vector<std::string_view> warnings;

@@ -72,7 +72,8 @@ std::string_view problemText(RenameProblem problem) {
 }
 
 // The Windows program's way to the rights of an administrator.
-constexpr std::string_view RunAsAdministratorStep = "请关闭本工具，右键点击它，选择“以管理员身份运行”";
+constexpr std::string_view RunAsAdministratorStep =
+    "请关闭本工具，右键点击它，选择“以管理员身份运行”";
 
 // What the player does before trying again when writing Corvan.exe was denied.
 std::string deniedWriteRemedy(WriteRightsRemedy remedy) {
@@ -109,8 +110,8 @@ std::string targetRefusedText(TargetProblem problem, const OperationWords& words
         case TargetProblem::DiskReadOnly:
             return "Corvan.exe所在的磁盘或文件夹不能写入，" + nothingDone;
         case TargetProblem::Denied:
-            return "没有修改Corvan.exe的权限，" + nothingDone + "\r\n" +
-                   deniedWriteRemedy(remedy) + tryAgain;
+            return "没有修改Corvan.exe的权限，" + nothingDone + "\r\n" + deniedWriteRemedy(remedy) +
+                   tryAgain;
         case TargetProblem::NotAFile:
             return "Corvan.exe不是普通文件（例如是文件夹），" + nothingDone;
         case TargetProblem::Other:
@@ -166,7 +167,9 @@ std::string folderNotWritableText(WriteRightsRemedy remedy, std::string_view fol
             step = std::string{RunAsAdministratorStep} + "；或者把游戏移出Program Files，";
             break;
         case WriteRightsRemedy::CheckPermissions:
-            step = "请关闭本工具，让这个文件夹属于你或给你写入权限（只读挂载的磁盘要重新挂载为可写），";
+            step =
+                "请关闭本工具，让这个文件夹属于你或给你写入权限"
+                "（只读挂载的磁盘要重新挂载为可写），";
             break;
     }
     return text + "，本工具只能显示Corvan.exe记着的后缀，不能修改，也不能备份。\r\n" + step +

@@ -91,7 +91,8 @@ void SuffixPatcher::tellOutcome(const HeldFolder& folder, const ChangeResult& re
     if (result.status == ChangeStatus::AlreadyHeld) {
         prompts_.showPrompt(PromptKind::Notice, alreadyHeldText(newSuffix));
     } else if (result.status != ChangeStatus::Written) {
-        prompts_.showPrompt(PromptKind::Warning, changeRefusedText(result, folder.writeRightsRemedy()));
+        prompts_.showPrompt(PromptKind::Warning,
+                            changeRefusedText(result, folder.writeRightsRemedy()));
     } else if (result.overtaken) {
         prompts_.showPrompt(PromptKind::Warning, std::string{OvertakenText});
     } else if (result.listingFailure) {

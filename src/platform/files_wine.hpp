@@ -18,8 +18,8 @@ namespace corvan {
 // True when an exclusive create of `path` runs into an entry: under Wine the only call that
 // meets a dangling link. The probe file, if one is made, goes again with its handle.
 bool isTakenByProbe(const std::wstring& path);
-// False when an exclusive create of `path` is denied: Wine tells a Unix EACCES, EPERM and EROFS
-// all as a denial, and opens any folder for adding a file, so only a create asks the Unix side.
+// False when an exclusive create of `path` is denied: Wine tells a Unix EACCES and EROFS alike as
+// a denial, and opens any folder for adding a file, so only a create asks the Unix side.
 // A name that is taken, or a full disk, proves nothing and counts as true. The probe file, if one
 // is made, goes again with its handle.
 bool mayCreateByProbe(const std::wstring& path);

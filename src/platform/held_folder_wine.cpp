@@ -77,8 +77,8 @@ class WineFolder final : public Win32Folder {
     // asked by a create under a private name, whose probe file goes again with its handle.
     bool isWritable() const override {
         const DWORD attributes = attributesOf(path());
-        if (!isOpen() ||
-            (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)) {
+        if (!isOpen() || (attributes != INVALID_FILE_ATTRIBUTES &&
+                          (attributes & FILE_ATTRIBUTE_READONLY) != 0)) {
             return false;
         }
         return mayCreateByProbe(toWidePath(pathOf(WritableProbeName)));

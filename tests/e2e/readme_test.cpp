@@ -140,7 +140,8 @@ Step prompt(const std::string& shown, const std::function<std::string(const Play
 
 // The next prompt says `text`; the player answers it so.
 Step prompt(const std::string& text, Reply reply) {
-    return prompt(text, [=](const Player&) { return text; }, reply);
+    const auto sameForEveryPlayer = [=](const Player&) { return text; };
+    return prompt(text, sameForEveryPlayer, reply);
 }
 
 // Picks the suffix from the suffix box's list.
@@ -207,7 +208,7 @@ Step closeTheProgramHoldingTheArchive() {
 
 // A read-only mount stands in for a folder the player cannot write, as Program Files is on
 // Windows; mounting takes root.
-Step gameFolderNotWritable() {
+Step makeGameFolderNotWritable() {
     return {"游戏文件夹不能写入", [](Player& player) {
                 if (!player.game.mountReadOnly()) {
                     GTEST_SKIP() << "a read-only mount of the game folder takes root";
@@ -239,6 +240,19 @@ std::string folderNotWritableNotice(const Player& player) {
            "”不能写入，本工具只能显示Corvan.exe记着的后缀，不能修改，也不能备份。\r\n"
            "请关闭本工具，让这个文件夹属于你或给你写入权限（只读挂载的磁盘要重新挂载为可写），"
            "再运行本工具。";
+}
+
+// 其他问题, 游戏在 Program Files 里, as Wine shows it: one notice instead of the backup
+// question, the suffix shown, and a click refused with the Unix side's remedy.
+Steps gameFolderNotWritable() {
+    return {makeGameFolderNotWritable(),
+            run(),
+            prompt("游戏文件夹“〈文件夹〉”不能写入…", folderNotWritableNotice, Reply::Enter),
+            expectShown("pak"),
+            choose("zip"),
+            clickChange(),
+            prompt("没有修改Corvan.exe的权限，没有做任何修改。\r\n请检查它的权限，再点“确定修改”。",
+                   Reply::Enter)};
 }
 
 // Quick start, step 4: the first start offers a backup, and the player takes it.
@@ -356,15 +370,14 @@ std::vector<Procedure> procedures() {
           {"data.zip", "verified data"},
           {"音乐.zip", "verified music"}},
          {{"data.zip", "renamed data"}, {"音乐.zip", "renamed music"}}},
-        // 其他问题, 游戏在 Program Files 里, as Wine shows it: one notice instead of the backup
-        // question, the suffix shown, and a click refused with the Unix side's remedy.
-        {"GameFolderNotWritable", asInstalled(),
-         Steps{gameFolderNotWritable(), run(),
-               prompt("游戏文件夹“〈文件夹〉”不能写入…", folderNotWritableNotice, Reply::Enter),
-               expectShown("pak"), choose("zip"), clickChange(),
-               prompt("没有修改Corvan.exe的权限，没有做任何修改。\r\n请检查它的权限，再点“确定修改”。",
-                      Reply::Enter)},
-         "pak", asInstalled(), {}, false},
+        // 其他问题, 游戏在 Program Files 里, in a read-only mount under Wine.
+        {"GameFolderNotWritable",
+         asInstalled(),
+         gameFolderNotWritable(),
+         "pak",
+         asInstalled(),
+         {},
+         false},
     };
 }
 

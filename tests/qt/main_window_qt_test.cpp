@@ -375,8 +375,9 @@ TEST_F(QtWindowOnGame, AFolderThePlayerCannotWriteIsToldOnceBeforeTheWindow) {
     clickChange("zip");
 
     ASSERT_EQ(answerer.seen.size(), 2u);
-    EXPECT_EQ(answerer.seen[1], (SeenBox{QMessageBox::Warning,
-                                         "Corvan.exe所在的磁盘或文件夹不能写入，没有做任何修改。"}));
+    EXPECT_EQ(
+        answerer.seen[1],
+        (SeenBox{QMessageBox::Warning, "Corvan.exe所在的磁盘或文件夹不能写入，没有做任何修改。"}));
     EXPECT_EQ(suffixBoxText(), "pak");
 }
 

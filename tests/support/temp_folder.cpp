@@ -214,8 +214,9 @@ bool TempFolder::succeedsInShell(const std::string& command) const {
 #ifdef _WIN32
     return runUnixShell("{ " + command + "; } >/dev/null 2>&1; echo $?") == "0\n";
 #else
-    return std::system(("cd " + shellQuoted(path_) + " && { " + command + "; } >/dev/null 2>&1")
-                           .c_str()) == 0;
+    return std::system(
+               ("cd " + shellQuoted(path_) + " && { " + command + "; } >/dev/null 2>&1").c_str()) ==
+           0;
 #endif
 }
 
