@@ -15,7 +15,9 @@
 #   7. a second start while the first start's backup question is up hands over: still one
 #      question, and no second tool;
 #   8. a lock file that cannot be taken (a directory at its name) is told once, and the window
-#      comes.
+#      comes;
+#   9. in a game folder the player cannot write (a read-only mount, where this user may mount),
+#      one warning says so, none about the lock file, and the window comes.
 # Usage: check_one_tool_per_folder.sh CORVAN_SUFFIX
 set -euo pipefail
 program=$1
@@ -30,6 +32,7 @@ use_own_runtime_folder "$work"
 
 cleanup() {
     end_programs TERM "${pids[@]}"
+    umount -l "$work/six" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -186,4 +189,21 @@ close_warning_of $unusable "a lock file that cannot be taken was not told"
 wait_for_window --all --pid $unusable --name Corvanpak >/dev/null ||
     fail "no window after the warning about the lock file"
 
-echo "one tool per folder, a held Corvan.exe, a folder without the game, the lock file: ok"
+# A game folder without a backup that the player cannot write: one warning, then the window. A
+# second prompt (the lock file's warning before it, the backup question after it) would keep the
+# window from showing.
+make_small_game_folder "$work/six"
+rm "$work/six/Corvan.exe.备份"
+if mount --bind "$work/six" "$work/six" 2>/dev/null; then
+    mount -o remount,bind,ro "$work/six"
+    "$program" "$work/six" >/dev/null 2>&1 &
+    unwritable=$!
+    pids+=($unwritable)
+    close_warning_of $unwritable "a folder the player cannot write was not told"
+    wait_for_window --all --pid $unwritable --name Corvanpak >/dev/null ||
+        fail "no window after the warning about the folder"
+else
+    echo "a read-only mount takes root: the folder the player cannot write is not tried"
+fi
+
+echo "one tool per folder, a held Corvan.exe, a folder without the game, the lock file, a folder the player cannot write: ok"
