@@ -71,15 +71,11 @@ std::string_view problemText(RenameProblem problem) {
     return {};
 }
 
-// The Windows program's way to the rights of an administrator.
-constexpr std::string_view RunAsAdministratorStep =
-    "请关闭本工具，右键点击它，选择“以管理员身份运行”";
-
 // What the player does before trying again when writing Corvan.exe was denied.
-std::string deniedWriteRemedy(WriteRightsRemedy remedy) {
+std::string_view deniedWriteRemedy(WriteRightsRemedy remedy) {
     switch (remedy) {
         case WriteRightsRemedy::RunAsAdministrator:
-            return std::string{RunAsAdministratorStep} + "，";
+            return "请关闭本工具，右键点击它，选择“以管理员身份运行”，";
         case WriteRightsRemedy::CheckPermissions:
             return "请检查它的权限，";
     }
@@ -110,8 +106,8 @@ std::string targetRefusedText(TargetProblem problem, const OperationWords& words
         case TargetProblem::DiskReadOnly:
             return "Corvan.exe所在的磁盘或文件夹不能写入，" + nothingDone;
         case TargetProblem::Denied:
-            return "没有修改Corvan.exe的权限，" + nothingDone + "\r\n" + deniedWriteRemedy(remedy) +
-                   tryAgain;
+            return "没有修改Corvan.exe的权限，" + nothingDone + "\r\n" +
+                   std::string{deniedWriteRemedy(remedy)} + tryAgain;
         case TargetProblem::NotAFile:
             return "Corvan.exe不是普通文件（例如是文件夹），" + nothingDone;
         case TargetProblem::Other:
@@ -159,21 +155,25 @@ std::string noFreeOldBackupNameText(std::string_view firstName, std::string_view
 }
 
 std::string folderNotWritableText(WriteRightsRemedy remedy, std::string_view folderPath) {
-    std::string text = "游戏文件夹“" + std::string{folderPath} + "”不能写入";
-    std::string step;
+    // The likely cause, if the system has one, and the way to the rights.
+    std::string_view cause;
+    std::string_view step;
     switch (remedy) {
         case WriteRightsRemedy::RunAsAdministrator:
-            text += "（游戏装在Program Files里时常会这样）";
-            step = std::string{RunAsAdministratorStep} + "；或者把游戏移出Program Files，";
+            cause = "（游戏装在Program Files里时常会这样）";
+            step =
+                "请关闭本工具，右键点击它，选择“以管理员身份运行”；或者把游戏移出Program Files，";
             break;
         case WriteRightsRemedy::CheckPermissions:
             step =
-                "请关闭本工具，让这个文件夹属于你或给你写入权限"
-                "（只读挂载的磁盘要重新挂载为可写），";
+                "请关闭本工具，让这个文件夹属于你或给你写入权限（只读挂载的磁盘要重新挂载为可写）"
+                "，";
             break;
     }
-    return text + "，本工具只能显示Corvan.exe记着的后缀，不能修改，也不能备份。\r\n" + step +
-           "再运行本工具。";
+    std::string text = "游戏文件夹“";
+    text.append(folderPath).append("”不能写入").append(cause);
+    text.append("，本工具只能显示Corvan.exe记着的后缀，不能修改，也不能备份。\r\n").append(step);
+    return text.append("再运行本工具。");
 }
 
 std::string backupFailedText(BackupResult result, FileError error) {
