@@ -179,29 +179,29 @@ ends_with_status_0 $second "the second start during the backup question"
 [[ $(visible_windows --name Tarrowby | wc -l) == 1 ]] ||
     fail "the second start during the backup question showed a prompt of its own"
 
+# A start on the folder $1 that shows one warning, about $2, which Enter closes, and then the
+# window; a second prompt would keep the window from showing.
+warns_once_then_opens() {
+    "$program" "$1" >/dev/null 2>&1 &
+    local tool=$!
+    pids+=($tool)
+    close_warning_of $tool "$2 was not told"
+    wait_for_window --all --pid $tool --name Corvanpak >/dev/null ||
+        fail "no window after the warning about $2"
+}
+
 # The lock file cannot be taken: the player is told, and the tool goes on.
 make_small_game_folder "$work/five"
 mkdir "$work/five/$folder_lock_name"
-"$program" "$work/five" >/dev/null 2>&1 &
-unusable=$!
-pids+=($unusable)
-close_warning_of $unusable "a lock file that cannot be taken was not told"
-wait_for_window --all --pid $unusable --name Corvanpak >/dev/null ||
-    fail "no window after the warning about the lock file"
+warns_once_then_opens "$work/five" "a lock file that cannot be taken"
 
-# A game folder without a backup that the player cannot write: one warning, then the window. A
-# second prompt (the lock file's warning before it, the backup question after it) would keep the
-# window from showing.
+# A game folder without a backup that the player cannot write: one warning, then the window;
+# neither the lock file's warning nor the backup question.
 make_small_game_folder "$work/six"
 rm "$work/six/Corvan.exe.备份"
 if mount --bind "$work/six" "$work/six" 2>/dev/null; then
     mount -o remount,bind,ro "$work/six"
-    "$program" "$work/six" >/dev/null 2>&1 &
-    unwritable=$!
-    pids+=($unwritable)
-    close_warning_of $unwritable "a folder the player cannot write was not told"
-    wait_for_window --all --pid $unwritable --name Corvanpak >/dev/null ||
-        fail "no window after the warning about the folder"
+    warns_once_then_opens "$work/six" "a folder the player cannot write"
 else
     echo "a read-only mount takes root: the folder the player cannot write is not tried"
 fi
