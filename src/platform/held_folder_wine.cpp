@@ -72,9 +72,10 @@ class WineFolder final : public Win32Folder {
         return Win32Folder::canRename(name, newName);
     }
 
-    // A folder that Wine shows read-only has no write permission for anyone. Any other one Wine
-    // opens for adding a file, whatever its Unix owner, permissions or mount, so the Unix side is
-    // asked by a create under a private name, whose probe file goes again with its handle.
+    // A folder that Wine shows read-only has no write permission for anyone, and counts as not
+    // writable without a probe, root's too. Any other one Wine opens for adding a file, whatever
+    // its Unix owner, permissions or mount, so the Unix side is asked by a create under a private
+    // name, whose probe file goes again with its handle.
     bool isWritable() const override {
         const DWORD attributes = attributesOf(path());
         if (!isOpen() || (attributes != INVALID_FILE_ATTRIBUTES &&
