@@ -1,7 +1,8 @@
 // The in-use check of Corvan.exe at a click under Wine, against its floor, with the processes that
 // run now: the floor is the open for writing whose sharing rules Windows and one Wine server
-// decide, which is all the click paid before; the tool's open adds the look through /proc for a
-// process of any Wine prefix, or a native one, that maps the file.
+// decide, which is all the click paid before; the tool's open, through the folder it holds as a
+// click holds it, adds the look through /proc for a process of any Wine prefix, or a native one,
+// that maps the file.
 //
 //   corvan_in_use_bench FILE [ROUNDS]
 //
@@ -13,10 +14,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/files.hpp"
+#include "platform/held_folder.hpp"
 #include "platform/unicode.hpp"
 #include "win_process.hpp"
 
@@ -58,12 +60,19 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     const std::string path = corvan::test::windowsPathOf(corvan::toUtf8(argv[1]));
+    const std::size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos) {
+        std::fputs("corvan_in_use_bench: FILE needs its folder\n", stderr);
+        return 2;
+    }
+    const std::unique_ptr<corvan::HeldFolder> folder = corvan::holdFolder(path.substr(0, slash));
+    const std::string name = path.substr(slash + 1);
     const int rounds = argc > 2 ? std::max(1, _wtoi(argv[2])) : 21;
     std::vector<double> tool;
     std::vector<double> floor;
     for (int round = 0; round < rounds; ++round) {
         Clock::time_point start = Clock::now();
-        const bool opened = corvan::File::openForUpdate(path).file.has_value();
+        const bool opened = folder->openForUpdate(name).file.has_value();
         tool.push_back(msSince(start));
         start = Clock::now();
         const HANDLE plain =

@@ -12,12 +12,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/steam_libraries.hpp"
 #include "folders_posix.hpp"
 #include "patcher/change_record.hpp"
 #include "patcher/patcher.hpp"
@@ -425,6 +427,75 @@ void BM_InUseCheck(benchmark::State& state) {
     }
 }
 
+// A made-up home whose Steam lists ten libraries (its own root and nine more) of a hundred games
+// each; the last game of the last library is Corvan.
+constexpr std::size_t SteamLibraries = 10;
+constexpr std::size_t GamesPerLibrary = 100;
+
+std::string steamLibraryAt(const std::string& home, std::size_t index) {
+    return index == 0 ? home + "/.local/share/Steam"
+                      : home + "/SteamLibrary" + std::to_string(index);
+}
+
+std::string steamHome() {
+    const std::string home = dataFolder() + "/steam-home";
+    makeOnce(home, [&] {
+        std::string list = "\"libraryfolders\"\n{\n";
+        for (std::size_t library = 0; library < SteamLibraries; ++library) {
+            const std::string games = steamLibraryAt(home, library) + "/steamapps/common";
+            for (std::size_t game = 0; game < GamesPerLibrary; ++game) {
+                const std::string folder = games + "/Game " + std::to_string(game);
+                std::filesystem::create_directories(folder);
+                touch(folder + "/game.exe");
+            }
+            list += "\t\"" + std::to_string(library) + "\"\n\t{\n\t\t\"path\"\t\t\"" +
+                    steamLibraryAt(home, library) + "\"\n\t}\n";
+        }
+        touch(steamLibraryAt(home, SteamLibraries - 1) + "/steamapps/common/Game " +
+              std::to_string(GamesPerLibrary - 1) + "/Corvan.exe");
+        std::ofstream{steamLibraryAt(home, 0) + "/steamapps/libraryfolders.vdf"} << list << "}\n";
+    });
+    return home;
+}
+
+// The Linux program's look for the game through Steam's libraries, before its window shows.
+void BM_SteamLook(benchmark::State& state) {
+    const std::string home = steamHome();
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const corvan::SteamLook look = corvan::lookThroughSteamLibraries(home);
+        found = look.gameFolders.size();
+        benchmark::DoNotOptimize(look.gameFolders.data());
+    }
+    if (found != 1) {
+        state.SkipWithError(("found " + std::to_string(found) + " games, expected 1").c_str());
+    }
+}
+
+// Its floor: a bare opendir walk of the same ten games' folders, with no list read and no game
+// asked about.
+void BM_SteamLookFloor(benchmark::State& state) {
+    const std::string home = steamHome();
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        entries = 0;
+        for (std::size_t library = 0; library < SteamLibraries; ++library) {
+            DIR* games = opendir((steamLibraryAt(home, library) + "/steamapps/common").c_str());
+            while (games != nullptr && readdir(games) != nullptr) {
+                ++entries;
+            }
+            if (games != nullptr) {
+                closedir(games);
+            }
+        }
+        benchmark::DoNotOptimize(entries);
+    }
+    // Each folder's games and its "." and "..".
+    if (entries != SteamLibraries * (GamesPerLibrary + 2)) {
+        state.SkipWithError("the walk did not see every game's folder");
+    }
+}
+
 BENCHMARK(BM_Listing)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListingFloor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Change)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -443,6 +514,8 @@ BENCHMARK(BM_ChangeWithoutArchives)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InUseCheck)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BackupOffer)->Arg(2)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BackupOfferFloor)->Arg(2)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SteamLook)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SteamLookFloor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

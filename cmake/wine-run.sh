@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs a Windows program under Wine in the build tree's own prefix, without Wine's noise and
 # without the Mono and Gecko install dialogs.
-: "${WINEPREFIX:?set WINEPREFIX to the build tree's prefix}"
+# (No apostrophe in the message: bash, unlike dash, reads one there as an opening quote.)
+: "${WINEPREFIX:?set WINEPREFIX to the prefix in the build tree}"
 export WINEPREFIX
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"

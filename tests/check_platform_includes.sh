@@ -4,10 +4,12 @@
 # of the name: _posix and _linux, _win and _wine. A variant's file includes the headers of its own
 # variant and of the one it builds on (_linux on _posix, _wine on _win), never those of the
 # variant that builds on it or of the other system; a file of no variant includes none of them.
-# Whether the program runs under Wine is asked only where the held folder's variant is chosen.
-# Usage: check_platform_includes.sh FOLDER
+# Whether the program runs under Wine is asked only where the held folder's variant is chosen, in
+# every layer.
+# Usage: check_platform_includes.sh SOURCES (the folder of platform/, patcher/ and app/)
 set -euo pipefail
-folder=$1
+sources=$1
+folder=$sources/platform
 
 # The variant in a file name, or nothing.
 variant_of() {
@@ -52,11 +54,13 @@ for file in "$folder"/*.cpp "$folder"/*.hpp; do
         fi
     done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
 done
-# Whether the program runs under Wine is asked in one place: the factory of the held folder.
-for file in "$folder"/*.cpp "$folder"/*.hpp; do
-    if [[ ${file##*/} != held_folder_wine.cpp ]] && grep -q 'wine_get_version' "$file"; then
-        echo "${file##*/}: asks whether it runs under Wine; only held_folder_wine.cpp may" >&2
+# Whether the program runs under Wine is asked in one place: the factory of the held folder. The
+# front ends' files lie in folders of their own below app/.
+while IFS= read -r file; do
+    if [[ $file != platform/held_folder_wine.cpp ]]; then
+        echo "$file: asks whether it runs under Wine; only platform/held_folder_wine.cpp may" >&2
         failed=1
     fi
-done
+done < <(cd "$sources" && grep -rl --include='*.cpp' --include='*.hpp' 'wine_get_version' \
+             platform patcher app 2>/dev/null | sort || true)
 exit $failed

@@ -31,45 +31,9 @@ fail() {
     exit 1
 }
 
-# The id of the visible window whose title matches, once it is there (up to 20 s).
-wait_for_titled() {
-    wait_for_window --name "$1" || fail "no window named like '$1' appeared"
-}
-
-wait_until_gone() {
-    for _ in $(seq 100); do
-        xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
-        visible_windows --name . | grep -qx "$1" || return 0
-        sleep 0.2
-    done
-    fail "window $1 stayed"
-}
-
-# Presses a key in the window: its default button for Return, Cancel for Escape.
-press_in() {
-    xdotool windowfocus --sync "$1"
-    xdotool key --clearmodifiers "$2"
-}
-
-answer_prompt() {
-    local id
-    id=$(wait_for_titled "$prompt_title")
-    press_in "$id" Return
-    wait_until_gone "$id"
-}
-
 # Clicks at a point of the window's client area (the places of the Windows window, at 96 DPI).
 click_in() {
     xdotool mousemove --sync --window "$1" "$2" "$3" click 1
-}
-
-# Waits until the window has the keyboard focus (up to 10 s).
-wait_for_focus() {
-    for _ in $(seq 200); do
-        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
-        sleep 0.05
-    done
-    fail "window $1 did not get the keyboard focus"
 }
 
 # The text of the focused control as Ctrl+A, Ctrl+C copy it; empty when nothing is copied (the

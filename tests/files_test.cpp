@@ -11,6 +11,9 @@
 #include "child_process.hpp"
 #include "fakes.hpp"
 #ifdef _WIN32
+#include <windows.h>
+
+#include "platform/unicode.hpp"
 #include "unix_mapping.hpp"
 #else
 #include "holding_process.hpp"
@@ -252,12 +255,16 @@ TEST(RenameFile, ADanglingLinkCountsAsTakingItsName) {
 }
 
 // Makes this process's file system calls behave as on a file system without a no-replace rename
-// (some FUSE mounts): renameat2 fails with EINVAL. False when the system refuses the filter.
-bool withoutNoReplaceRenames() {
+// (NTFS through FUSE): renameat2 fails with EINVAL; with `links` false also without links
+// (exFAT through FUSE): linkat fails with EPERM. False when the system refuses the filter.
+bool withoutNoReplaceRenames(bool links = true) {
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+        // No system call has the number ~0: with links, linkat passes.
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, links ? ~0u : SYS_linkat, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
@@ -265,34 +272,53 @@ bool withoutNoReplaceRenames() {
            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-// There a rename is a link and an unlink. A run cut off between the two leaves both names on one
-// file; the next rename of it only removes the old name. Another file under the new name is
-// still never replaced.
-TEST(RenameWithoutNoReplace, FinishesARenameCutOffBetweenItsLinkAndItsUnlink) {
+struct WeakRenames {
+    const char* name;
+    bool links;
+};
+
+class RenameOnFuseDisks : public testing::TestWithParam<WeakRenames> {};
+
+// There a rename is a link and an unlink, or, where no link can be made either, a rename to a
+// name checked free right before. Either way a free name is taken and a taken one never replaced:
+// another file, a dangling link, or the file itself under a second name, which a rename cut off
+// between its link and its unlink leaves and only the finish of the tool's own change settles.
+TEST_P(RenameOnFuseDisks, TakesAFreeNameAndReplacesNothing) {
     TempFolder folder;
     folder.writeFile("a.pak", "a");
     folder.makeHardLink("a.zip", "a.pak");
     folder.writeFile("b.pak", "b");
     folder.writeFile("b.zip", "other");
     folder.writeFile("c.pak", "c");
+    folder.writeFile("d.pak", "d");
+    folder.makeSymlink("d.zip", folder.pathOf("nothing"));
 
     const int result = test::runInChild([&] {
-        if (!withoutNoReplaceRenames()) {
+        if (!withoutNoReplaceRenames(GetParam().links)) {
             return 125;
         }
         const auto held = holdFolder(folder.path());
-        const bool finished = held->rename("a.pak", "a.zip") == FileError::None;
-        const bool kept = held->rename("b.pak", "b.zip") == FileError::Exists;
+        const bool secondNameKept = held->rename("a.pak", "a.zip") == FileError::Exists;
+        const bool otherKept = held->rename("b.pak", "b.zip") == FileError::Exists;
         const bool renamed = held->rename("c.pak", "c.zip") == FileError::None;
-        return finished && kept && renamed ? 0 : 1;
+        const bool linkKept = held->rename("d.pak", "d.zip") == FileError::Exists;
+        return secondNameKept && otherKept && renamed && linkKept ? 0 : 1;
     });
 
     ASSERT_NE(result, 125) << "the system refused the filter";
     EXPECT_EQ(result, 0);
-    EXPECT_THAT(folder.entries(), ElementsAre("a.zip", "b.pak", "b.zip", "c.zip"));
+    EXPECT_THAT(folder.entries(),
+                ElementsAre("a.pak", "a.zip", "b.pak", "b.zip", "c.zip", "d.pak", "d.zip"));
     EXPECT_EQ(folder.readFile("a.zip"), "a");
     EXPECT_EQ(folder.readFile("b.zip"), "other");
+    EXPECT_EQ(folder.readFile("c.zip"), "c");
+    EXPECT_EQ(kindInFolder(folder.pathOf("d.zip")), EntryKind::Link);
 }
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, RenameOnFuseDisks,
+                         testing::Values(WeakRenames{"WithLinks", true},
+                                         WeakRenames{"WithoutLinks", false}),
+                         [](const auto& info) { return std::string{info.param.name}; });
 
 // A copy put in place there by a link and an unlink and cut off between the two leaves its
 // temporary name as a second name of the copy. The next clean-up removes that name, and a spare
@@ -1025,6 +1051,105 @@ INSTANTIATE_TEST_SUITE_P(
                     BtrfsCase{"SameNumberInAnotherSubvolume",
                               BtrfsMapping::SameNumberInAnotherSubvolume, FileError::None}),
     [](const auto& info) { return std::string{info.param.name}; });
+
+#ifdef _WIN32
+// ---- under Wine: a process met before this one maps a file of the game's inode number ----
+
+// Wine gives a file's inode number and no device, so the look through the Unix processes' maps
+// learns the file's device from this process's own view of it, and a line of the inode number met
+// before that view counts only once the view's device turns out to be its own. A process that
+// comes first in /proc and maps a file of the same number on another file system leaves the game
+// free; mapping the game itself, it holds it. It maps through a second name, removed once it
+// maps, so that no path tells the two files apart.
+struct EarlierMappingCase {
+    const char* name;
+    const char* fileSystem;  // "one", the game's, or "two", the other one
+    FileError expected;
+};
+
+class FileMappedByAnEarlierProcess : public testing::TestWithParam<EarlierMappingCase> {
+  protected:
+    void SetUp() override {
+        // Two file systems of their own, each with a Corvan.exe made first: one inode number.
+        mounted_ = runsUnderWine() &&
+                   shell("[ \"$(id -u)\" = 0 ] && mkdir one two && mount -t tmpfs none one && "
+                         "mount -t tmpfs none two && head -c 4096 /dev/zero >one/Corvan.exe && "
+                         "head -c 8192 /dev/zero >two/Corvan.exe && "
+                         "[ \"$(stat -c %i one/Corvan.exe)\" = \"$(stat -c %i two/Corvan.exe)\" ]");
+        if (!mounted_) {
+            GTEST_SKIP() << "takes Wine, root and two tmpfs mounts";
+        }
+    }
+    void TearDown() override {
+        game_.reset();
+        if (mounted_) {
+            shell("umount one two");
+        }
+    }
+
+    // Runs a POSIX shell command in the folder; true when it succeeds.
+    bool shell(const std::string& command) const {
+        return folder_.runUnixShell("{ " + command + "; } >/dev/null 2>&1; echo $?") == "0\n";
+    }
+
+    // This process's Unix process id, which Wine does not tell: the process that maps a file
+    // that no other maps.
+    std::string ownUnixProcess() const {
+        folder_.writeFile("marker", "marker");
+        const HANDLE file = CreateFileW(toWidePath(folder_.pathOf("marker")).c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        const HANDLE section = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        void* const view = MapViewOfFile(section, FILE_MAP_READ, 0, 0, 1);
+        std::string process = folder_.runUnixShell(
+            "grep -lF \"$(pwd -P)/marker\" /proc/[0-9]*/maps 2>/dev/null | cut -d/ -f3");
+        UnmapViewOfFile(view);
+        CloseHandle(section);
+        CloseHandle(file);
+        return process.substr(0, process.find('\n'));
+    }
+
+    // A native game that maps the Corvan.exe of `fileSystem` through the name "game", removed
+    // once it maps, from a process that /proc lists before this one, by number and by name
+    // alike: the kernel gives the next free pid after the last one it gave (ns_last_pid, which
+    // root may set), here one of as many digits below this process's. Its pid goes to "game-pid".
+    bool startEarlierGame(const std::string& fileSystem) {
+        const std::string file = fileSystem + "/game";
+        if (!shell("ln " + fileSystem + "/Corvan.exe " + file)) {
+            return false;
+        }
+        const std::string self = ownUnixProcess();
+        game_ = std::make_unique<test::UnixMapping>(
+            folder_,
+            "self=" + self +
+                "; p=$((self - 1)); while [ -e /proc/$p ] && [ ${#p} = ${#self} ]; do "
+                "p=$((p - 1)); done; if [ ${#p} != ${#self} ]; then echo no pid below >&2; "
+                "else echo $((p - 1)) >/proc/sys/kernel/ns_last_pid; perl \"$MAP\" " +
+                file + " & game=$!; echo $game >game-pid; trap 'kill $game; wait $game' TERM; " +
+                "wait $game; fi");
+        const std::string game = folder_.readFile("game-pid");
+        return game_->mapping() && shell("rm " + file) && !self.empty() &&
+               game.size() == self.size() + 1 && game < self;
+    }
+
+    TempFolder folder_;
+    bool mounted_ = false;
+    std::unique_ptr<test::UnixMapping> game_;
+};
+
+TEST_P(FileMappedByAnEarlierProcess, IsInUseOnlyWhenItIsTheGameItself) {
+    if (!startEarlierGame(GetParam().fileSystem)) {
+        GTEST_SKIP() << "no process of a pid before this one's maps the file: " << game_->why();
+    }
+
+    EXPECT_EQ(openForUpdateInFolder(folder_.pathOf("one/Corvan.exe")).error, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mappings, FileMappedByAnEarlierProcess,
+    testing::Values(EarlierMappingCase{"TheGame", "one", FileError::InUse},
+                    EarlierMappingCase{"SameNumberOnAnotherFileSystem", "two", FileError::None}),
+    [](const auto& info) { return std::string{info.param.name}; });
+#endif
 
 }  // namespace
 }  // namespace corvan

@@ -180,6 +180,13 @@ constexpr const char* SameDevice = "00400000-00401000 r--p 00000000 00:2b 42 /ga
 constexpr const char* OtherDevice = "00400000-00401000 r--p 00000000 fe:00 42 /elsewhere";
 constexpr const char* ShownAnother = "00400000-00401000 r--p 00000000 00:2b 42 /another file";
 constexpr const char* OtherInode = "00400000-00401000 r--p 00000000 00:2b 43 /game/Corvan.exe";
+// One process's maps with the file's line after a line of its inode number that does not count.
+constexpr const char* OtherDeviceThenTheFile =
+    "00400000-00401000 r--p 00000000 fe:00 42 /elsewhere\n"
+    "00500000-00501000 r--p 00000000 00:2b 42 /game/Corvan.exe";
+constexpr const char* ShownAnotherThenTheFile =
+    "00400000-00401000 r--p 00000000 00:2b 42 /another file\n"
+    "00500000-00501000 r--p 00000000 00:2b 42 /game/Corvan.exe";
 
 INSTANTIATE_TEST_SUITE_P(
     Processes, MapsSightingsOfAFile,
@@ -190,6 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
                     SightingsCase{"OtherDeviceBeforeTheOwnView", {OtherDevice, OwnView}, false},
                     SightingsCase{"LineShownToBeAnotherFile", {OwnView, ShownAnother}, false},
                     SightingsCase{"OtherInodeOnly", {OwnView, OtherInode}, false},
+                    SightingsCase{"OtherDeviceThenTheFileInOneProcess",
+                                  {OwnView, OtherDeviceThenTheFile},
+                                  true},
+                    SightingsCase{"ShownAnotherThenTheFileInOneProcess",
+                                  {ShownAnotherThenTheFile, OwnView},
+                                  true},
                     // Another process's mapping at the view's address is told apart by nothing.
                     SightingsCase{"SecondLineAtTheViewsAddress", {OwnView, OwnView}, true},
                     // Without the own view's line (the file could not be mapped) any device counts.

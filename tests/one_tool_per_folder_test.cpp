@@ -23,6 +23,7 @@ enum class Holder {
     ToolThatDoesNotAnswer,        // another tool of this system, which never comes to the front
     OtherSystem,                  // a tool this system cannot reach: only the lock file is held
     DirectoryAtTheLockFilesName,  // nobody, but the lock file cannot be taken
+    ReaderOfAnotherUser,          // nobody, but a user who may only read the lock file locks it
 };
 
 struct HoldCase {
@@ -47,6 +48,16 @@ TEST_P(HoldFolderOrHandOver, HandsOverOnlyWhatAnotherToolHolds) {
     const HoldCase& c = GetParam();
     std::optional<InstanceLock> other;
     std::optional<test::ForeignLockFileLock> otherSystem;
+    std::optional<test::ReadLockOfAnotherUser> reader;
+    if (c.holder == Holder::ReaderOfAnotherUser) {
+        // Left by another tool's earlier run, for its own user to write.
+        folder.writeFile(FolderLockName, "");
+        reader.emplace(folder, FolderLockName);
+        if (!reader->possible()) {
+            GTEST_SKIP() << "acting as the user nobody takes root and that user";
+        }
+        ASSERT_TRUE(reader->held());
+    }
     if (c.holder == Holder::ToolThatAnswers || c.holder == Holder::ToolThatDoesNotAnswer) {
         other = InstanceLock::take(folder.path());
     } else if (c.holder == Holder::OtherSystem) {
@@ -93,6 +104,13 @@ INSTANTIATE_TEST_SUITE_P(
                     // The tool goes on with this system's lock, and the player is told once.
                     HoldCase{"LockFileUnusable",
                              Holder::DirectoryAtTheLockFilesName,
+                             ".",
+                             State::Held,
+                             false,
+                             {LockFileUnusableText}},
+                    // A read lock is no tool's: the tool goes on as above.
+                    HoldCase{"LockFileReadLockedByAnotherUser",
+                             Holder::ReaderOfAnotherUser,
                              ".",
                              State::Held,
                              false,

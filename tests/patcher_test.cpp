@@ -233,6 +233,22 @@ TEST_F(ChangeTest, AnArchiveWhoseNewNameIsTakenKeepsItsNameAndDataAndIsReported)
                            "这些文件保留原名，没有文件丢失。"}));
 }
 
+// The archives are renamed in the folder's own order, and the kept ones are told by name: seven
+// whose new names are taken, made in reverse order of their names.
+TEST_F(ChangeTest, KeptArchivesAreToldInTheOrderOfTheirNames) {
+    std::vector<KeptArchive> expected;
+    for (const char* stem : {"k7", "k6", "k5", "k4", "k3", "k2", "k1"}) {
+        folder.writeFile(stem + ".pak"s, "archive");
+        folder.writeFile(stem + ".zip"s, "other");
+        expected.insert(expected.begin(), {stem + ".pak"s, RenameProblem::NameTaken});
+    }
+
+    const ChangeResult result = changeTo("zip", {Yes});
+
+    EXPECT_EQ(result.kept, expected);
+    EXPECT_THAT(result.renamed, UnorderedElementsAre("B.PAK", "a.pak", "中文存档.pak"));
+}
+
 // With no change to it unfinished, the suffix the field holds needs no change: the player is
 // told so, and no file is written or renamed.
 TEST_F(ChangeTest, TheSameSuffixAgainSaysNothingNeedsChanging) {
@@ -270,7 +286,7 @@ TEST_F(ChangeTest, ALetterCaseChangeRenamesAndCountsOnlyWhatItRenamed) {
 const std::string InvalidSuffixWarning =
     "后缀必须是1到3个英文字母或数字，例如pak或zip。\r\n没有做任何修改。";
 const std::string UnknownBuildWarning =
-    "这个Corvan.exe不是本工具认识的版本，没有做任何修改。\r\n本工具不会修改这个文件。";
+    "这个Corvan.exe不是本工具认识的构建，没有做任何修改。\r\n本工具不会修改这个文件。";
 const std::string ProgramSuffixWarning =
     "不能改成这个后缀：exe、dll等是Windows程序文件的后缀，改名时会把游戏的程序文件一起改掉。"
     "\r\n没有做任何修改。";
@@ -719,8 +735,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 const std::string OtherBuildQuestion =
-    "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（游戏更新或验证游戏文件以后会这样），不能用"
-    "它恢复现在的Corvan.exe。\r\n是否把旧的备份改名为Corvan.exe.旧备份保留下来，并重新备份现在的"
+    "Corvan.exe.备份和现在的Corvan.exe不是同一个构建（游戏更新以后会这样），不能用它恢复现在的"
+    "Corvan.exe。\r\n是否把旧的备份改名为Corvan.exe.旧备份保留下来，并重新备份现在的"
     "Corvan.exe？";
 const std::string OldBackupName = "Corvan.exe.旧备份";
 
@@ -831,7 +847,7 @@ TEST_F(EveryOldBackupName, TakenTellsWhatToMoveAndAsksNothing) {
         prompts.shown,
         ElementsAre(ShownPrompt{
             Warning,
-            "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（游戏更新或验证游戏文件以后会这样），"
+            "Corvan.exe.备份和现在的Corvan.exe不是同一个构建（游戏更新以后会这样），"
             "不能用它恢复现在的Corvan.exe。\r\n旧的备份要改名保留，但Corvan.exe.旧备份到Corvan."
             "exe.旧备份100这些名字都已被占用，所以没有重新备份。\r\n请把其中不需要的文件（或旧的"
             "Corvan.exe.备份本身）移出游戏文件夹，再重新启动本工具。"}));
@@ -1078,7 +1094,7 @@ TEST_F(RestoreTest, FromAProgramFilesSuffixRenamesNothingAndSaysWhy) {
 }
 
 const std::string OtherBuildWarning =
-    "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（例如是游戏更新以前的备份），游戏的其他文件"
+    "Corvan.exe.备份和现在的Corvan.exe不是同一个构建（例如是游戏更新以前的备份），游戏的其他文件"
     "可能和它不匹配，用它恢复后游戏可能无法运行。\r\n仍然要用它恢复Corvan.exe吗？";
 
 // Every byte counts at the restore, one in the middle of the file too.
@@ -1224,7 +1240,7 @@ const std::string UnusableBackupEnd =
 const std::string ShortBackupWarning =
     "Corvan.exe.备份太短，不是完整的Corvan.exe，" + UnusableBackupEnd;
 const std::string UnknownBackupWarning =
-    "Corvan.exe.备份不是本工具认识的版本（记后缀的位置没有有效的后缀），" + UnusableBackupEnd;
+    "Corvan.exe.备份不是本工具认识的构建（记后缀的位置没有有效的后缀），" + UnusableBackupEnd;
 const std::string ProgramSuffixBackupWarning =
     "Corvan.exe.备份记着的后缀是exe、dll等Windows程序文件的后缀，用它恢复后，游戏的程序文件会被当"
     "作资源包改名。" +
@@ -1733,7 +1749,17 @@ class RecordTest : public ChangeTest {
     }
     // Another copy of the tool, from the other system say, puts its own record of the same
     // change under the record's name: the same bytes, another file. False as removeRecord.
-    bool replaceRecord() const {
+    // `byUnixProgram`: under Wine, a Unix program does it, which no Windows sharing stops.
+    bool replaceRecord(bool byUnixProgram = false) const {
+#ifdef _WIN32
+        if (byUnixProgram) {
+            return folder.runUnixShell("printf %s " + test::shellQuoted(recordText("pak", "zip")) +
+                                       " > other && mv other " + test::shellQuoted(RecordName) +
+                                       " && echo replaced") == "replaced\n";
+        }
+#else
+        (void)byUnixProgram;
+#endif
         if (!removeRecord()) {
             return false;
         }
@@ -1812,27 +1838,37 @@ TEST_F(SuffixInUse, IsNotAskedWhenTheCarriersAreTheChangesOwnArchives) {
 // pak and zip are the game's archive suffixes: files that carry them are archives, never a reason
 // to ask. Whatever else carries the typed one, the click writes the field first and then asks the
 // rename question.
-class ArchiveSuffixInUse : public ChangeTest,
-                           public testing::WithParamInterface<std::pair<const char*, const char*>> {
+struct ArchiveSuffixCase {
+    const char* field;  // the suffix the field holds before the click
+    const char* typed;
+    const char* unrelated;  // a file that carries the typed suffix already
 };
 
+class ArchiveSuffixInUse : public ChangeTest,
+                           public testing::WithParamInterface<ArchiveSuffixCase> {};
+
 TEST_P(ArchiveSuffixInUse, IsNeverAskedAboutAndTheRenameQuestionComesFirst) {
-    const auto [typed, unrelated] = GetParam();
+    const auto [field, typed, unrelated] = GetParam();
+    writeTarget(field + "\0"s);
     folder.writeFile(unrelated, "unrelated");
 
     const ChangeResult result = changeTo(typed, {No});
 
-    EXPECT_THAT(prompts.shown, ElementsAre(ShownPrompt{
-                                   Question, "修改成功！文件后缀已修改为："s + typed +
-                                                 "\r\n是否把pak文件修改为" + typed + "格式？"}));
+    EXPECT_THAT(prompts.shown,
+                ElementsAre(ShownPrompt{Question, "修改成功！文件后缀已修改为："s + typed +
+                                                      "\r\n是否把" + field + "文件修改为" + typed +
+                                                      "格式？"}));
     EXPECT_EQ(fieldBytes(), typed + "\0"s);
     EXPECT_EQ(folder.readFile(unrelated), "unrelated");
     EXPECT_EQ(result.status, ChangeStatus::Written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Suffixes, ArchiveSuffixInUse,
-                         testing::Values(std::pair{"zip", "old.zip"}, std::pair{"ZIP", "old.zip"},
-                                         std::pair{"zIp", "mods.ZIP"}));
+                         testing::Values(ArchiveSuffixCase{"pak", "zip", "old.zip"},
+                                         ArchiveSuffixCase{"pak", "ZIP", "old.zip"},
+                                         ArchiveSuffixCase{"pak", "zIp", "mods.ZIP"},
+                                         ArchiveSuffixCase{"zip", "pak", "stray.pak"},
+                                         ArchiveSuffixCase{"zip", "PAK", "stray.pak"}));
 
 // After a game update the field says pak again while the archives still carry zip. Changing to
 // zip, with Enter on every prompt, writes the field and leaves every archive as it is.
@@ -1897,6 +1933,79 @@ TEST_F(RecordTest, AtStartOneQuestionCountsTheArchivesLeftAndYesRenamesThem) {
     EXPECT_FALSE(folder.exists(RecordName));
     EXPECT_EQ(fieldBytes(), "zip\0"s);
 }
+
+// A rename made by a link and an unlink (NTFS through FUSE) and cut off between the two leaves
+// the archive under its old and its new name, one file. At the next start the old name goes
+// before the question, which then counts only the archives still left, and no later start asks
+// again. Anything else under the new name keeps the old one: another file, or the same file with
+// a third name besides.
+struct CutOffRenameCase {
+    const char* name;
+    void (*make)(const TempFolder& folder);
+    // The question's count of archives left; 0 for no question.
+    int asked;
+    // What stays of a.pak, the archive whose rename was cut off.
+    bool oldNameStays;
+};
+
+class CutOffRenameAtStart : public RecordTest,
+                            public testing::WithParamInterface<CutOffRenameCase> {};
+
+TEST_P(CutOffRenameAtStart, SettlesOnlyTheArchivesOwnSecondName) {
+    const CutOffRenameCase& cut = GetParam();
+    leaveUnfinishedChange();
+    GetParam().make(folder);
+
+    const auto result = start({Yes});
+    const std::vector<ShownPrompt> firstStart = prompts.shown;
+    prompts.shown.clear();
+    const auto restart = start({Yes});
+
+    if (cut.asked == 0) {
+        EXPECT_FALSE(result);
+        EXPECT_THAT(firstStart, IsEmpty());
+    } else {
+        ASSERT_FALSE(firstStart.empty());
+        EXPECT_EQ(
+            firstStart.front(),
+            (ShownPrompt{Question, "上次的后缀修改没有做完：Corvan.exe记着的后缀是zip，还有" +
+                                       std::to_string(cut.asked) +
+                                       "个资源包的后缀是pak。\r\n是否现在把它们修改为zip格式？"}));
+    }
+    EXPECT_EQ(folder.exists("a.pak"), cut.oldNameStays);
+    EXPECT_EQ(folder.readFile("a.zip"), "a.pak");
+    EXPECT_EQ(folder.exists(RecordName), cut.oldNameStays);
+    if (!cut.oldNameStays) {
+        EXPECT_FALSE(restart);
+        EXPECT_THAT(prompts.shown, IsEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CutOffRenameAtStart,
+    testing::Values(CutOffRenameCase{"LastArchive",
+                                     [](const TempFolder& f) {
+                                         f.makeHardLink("a.zip", "a.pak");
+                                         for (const char* name : {"B.PAK", "中文存档.pak"}) {
+                                             removeEntry(f, name);
+                                         }
+                                         f.writeFile("B.zip", "B.PAK");
+                                         f.writeFile("中文存档.zip", "中文存档.pak");
+                                     },
+                                     0, false},
+                    CutOffRenameCase{"OthersLeft",
+                                     [](const TempFolder& f) { f.makeHardLink("a.zip", "a.pak"); },
+                                     2, false},
+                    CutOffRenameCase{"AnotherFile",
+                                     [](const TempFolder& f) { f.writeFile("a.zip", "a.pak"); }, 3,
+                                     true},
+                    CutOffRenameCase{"AThirdName",
+                                     [](const TempFolder& f) {
+                                         f.makeHardLink("a.zip", "a.pak");
+                                         f.makeHardLink("a.backup", "a.pak");
+                                     },
+                                     3, true}),
+    [](const auto& info) { return std::string{info.param.name}; });
 
 struct UnprovenFieldCase {
     const char* name;
@@ -2177,18 +2286,20 @@ struct ReplacedRecordCase {
     const char* name;
     RecordMoment moment;
     bool answer;
+    bool byUnixProgram = false;
 };
 
 class ReplacedRecord : public RecordTest, public testing::WithParamInterface<ReplacedRecordCase> {};
 
 // The removal at the end takes the record that this run read or wrote, never another one that
 // has taken its name since, though its bytes are the same. Windows refuses to remove a record
-// that the tool holds open, so there the other tool cannot put its own in the first place.
+// that the tool holds open, so there a Windows program cannot put its own in the first place;
+// under Wine a Unix program can.
 TEST_P(ReplacedRecord, IsLeftToTheOtherTool) {
     std::optional<bool> replaced;
     const auto replaceOnce = [&] {
         if (!replaced) {
-            replaced = replaceRecord();
+            replaced = replaceRecord(GetParam().byUnixProgram);
         }
     };
     if (GetParam().moment == RecordMoment::ChangeRenames) {
@@ -2209,7 +2320,9 @@ TEST_P(ReplacedRecord, IsLeftToTheOtherTool) {
     }
 
     ASSERT_TRUE(replaced.has_value()) << "the moment never came";
-#ifndef _WIN32
+#ifdef _WIN32
+    EXPECT_TRUE(*replaced || !GetParam().byUnixProgram);
+#else
     EXPECT_TRUE(*replaced);
 #endif
     if (*replaced) {
@@ -2226,6 +2339,16 @@ INSTANTIATE_TEST_SUITE_P(
                     ReplacedRecordCase{"StartQuestionNo", RecordMoment::StartQuestion, No},
                     ReplacedRecordCase{"StartQuestionYes", RecordMoment::StartQuestion, Yes}),
     [](const auto& info) { return info.param.name; });
+
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(
+    RecordsOfUnixPrograms, ReplacedRecord,
+    testing::Values(ReplacedRecordCase{"ChangeQuestionNo", RecordMoment::ChangeQuestion, No, true},
+                    ReplacedRecordCase{"ChangeRenamesYes", RecordMoment::ChangeRenames, Yes, true},
+                    ReplacedRecordCase{"StartQuestionNo", RecordMoment::StartQuestion, No, true},
+                    ReplacedRecordCase{"StartQuestionYes", RecordMoment::StartQuestion, Yes, true}),
+    [](const auto& info) { return info.param.name; });
+#endif
 
 // What another program does while the rename question is up.
 enum class Overtaking { Nothing, FieldRewritten, RecordReplaced, RecordRemoved };
@@ -2498,6 +2621,16 @@ const LeftoverCase Leftovers[] = {
          f.writeFile("Corvan.exe.partial", f.readFile(BackupName).substr(0, SuffixOffset));
      },
      "Corvan.exe.partial", false},
+    // Of its source's size, with other bytes: a player's file, or an older copy.
+    {"SameSizeAsTheBackupOtherBytes",
+     [](const TempFolder& f) { f.writeFile("Corvan.exe.partial", f.readFile("Corvan.exe")); },
+     "Corvan.exe.partial", false},
+    {"CopyOfTheTarget",
+     [](const TempFolder& f) { f.writeFile(BackupName + ".partial", f.readFile("Corvan.exe")); },
+     "Corvan.exe.备份.partial", true},
+    {"SameSizeAsTheTargetOtherBytes",
+     [](const TempFolder& f) { f.writeFile(BackupName + ".partial", f.readFile(BackupName)); },
+     "Corvan.exe.备份.partial", false},
     {"SecondNameOfTheBackup",
      [](const TempFolder& f) { f.makeHardLink("Corvan.exe.partial", BackupName); },
      "Corvan.exe.partial", false},

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Measures the tool against its floors and writes the figures to build/bench/:
-#   native.json   Google Benchmark: listing and change beside their floors (medians of 9); the
-#                 change beside its safe floor and beside the bare loop, a baseline, each timed
-#                 alternately in one process
+#   native.json   Google Benchmark: listing, change and the look through Steam's libraries beside
+#                 their floors (medians of 9); the change beside its safe floor and beside the
+#                 bare loop, a baseline, each timed alternately in one process
 #   memory.tsv    peak memory of one listing of 100,000 entries, in a process per measurement
 #   wine.tsv      the Windows build under Wine: the listing beside its floor, the change beside
 #                 its safe floor and beside the bare MoveFileExW loop, a baseline
@@ -12,7 +12,10 @@
 #   size.tsv      bytes of CorvanSuffix.exe and of the same window without the tool
 #   summary.md    every figure with its ratio to the floor
 #   performance.png  the listing against folder size, and the change under Wine against the
-#                 number of archives, tool and floor (docs/performance.png is a copy)
+#                 number of archives, tool and floor
+# and then puts the summary, headed by the date, the commit and the machine, between the markers
+# "<!-- bench:begin" and "<!-- bench:end -->" of docs/performance.md, and the plot into
+# docs/performance.png: the documents' figures are this script's output, never typed.
 # Usage: bash tools/bench.sh [--quick]   (--quick: fewer repetitions, the 5,000-archive change
 # under Wine once and no 10,000-archive change, which alone takes several minutes)
 # The folders are made once under build/*/bench-data on the build tree's disk and reused.
@@ -24,6 +27,8 @@ ensure_packages
 
 quick=false
 [ "${1:-}" = --quick ] && quick=true
+started=$(date -u +%s)
+load_before=$(cut -d ' ' -f 1-3 /proc/loadavg)
 repetitions=9 wine_rounds=7 wine_large_rounds=3 wine_large_sizes=5000,10000 startup_rounds=15
 if $quick; then
     repetitions=3 wine_rounds=3 wine_large_rounds=1 wine_large_sizes=5000 startup_rounds=5
@@ -158,13 +163,17 @@ ms() { awk -v a="$1" -v d="$2" 'BEGIN { if (a == "") print "-"; else printf "%.*
     done
     echo "| Native change, no archive (field write, flush, listing) | $(ms "$(div "$(median_us BM_ChangeWithoutArchives)" 1000)" 2) ms | | |"
     echo "| Native in-use check of Corvan.exe | $(ms "$(median_us BM_InUseCheck)" 1) µs | | |"
+    tool=$(median_us BM_SteamLook) floor=$(median_us BM_SteamLookFloor)
+    echo "| Native look through Steam's libraries, 10 of 100 games each, beside a bare opendir walk | $(ms "$tool" 0) µs | $(ms "$floor" 0) µs | $(ratio "$tool" "$floor") |"
     for entries in 1000 10000 100000; do
         echo "| Wine listing, $entries entries | $(ms "$(wine_figure listing $entries 3)" 1) ms | $(ms "$(wine_figure listing $entries 4)" 1) ms | $(ms "$(wine_figure listing $entries 5)" 2) |"
     done
-    for archives in 1000 5000 10000; do
+    # A quick run measures no change of 10,000 archives: its rows are left out.
+    wine_sizes=$(awk -F'\t' '$1 == "change" { print $2 }' "$out/wine.tsv")
+    for archives in $wine_sizes; do
         echo "| **Wine change, $archives archives, beside its safe floor** (median of the rounds' ratios) | $(ms "$(wine_figure change-safe $archives 3)" 0) ms | $(ms "$(wine_figure change-safe $archives 4)" 0) ms | **$(ms "$(wine_figure change-safe $archives 6)" 2)** |"
     done
-    for archives in 1000 5000 10000; do
+    for archives in $wine_sizes; do
         echo "| Wine change, $archives archives, beside the baseline (the bare MoveFileExW loop) | $(ms "$(wine_figure change $archives 3)" 0) ms | $(ms "$(wine_figure change $archives 4)" 0) ms | $(ms "$(wine_figure change $archives 5)" 2) |"
     done
     echo
@@ -186,11 +195,15 @@ ms() { awk -v a="$1" -v d="$2" 'BEGIN { if (a == "") print "-"; else printf "%.*
     echo "| In-use check at a click under Wine (median of 21) | Processes | Tool | Floor: the open alone | Ratio |"
     echo "|---|---:|---:|---:|---:|"
     awk -F'\t' '$1 == "in_use" { printf "| Corvan.exe | %d | %.2f ms | %.3f ms | %s |\n", $2, $3, $4, $5 }' "$out/in_use.tsv"
+    awk -F'\t' '$1 == "in_use" { if (!n++) { p0 = $2; t0 = $3 } p1 = $2; t1 = $3 }
+        END { if (p1 > p0) printf "\nThe look grows by %.3f ms per process running.\n", (t1 - t0) / (p1 - p0) }' \
+        "$out/in_use.tsv"
     echo
     echo "| Program (MinSizeRel, static, stripped) | Bytes | Ratio to the same window |"
     echo "|---|---:|---:|"
     awk -F'\t' '{ size[NR] = $2; name[NR] = $1 }
-        END { for (i = 1; i <= NR; i++) printf "| %s | %d | %.2f |\n", name[i], size[i], size[i] / size[2] }' \
+        END { for (i = 1; i <= NR; i++) printf "| %s | %d | %.2f |\n", name[i], size[i], size[i] / size[2]
+              printf "| the tool itself (the difference) | %d | |\n", size[1] - size[2] }' \
         "$out/size.tsv"
 } >"$out/summary.md"
 
@@ -237,5 +250,37 @@ plot "$out/change.dat" using 1:2 with linespoints lw 2 pt 7 lc rgb "#c0392b" tit
 unset multiplot
 GNUPLOT
 
-cat "$out/summary.md"
-echo "Figures in $out; plot: $out/performance.png"
+# ---- the figures of docs/performance.md: the summary between its markers, and the plot ----
+finished=$(date -u +%s)
+commit="\`$(git rev-parse --short HEAD 2>/dev/null || echo "(no git checkout)")\`"
+[ -z "$(git status --porcelain 2>/dev/null)" ] || commit="$commit with uncommitted changes"
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+memory=$(awk '/^MemTotal:/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)
+run=full
+$quick && run="quick (--quick: fewer rounds, rough)"
+{
+    echo "<!-- bench:begin: written by tools/bench.sh; a new run replaces everything up to bench:end -->"
+    echo "Measured by \`bash tools/bench.sh\` on $(date -u -d "@$started" '+%-d %B %Y, %H:%M')–$(date -u -d "@$finished" '+%H:%M') UTC,"
+    echo "a $run run of $(( (finished - started + 30) / 60 )) minutes, at commit $commit,"
+    # The kernel's release to its minor number: a longer one reads as a version of the tool to
+    # DocumentsNameOnlyTheProjectVersion.
+    echo "on $cpu, $(nproc) cores, $memory, Linux $(uname -r | cut -d . -f 1,2), $(wine --version),"
+    echo "benchmark folders on $(findmnt -n -o FSTYPE -T "$root/build"); load average $load_before before the run,"
+    echo "$(cut -d ' ' -f 1-3 /proc/loadavg) after it. In italics: baselines, not floors."
+    echo
+    cat "$out/summary.md"
+    echo
+    echo "![Listing time against folder size; a change under Wine against its number of archives](performance.png)"
+    echo "<!-- bench:end -->"
+} >"$out/figures.md"
+awk -v figures="$out/figures.md" '
+    /^<!-- bench:begin/ { while ((getline line <figures) > 0) print line; skipping = 1; next }
+    /^<!-- bench:end -->/ { skipping = 0; next }
+    !skipping' docs/performance.md >"$out/performance.md"
+grep -q '^<!-- bench:begin' docs/performance.md ||
+    { echo "docs/performance.md has no bench:begin marker" >&2; exit 1; }
+mv "$out/performance.md" docs/performance.md
+cp "$out/performance.png" docs/performance.png
+
+cat "$out/figures.md"
+echo "Figures in $out and docs/performance.md; plot: docs/performance.png"

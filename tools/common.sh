@@ -18,6 +18,7 @@ CORVAN_PACKAGES=(
     librsvg2-bin dpkg-dev lintian debootstrap                  # release packages and their tests
     libbenchmark-dev gnuplot-nox jq                            # benchmarks (tools/bench.sh)
     btrfs-progs                                                # the in-use check on btrfs (FileOnBtrfs)
+    exfat-fuse exfatprogs ntfs-3g                              # the disks players keep games on
 )
 
 # Installs whatever of CORVAN_PACKAGES is missing; does nothing when all are there.

@@ -8,6 +8,28 @@
 // SuffixPatcher's offer at start-up to finish a recorded change that was cut off.
 namespace corvan {
 
+// On file systems without a no-replace rename (NTFS through FUSE) an archive is renamed by a link
+// and an unlink; cut off between the two, it carries its old and its new name on one file, and
+// only the unlink was left to do. Done here, for the recorded change alone, where the new name is
+// there under the new suffix; the settled archives leave `archives`.
+void SuffixPatcher::settleCutOffRenames(HeldFolder& folder, const SuffixChange& change,
+                                        std::vector<std::string>& archives) const {
+    // Names that differ in letter case only may be one entry on a disk that ignores case.
+    if (equalsIgnoringAsciiCase(change.from.text(), change.to.text())) {
+        return;
+    }
+    auto renamed = findArchives(folder, change.to);
+    if (!renamed) {
+        return;
+    }
+    std::sort(renamed->begin(), renamed->end());
+    std::erase_if(archives, [&](const std::string& name) {
+        const std::string newName = renamedArchive(name, change.from.text(), change.to.text());
+        return std::binary_search(renamed->begin(), renamed->end(), newName) &&
+               folder.removeSecondName(name, newName);
+    });
+}
+
 std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
     // From here on the folder that was looked at is the one asked about and renamed in.
     const std::unique_ptr<HeldFolder> held = holdGameFolder();
@@ -39,11 +61,12 @@ std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
         removeChangeRecord(folder, std::move(record.file));
         return std::nullopt;
     }
-    const auto archives = archivesToRename(folder, change);
+    auto archives = archivesToRename(folder, change);
     // A folder that cannot be listed now keeps the record for the next start.
     if (!archives) {
         return std::nullopt;
     }
+    settleCutOffRenames(folder, change, *archives);
     if (archives->empty()) {
         removeChangeRecord(folder, std::move(record.file));
         return std::nullopt;

@@ -12,7 +12,7 @@ namespace {
 
 // What the start finds when the backup is of another build than Corvan.exe.
 constexpr std::string_view OtherBuildBackupText =
-    "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（游戏更新或验证游戏文件以后会这样），"
+    "Corvan.exe.备份和现在的Corvan.exe不是同一个构建（游戏更新以后会这样），"
     "不能用它恢复现在的Corvan.exe。";
 
 // A prompt names at most this many of the archives that kept their names.
@@ -239,7 +239,7 @@ std::string changeRefusedText(const ChangeResult& result, WriteRightsRemedy reme
         case ChangeStatus::TargetRefused:
             return targetRefusedText(result.targetProblem, ChangeWords, remedy);
         case ChangeStatus::UnknownBuild:
-            return "这个Corvan.exe不是本工具认识的版本，没有做任何修改。\r\n本工具不会修改这个文件"
+            return "这个Corvan.exe不是本工具认识的构建，没有做任何修改。\r\n本工具不会修改这个文件"
                    "。";
         case ChangeStatus::WriteFailed:
             return "写入Corvan.exe时出错，后缀可能没有改成。\r\n后缀框里显示的是Corvan.exe现在记着"
@@ -292,7 +292,7 @@ std::string restoreRefusedText(const RestoreResult& result, WriteRightsRemedy re
         case RestoreStatus::BackupTooShort:
             return "Corvan.exe.备份太短，不是完整的Corvan.exe，" + std::string{UnusableBackupEnd};
         case RestoreStatus::BackupUnknownBuild:
-            return "Corvan.exe.备份不是本工具认识的版本（记后缀的位置没有有效的后缀），" +
+            return "Corvan.exe.备份不是本工具认识的构建（记后缀的位置没有有效的后缀），" +
                    std::string{UnusableBackupEnd};
         case RestoreStatus::BackupProgramSuffix:
             return "Corvan.exe.备份记着的后缀是exe、dll等Windows程序文件的后缀，用它恢复后，游戏的"

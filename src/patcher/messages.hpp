@@ -21,7 +21,7 @@ inline constexpr std::string_view RestoreQuestionText =
 inline constexpr std::string_view RestoreDoneText = "恢复成功！Corvan.exe已和备份完全相同。";
 // After the restore question, when the backup is of another build than Corvan.exe.
 inline constexpr std::string_view OtherBuildRestoreText =
-    "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（例如是游戏更新以前的备份），"
+    "Corvan.exe.备份和现在的Corvan.exe不是同一个构建（例如是游戏更新以前的备份），"
     "游戏的其他文件可能和它不匹配，用它恢复后游戏可能无法运行。\r\n"
     "仍然要用它恢复Corvan.exe吗？";
 // After the renames' Yes, when someone else has written Corvan.exe's field or the record since

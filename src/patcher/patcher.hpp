@@ -151,6 +151,10 @@ class SuffixPatcher {
     void tellOutcome(const HeldFolder& folder, const ChangeResult& result,
                      const std::string& newSuffix);
 
+    // Finishing a change at start (finish_change.cpp).
+    void settleCutOffRenames(HeldFolder& folder, const SuffixChange& change,
+                             std::vector<std::string>& archives) const;
+
     // The restore (restore.cpp).
     std::optional<RestoredField> replaceTargetWithBackup(HeldFolder& folder, RestoreResult& result);
     bool mayRestoreFrom(const HeldFolder& folder, const File& backup, RestoreResult& result);

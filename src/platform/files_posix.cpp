@@ -1,11 +1,13 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "platform/file_steps.hpp"
@@ -148,6 +150,40 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
 
 namespace {
 
+// Whether a failed link says that the file system makes no links at all (exFAT through FUSE
+// answers EPERM), rather than that this one cannot be made.
+bool linksAreUnsupported(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// A plain rename, which moves the entry in one step, to the name found free right before. Only a
+// program that takes that very name in between would lose its entry there: no call of such file
+// systems closes that gap.
+FileError renameToFreeName(int directoryFd, const char* from, const char* to) {
+    if (entryKindAt(directoryFd, to) != EntryKind::Missing) {
+        return FileError::Exists;
+    }
+    return renameat(directoryFd, from, directoryFd, to) == 0 ? FileError::None : lastError();
+}
+
+// Whether the folder's file system finds a name in any letter case (exFAT, NTFS mounted to ignore
+// case): a probe file of this process's own, made under a lower-case name, is there under the
+// upper-case one. False when it cannot be told.
+bool ignoresCase(int directoryFd) {
+    const std::string number = std::to_string(getpid());
+    const std::string probe = ".corvan-case-probe-" + number;
+    const int fd = openat(directoryFd, probe.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd == NoFile) {
+        return false;
+    }
+    close(fd);
+    const bool found =
+        entryKindAt(directoryFd, (".CORVAN-CASE-PROBE-" + number).c_str()) != EntryKind::Missing;
+    unlinkat(directoryFd, probe.c_str(), 0);
+    return found;
+}
+
 // rename() replaces an existing new name; MoveFileExW refuses, so ask the kernel not to. The
 // entry itself is renamed: a link stays a link with the same target. Both names are relative to
 // the folder `directoryFd` (or the current one).
@@ -155,25 +191,31 @@ FileError renameWithoutReplacing(int directoryFd, const char* from, const char* 
     if (renameat2(directoryFd, from, directoryFd, to, RENAME_NOREPLACE) == 0) {
         return FileError::None;
     }
+    // A plain rename changes the case there; where the new name shares the entry's inode
+    // (NTFS mounted to ignore case), the kernel leaves the name as it was.
+    if (errno == EEXIST && isOwnNameInOtherCase(directoryFd, from, to)) {
+        return renameat(directoryFd, from, directoryFd, to) == 0 ? FileError::None : lastError();
+    }
     if (errno != EINVAL && errno != ENOSYS) {
         return lastError();
     }
-    // File systems without RENAME_NOREPLACE: link() refuses an existing name as well and, on
-    // Linux, gives a symbolic link a second name without following it.
+    // File systems without RENAME_NOREPLACE (NTFS through FUSE): link() refuses an existing name
+    // as well and, on Linux, gives a symbolic link a second name without following it. A run cut
+    // off between the link and the unlink leaves both names on one file, which only the finish
+    // of the tool's own change at the next start settles.
     if (linkat(directoryFd, from, directoryFd, to, 0) != 0) {
-        const FileError error = lastError();
-        // A run cut off between the link and the unlink left both names on one file: only the
-        // unlink is left to do.
-        const auto fromIdentity = identityAt(directoryFd, from);
-        if (error != FileError::Exists || !fromIdentity ||
-            fromIdentity != identityAt(directoryFd, to)) {
-            return error;
-        }
+        return linksAreUnsupported(errno) ? renameToFreeName(directoryFd, from, to) : lastError();
     }
     return unlinkat(directoryFd, from, 0) == 0 ? FileError::None : lastError();
 }
 
 }  // namespace
+
+// Where the file system ignores case, no other entry can hold a name of the entry's own in another
+// case; the kernel takes the entry for its own new name there.
+bool isOwnNameInOtherCase(int directoryFd, const char* from, const char* to) {
+    return std::string_view{from} != to && strcasecmp(from, to) == 0 && ignoresCase(directoryFd);
+}
 
 FileError renameFileAt(int directoryFd, const char* from, const char* to) {
     struct stat status {};
@@ -335,13 +377,9 @@ FileError moveToPrivateNameAt(int directoryFd, const char* from, const char* to)
     if (errno != EINVAL && errno != ENOSYS) {
         return lastError();
     }
-    // File systems without RENAME_NOREPLACE: a plain rename, which moves the entry in one step,
-    // to the name found free right before; only a program that takes that very name in between
-    // would lose its entry there.
-    if (entryKindAt(directoryFd, to) != EntryKind::Missing) {
-        return FileError::Exists;
-    }
-    return renameat(directoryFd, from, directoryFd, to) == 0 ? FileError::None : lastError();
+    // File systems without RENAME_NOREPLACE: never a link and an unlink, whose unlink would
+    // remove whatever `from` holds by then.
+    return renameToFreeName(directoryFd, from, to);
 }
 
 Opened File::openForUpdate(const std::string& path) {

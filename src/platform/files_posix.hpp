@@ -24,6 +24,9 @@ std::optional<FileIdentity> identityAt(int directoryFd, const char* name);
 // Renames a regular file or a link, checked right before the rename: the listing told the kind,
 // but the entry may have changed since. Never replaces; see renameFile.
 FileError renameFileAt(int directoryFd, const char* from, const char* to);
+// True when `to` differs from `from` in letter case only and, on a file system that ignores case,
+// finds the entry `from` itself, which the rename then renames.
+bool isOwnNameInOtherCase(int directoryFd, const char* from, const char* to);
 // The names of the open folder `opened` that listFiles gives, in the folder's own order; the
 // stream is closed.
 std::optional<std::vector<std::string>> listOpened(

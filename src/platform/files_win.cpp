@@ -193,11 +193,11 @@ EntryKind kindOfOpened(HANDLE entry) {
     return EntryKind::RegularFile;
 }
 
-FileError renameThrough(HANDLE entry, const std::wstring& to) {
+FileError renameThrough(HANDLE entry, const std::wstring& to, bool ontoItself) {
     const std::size_t nameBytes = to.size() * sizeof(wchar_t);
     std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
     auto* const rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = FALSE;
+    rename->ReplaceIfExists = ontoItself ? TRUE : FALSE;
     rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>(nameBytes);
     std::copy(to.begin(), to.end(), rename->FileName);

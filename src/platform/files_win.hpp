@@ -62,8 +62,9 @@ EntryKind kindOfOpened(HANDLE entry);
 // twin of the old name in another letter case, which Wine's case-blind look-up cannot tell apart.
 bool isHeldByAnotherEntry(const std::wstring& exactTo, HANDLE entry);
 
-// Renames what the handle reaches to `to`, never replacing an existing entry.
-FileError renameThrough(HANDLE entry, const std::wstring& to);
+// Renames what the handle reaches to `to`, never replacing an existing entry, unless `ontoItself`
+// says that what holds `to` is that very entry (see PreparedRename).
+FileError renameThrough(HANDLE entry, const std::wstring& to, bool ontoItself = false);
 
 // A rename checked and ready: the entry opened for it, what it is, and the new name as it is to
 // be given, or why it cannot be made.
@@ -72,6 +73,10 @@ struct PreparedRename {
     UniqueHandle entry = {};
     std::wstring to = {};
     EntryKind kind = EntryKind::Missing;
+    // The new name differs in letter case only and leads to the entry itself, on a disk that
+    // ignores case but gives each spelling an identity of its own (exFAT through FUSE): Wine
+    // then takes it for another file and renames only when told to replace it.
+    bool ontoItself = false;
 };
 
 // Opens `from` for a rename and checks it: its name addressable, the entry a regular file or a

@@ -124,6 +124,20 @@ std::optional<std::string> unixPathOf(const std::string& directory) {
 
 namespace {
 
+// Makes a probe file at `probePath`, removed again with its handle, and looks for it at
+// `otherCasePath`, the same name in other letters.
+bool isFoundUnderOtherCase(const std::wstring& probePath, const std::wstring& otherCasePath) {
+    const HANDLE probe = CreateFileW(probePath.c_str(), DELETE, ShareAll, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const UniqueHandle made{probe};
+    const HANDLE found = CreateFileW(otherCasePath.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return UniqueHandle{found == INVALID_HANDLE_VALUE ? nullptr : found} != nullptr;
+}
+
 // The path on its volume of the folder `directory`, with a trailing separator, as Wine reaches
 // it; empty when unknown.
 std::wstring folderOnVolumeOf(const std::string& directory) {
@@ -185,6 +199,19 @@ bool WineNames::isNameTaken(const std::string& name, const std::wstring& exactPa
     const std::uint64_t key = caseFoldedKeyOfName(name);
     return std::find(nameKeys_.begin(), nameKeys_.end(), key) != nameKeys_.end() ||
            isTakenByProbe(exactPath);
+}
+
+bool WineNames::ignoresCase() {
+    if (!ignoresCase_) {
+        // Unique to this process, so that it never meets a file of anyone else's.
+        const std::string number = std::to_string(GetCurrentProcessId());
+        const std::wstring probe = exactPath(".corvan-case-probe-" + number);
+        // Without the Unix path, Wine's own look-up would ignore case on any disk.
+        ignoresCase_ =
+            !unixPath_.empty() &&
+            isFoundUnderOtherCase(probe, unixPath_ + toWide(".CORVAN-CASE-PROBE-" + number));
+    }
+    return *ignoresCase_;
 }
 
 // So that the rename alone does not make the next one read the folder again. The time is the

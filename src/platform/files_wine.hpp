@@ -48,6 +48,10 @@ class WineNames {
     // up in the names as last read: the caller reads them again first where the folder may have
     // changed.
     bool isNameTaken(const std::string& name, const std::wstring& exactPath);
+    // True when the folder's disk finds a name in any letter case (exFAT, FAT, NTFS mounted so):
+    // a probe file of its own, made under a lower-case name, is found under the upper-case one by
+    // its exact Unix path. Asked once; false when it cannot be told.
+    bool ignoresCase();
     // Keeps the reading true to a rename this program made in the folder, `from` and `to` being
     // names in it.
     void noteRename(const std::string& from, const std::string& to);
@@ -71,6 +75,7 @@ class WineNames {
     // last written at `listedAt_`.
     std::vector<std::uint64_t> nameKeys_;
     std::optional<FILETIME> listedAt_;
+    std::optional<bool> ignoresCase_;
 };
 
 }  // namespace corvan

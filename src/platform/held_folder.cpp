@@ -115,8 +115,8 @@ bool HeldFolder::isSpareCopyOf(const File& leftover, const FileIdentity& identit
 }
 
 // Whether the open leftover is a second name of the regular file `destination`, and it has no
-// other: what a copy put in place by a link and an unlink leaves when it is cut off between the
-// two (on file systems without a no-replace rename). Removing that name loses nothing.
+// other: what a copy or a rename put in place by a link and an unlink leaves when it is cut off
+// between the two (on file systems without a no-replace rename). Removing that name loses nothing.
 bool HeldFolder::isSecondNameOf(const File& leftover, const FileIdentity& identity,
                                 const std::string& destination) const {
     return leftover.isOwnWithNames(2) && kindOf(destination) == EntryKind::RegularFile &&
@@ -126,16 +126,16 @@ bool HeldFolder::isSecondNameOf(const File& leftover, const FileIdentity& identi
 // Removes the entry `name` only when it is the file `identity`: it is first moved under a name of
 // its own, which nothing else uses, and removed there when the move took that very file. Anything
 // put at the name since it was looked at goes back.
-void HeldFolder::removeTheVeryFile(const std::string& name, const FileIdentity& identity) {
+bool HeldFolder::removeTheVeryFile(const std::string& name, const FileIdentity& identity) {
     const std::string aside = name + ".removing-" + std::to_string(identity.index);
     if (moveToPrivateName(name, aside) != FileError::None) {
-        return;
+        return false;
     }
     if (identityOf(aside) == identity) {
-        remove(aside);
-    } else {
-        rename(aside, name);
+        return remove(aside);
     }
+    rename(aside, name);
+    return false;
 }
 
 // Removes the leftover `name`, one of destination's temporary names, when nothing is lost with
@@ -150,6 +150,14 @@ void HeldFolder::removeIfNeedless(const std::string& name, const std::string& de
     }
     fileStepDone(FileStep::LeftoverFound, pathOf(name));
     removeTheVeryFile(name, *identity);
+}
+
+bool HeldFolder::removeSecondName(const std::string& name, const std::string& kept) {
+    // Held open until it is gone, so that no other file can take its identity meanwhile.
+    const Opened entry = openLeftover(name);
+    const auto identity = entry.file ? entry.file->identity() : std::nullopt;
+    return identity && isSecondNameOf(*entry.file, *identity, kept) &&
+           removeTheVeryFile(name, *identity);
 }
 
 void HeldFolder::removeLeftoverCopies(const std::string& destination, const std::string& source) {

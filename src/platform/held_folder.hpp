@@ -104,6 +104,12 @@ class HeldFolder {
     // file that was looked at goes: anything else under those names, a player's own file say, or
     // one put there meanwhile, stays.
     void removeLeftoverCopies(const std::string& destination, const std::string& source);
+    // Removes the name `name` of a regular file of this user whose only other name is `kept`:
+    // what a rename made by a link and an unlink (on file systems without a no-replace rename)
+    // leaves when it is cut off between the two. The two names must differ in more than letter
+    // case, which on a disk that ignores case may be one entry. Only the very file that was looked
+    // at goes; true when it went.
+    bool removeSecondName(const std::string& name, const std::string& kept);
 
   protected:
     explicit HeldFolder(std::string path) : path_(std::move(path)) {}
@@ -134,7 +140,7 @@ class HeldFolder {
                        const std::string& source) const;
     bool isSecondNameOf(const File& leftover, const FileIdentity& identity,
                         const std::string& destination) const;
-    void removeTheVeryFile(const std::string& name, const FileIdentity& identity);
+    bool removeTheVeryFile(const std::string& name, const FileIdentity& identity);
     void removeIfNeedless(const std::string& name, const std::string& destination,
                           const std::string& source);
 

@@ -88,11 +88,13 @@ class PosixFolder final : public HeldFolder {
         if (!S_ISREG(from.st_mode) && !S_ISLNK(from.st_mode)) {
             return FileError::NotAFile;
         }
-        // The new name is free, or is the old one itself on a file system that ignores case.
+        // The new name is free, or is the old one itself on a file system that ignores case,
+        // under the old one's identity or, as on exFAT through FUSE, under one of its own.
         struct stat to {};
         if (fstatat(fd_, newName.c_str(), &to, AT_SYMLINK_NOFOLLOW) == 0) {
-            return to.st_dev == from.st_dev && to.st_ino == from.st_ino ? FileError::None
-                                                                        : FileError::Exists;
+            const bool itself = (to.st_dev == from.st_dev && to.st_ino == from.st_ino) ||
+                                isOwnNameInOtherCase(fd_, name.c_str(), newName.c_str());
+            return itself ? FileError::None : FileError::Exists;
         }
         return errno == ENOENT ? FileError::None : fileErrorOf(errno);
     }

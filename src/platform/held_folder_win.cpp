@@ -75,7 +75,7 @@ FileError Win32Folder::rename(const std::string& name, const std::string& newNam
     if (prepared.error != FileError::None) {
         return prepared.error;
     }
-    const FileError error = renameThrough(prepared.entry.get(), prepared.to);
+    const FileError error = renameThrough(prepared.entry.get(), prepared.to, prepared.ontoItself);
     if (error == FileError::None) {
         noteRename(name, newName);
         fileStepDone(FileStep::Renamed, pathOf(newName));

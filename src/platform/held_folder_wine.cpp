@@ -136,9 +136,14 @@ class WineFolder final : public Win32Folder {
         }
         std::wstring exactTo = names_.exactPath(newName);
         const bool caseOnly = name != newName && equalsIgnoringCase(toWide(name), toWide(newName));
-        const bool taken = caseOnly ? isHeldByAnotherEntry(exactTo, prepared.entry.get())
-                                    : names_.isNameTaken(newName, exactTo);
-        if (taken) {
+        if (caseOnly) {
+            // Where the disk ignores case, no other entry can hold a name of the entry's own in
+            // another case: what the exact name finds there is the entry itself.
+            prepared.ontoItself = isHeldByAnotherEntry(exactTo, prepared.entry.get());
+            if (prepared.ontoItself && !names_.ignoresCase()) {
+                return {FileError::Exists};
+            }
+        } else if (names_.isNameTaken(newName, exactTo)) {
             return {FileError::Exists};
         }
         prepared.to = std::move(exactTo);

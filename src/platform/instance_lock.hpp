@@ -94,8 +94,9 @@ class InstanceLock {
     }
     // Whether the folder's lock file could not be opened for writing or made: an entry of its
     // name that is no regular file of one name, a file this user may not write, a folder where
-    // it cannot be made. Only this system's lock holds the folder then, and copies of the tool
-    // on other systems or in other Wine prefixes cannot see this one.
+    // it cannot be made; or whether it could not be locked for a reader's lock on it, which no
+    // copy of the tool takes. Only this system's lock holds the folder then, and copies of the
+    // tool on other systems or in other Wine prefixes cannot see this one.
     bool lockFileUnusable() const {
         return lockFileUnusable_;
     }
@@ -107,7 +108,8 @@ class InstanceLock {
         enum class Outcome {
             Held,           // `handle` is the open lock file, locked
             HeldElsewhere,  // another program holds its lock
-            Unusable,       // it could not be opened for writing or made
+            Unusable,       // it could not be opened for writing or made, or only readers
+                            // lock it
             NoLocks,        // the file system locks no files: this system's lock alone holds
         };
         Handle handle;

@@ -80,8 +80,15 @@ InstanceLock::LockFileTry::Outcome InstanceLock::lockFirstByte(Handle file) {
         return LockFileTry::Outcome::Held;
     }
     // A file system without record locks leaves only this system's lock.
-    return errno == EAGAIN || errno == EACCES ? LockFileTry::Outcome::HeldElsewhere
-                                              : LockFileTry::Outcome::NoLocks;
+    if (errno != EAGAIN && errno != EACCES) {
+        return LockFileTry::Outcome::NoLocks;
+    }
+    // Every copy of the tool locks for writing. A read lock in the way is another program's, one
+    // of a user who may only read the file, say: no tool holds the folder, and none can lock it.
+    struct flock holder = lockedByte();
+    return fcntl(file, F_OFD_GETLK, &holder) == 0 && holder.l_type == F_RDLCK
+               ? LockFileTry::Outcome::Unusable
+               : LockFileTry::Outcome::HeldElsewhere;
 }
 
 void InstanceLock::closeHandle(Handle handle) {

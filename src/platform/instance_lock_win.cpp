@@ -127,8 +127,17 @@ InstanceLock::LockFileTry::Outcome InstanceLock::lockFirstByte(Handle file) {
                    &firstByte)) {
         return LockFileTry::Outcome::Held;
     }
-    return GetLastError() == ERROR_LOCK_VIOLATION ? LockFileTry::Outcome::HeldElsewhere
-                                                  : LockFileTry::Outcome::NoLocks;
+    if (GetLastError() != ERROR_LOCK_VIOLATION) {
+        return LockFileTry::Outcome::NoLocks;
+    }
+    // Every copy of the tool locks for writing. A byte that this one may still lock shared is
+    // held by readers only (under Wine a Unix read lock, of a user who may only read the file,
+    // say): no tool holds the folder, and none can lock it.
+    if (LockFileEx(file, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &firstByte)) {
+        UnlockFileEx(file, 0, 1, 0, &firstByte);
+        return LockFileTry::Outcome::Unusable;
+    }
+    return LockFileTry::Outcome::HeldElsewhere;
 }
 
 void InstanceLock::closeHandle(Handle handle) {

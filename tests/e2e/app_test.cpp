@@ -105,8 +105,8 @@ TEST_F(AppStartUp, DeclinedBackupLeavesNoFileAndIsOfferedAgainAtTheNextStart) {
 
 const std::string OldBackupName = "Corvan.exe.旧备份";
 const std::string OtherBuildQuestion =
-    "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（游戏更新或验证游戏文件以后会这样），不能用"
-    "它恢复现在的Corvan.exe。\r\n是否把旧的备份改名为Corvan.exe.旧备份保留下来，并重新备份现在的"
+    "Corvan.exe.备份和现在的Corvan.exe不是同一个构建（游戏更新以后会这样），不能用它恢复现在的"
+    "Corvan.exe。\r\n是否把旧的备份改名为Corvan.exe.旧备份保留下来，并重新备份现在的"
     "Corvan.exe？";
 // A backup of the build before a game update: the same field, another length.
 const std::string OtherBuildBytes = executableBytes(StoredPak, SuffixOffset + 1000);
@@ -431,7 +431,7 @@ TEST_F(AppSystemMenu, BackupOfAnotherBuildIsRestoredOnlyPastAWarning) {
     ASSERT_TRUE(restoreWithYes(tool, mainWindow));
     ASSERT_TRUE(answerNextRiskyQuestion(
         tool,
-        "Corvan.exe.备份和现在的Corvan.exe不是同一个版本（例如是游戏更新以前的备份），游"
+        "Corvan.exe.备份和现在的Corvan.exe不是同一个构建（例如是游戏更新以前的备份），游"
         "戏的其他文件可能和它不匹配，用它恢复后游戏可能无法运行。\r\n仍然要用它恢复Corvan"
         ".exe吗？",
         IDNO));

@@ -260,7 +260,7 @@ Steps firstStart() {
     return {run(), prompt(BackupQuestion, Reply::Yes), prompt(BackupDone, Reply::Enter)};
 }
 
-// Quick start, step 5, and every "照快速开始改" after it.
+// Quick start, step 5, and every "照快速开始第 5 步改" after it.
 Steps change(const std::string& to, const std::string& from, Reply reply) {
     return {choose(to), clickChange(), prompt(changeQuestion(to, from), reply)};
 }
@@ -331,13 +331,13 @@ std::vector<Procedure> procedures() {
                           "是pak。\r\n是否现在把它们修改为zip格式？",
                           Reply::Yes)},
          "zip", changedToZip()},
-        // 其他问题, 游戏更新…以后: the update put its own Corvan.exe, with pak, beside the backup
+        // 其他问题, 游戏更新以后: the update put its own Corvan.exe, with pak, beside the backup
         // of the build before and the archives the player renamed to zip.
         {"AfterAGameUpdate",
          plus({{"Corvan.exe", UpdatedBuild}, {"Corvan.exe.备份", ShippedBuild}}, gameFiles("zip")),
          Steps{run(),
-               prompt("Corvan.exe.备份和现在的Corvan.exe不是同一个版本（游戏更新或验证游戏文件以"
-                      "后会这样），不能用它恢复现在的Corvan.exe。\r\n是否把旧的备份改名为Corvan."
+               prompt("Corvan.exe.备份和现在的Corvan.exe不是同一个构建（游戏更新以后会这样），不"
+                      "能用它恢复现在的Corvan.exe。\r\n是否把旧的备份改名为Corvan."
                       "exe.旧备份保留下来，并重新备份现在的Corvan.exe？",
                       Reply::Yes),
                prompt(BackupDone, Reply::Enter), expectShown("pak")} +
@@ -347,9 +347,10 @@ std::vector<Procedure> procedures() {
                {"Corvan.exe.备份", UpdatedBuild},
                {"Corvan.exe.旧备份", ShippedBuild}},
               gameFiles("zip"))},
-        // 其他问题, …验证游戏文件的完整性以后: Steam put back Corvan.exe with pak and each
-        // archive under .pak, verified, beside the player's renamed copy. The copies hold other
-        // bytes here, so that the end shows which one stayed.
+        // 其他问题, Steam “验证游戏文件的完整性” 以后: Steam put back Corvan.exe with pak and each
+        // archive under .pak, verified, beside the player's renamed copy. The build is the
+        // backup's, so the start asks nothing. The copies hold other bytes here, so that the end
+        // shows which one stayed.
         {"AfterASteamVerification",
          {{"Corvan.exe", ShippedBuild},
           {"Corvan.exe.备份", ShippedBuild},

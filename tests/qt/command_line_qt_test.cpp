@@ -18,6 +18,8 @@ struct CommandLineCase {
     std::optional<std::string> folder = std::nullopt;
     std::vector<std::string> qtArguments = {};  // after the program's name
     std::string problem = {};
+    // What --set asks for, read for SetSuffix.
+    SuffixRequest request = {};
 };
 
 class ReadCommandLine : public testing::TestWithParam<CommandLineCase> {};
@@ -41,6 +43,11 @@ TEST_P(ReadCommandLine, TakesOursHandsQtItsOwnAndRefusesTheRest) {
                            GetParam().qtArguments.end());
         EXPECT_EQ(std::vector<std::string>(line.qtArguments.begin(), line.qtArguments.end()),
                   qtArguments);
+    }
+    if (line.action == Action::SetSuffix) {
+        EXPECT_EQ(line.request.suffix, GetParam().request.suffix);
+        EXPECT_EQ(line.request.renameArchives, GetParam().request.renameArchives);
+        EXPECT_EQ(line.request.force, GetParam().request.force);
     }
 }
 
@@ -83,7 +90,55 @@ INSTANTIATE_TEST_SUITE_P(
                         Action::Refuse,
                         std::nullopt,
                         {},
-                        "option -platform needs a value"}),
+                        "option -platform needs a value"},
+        CommandLineCase{"Show", {"--show", "g"}, Action::ShowSuffix, "g"},
+        CommandLineCase{
+            "SetRenamesByDefault", {"--set", "zip", "g"}, Action::SetSuffix, "g", {}, {}, {"zip"}},
+        CommandLineCase{"SetWithItsOptionsBefore",
+                        {"--no-rename", "--force", "--set", "zip", "--", "-g"},
+                        Action::SetSuffix,
+                        "-g",
+                        {},
+                        {},
+                        {"zip", false, true}},
+        CommandLineCase{"TheLastRenameOptionCounts",
+                        {"--set", "zip", "--no-rename", "--rename", "g"},
+                        Action::SetSuffix,
+                        "g",
+                        {},
+                        {},
+                        {"zip", true, false}},
+        CommandLineCase{"HelpBeforeAnyCommand", {"--set", "zip", "--help"}, Action::ShowHelp},
+        CommandLineCase{"SetWithoutItsValue",
+                        {"g", "--set"},
+                        Action::Refuse,
+                        std::nullopt,
+                        {},
+                        "option --set needs a value"},
+        CommandLineCase{"ShowWithoutAFolder",
+                        {"--show"},
+                        Action::Refuse,
+                        std::nullopt,
+                        {},
+                        "no game folder given"},
+        CommandLineCase{"ShowAndSet",
+                        {"--show", "--set", "zip", "g"},
+                        Action::Refuse,
+                        std::nullopt,
+                        {},
+                        "--show and --set cannot be given together"},
+        CommandLineCase{"RenameOptionWithoutSet",
+                        {"--no-rename", "g"},
+                        Action::Refuse,
+                        std::nullopt,
+                        {},
+                        "option --no-rename goes only with --set"},
+        CommandLineCase{"ForceWithShow",
+                        {"--show", "--force", "g"},
+                        Action::Refuse,
+                        std::nullopt,
+                        {},
+                        "option --force goes only with --set"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,6 +20,7 @@
 #include <cstddef>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -105,7 +109,9 @@ struct SeenBox {
 class MessageBoxAnswerer {
   public:
     explicit MessageBoxAnswerer(std::initializer_list<QMessageBox::StandardButton> buttons)
-        : buttons_(buttons) {
+        : MessageBoxAnswerer(std::vector(buttons)) {}
+    explicit MessageBoxAnswerer(const std::vector<QMessageBox::StandardButton>& buttons)
+        : buttons_(buttons.begin(), buttons.end()) {
         QObject::connect(&timer_, &QTimer::timeout, [this] { answerOpenBox(); });
         timer_.start(10);
     }
@@ -245,7 +251,7 @@ TEST_F(QtWindowOnGame, ABackupOfAnotherBuildIsRestoredOnlyPastAWarning) {
 
     ASSERT_EQ(answerer.seen.size(), 3u);
     EXPECT_TRUE(
-        answerer.seen[0].text.starts_with("Corvan.exe.备份和现在的Corvan.exe不是同一个版本"));
+        answerer.seen[0].text.starts_with("Corvan.exe.备份和现在的Corvan.exe不是同一个构建"));
     EXPECT_EQ(answerer.seen[2].icon, QMessageBox::Warning);
     EXPECT_EQ(answerer.defaultButtons[2], QMessageBox::No);
     EXPECT_EQ(folder.readFile("Corvan.exe"), test::executableBytes("pak\0"s));
@@ -388,9 +394,118 @@ TEST(QtFindGame, AFolderWithoutCorvanExeIsNoGameAndStaysAsItWas) {
     folder.writeFile("a.pak", "a");
     MessageBoxAnswerer answerer{QMessageBox::Ok};
 
-    EXPECT_FALSE(findGame(folder.path()));
+    EXPECT_FALSE(findGame(folder.path()).game);
     EXPECT_TRUE(answerer.seen.empty());
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"a.pak"});
+}
+
+// ---- the game found in Steam's libraries of a made-up home ----
+
+// Answers the first modal dialog of type Dialog that comes up with `answer`, once.
+template <typename Dialog>
+class DialogAnswerer {
+  public:
+    explicit DialogAnswerer(std::function<void(Dialog&)> answer) : answer_(std::move(answer)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+                timer_.stop();
+                answered = true;
+                answer_(*dialog);
+            }
+        });
+        timer_.start(10);
+    }
+    bool answered = false;
+
+  private:
+    std::function<void(Dialog&)> answer_;
+    QTimer timer_;
+};
+
+// HOME is a made-up home while a test runs; neither the program's folder nor the current one
+// holds the game, so the look through Steam's libraries decides.
+class QtSteamGame : public testing::Test {
+  protected:
+    void SetUp() override {
+        savedHome_ = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(QString::fromStdString(home.path())));
+    }
+    void TearDown() override { qputenv("HOME", savedHome_); }
+
+    // A game's folder in the library (its steamapps/common made as well); its path.
+    std::string makeGame(const std::string& library, const std::string& name) const {
+        const std::string folder = home.path() + "/" + library + "/steamapps/common/" + name;
+        std::filesystem::create_directories(test::fsPath(folder));
+        std::ofstream{test::fsPath(folder + "/Corvan.exe")} << "MZ";
+        return folder;
+    }
+
+    test::TempFolder home;
+
+  private:
+    QByteArray savedHome_;
+};
+
+TEST_F(QtSteamGame, OneGameIsOpenedWithoutAQuestionAndNamed) {
+    const std::string folder = makeGame(".local/share/Steam", "Corvan");
+    MessageBoxAnswerer answerer{QMessageBox::Ok};
+    const GameToOpen found = findGame(std::nullopt);
+    ASSERT_TRUE(found.game);
+    EXPECT_EQ(found.game->folder.path, folder);
+    EXPECT_EQ(found.folderToName, folder);
+    EXPECT_TRUE(answerer.seen.empty());
+}
+
+TEST_F(QtSteamGame, OfSeveralThePlayerPicksOneByItsPath) {
+    const std::string first = makeGame(".local/share/Steam", "Corvan");
+    const std::string second =
+        makeGame(".var/app/com.valvesoftware.Steam/.local/share/Steam", "Corvan");
+    QStringList offered;
+    const DialogAnswerer<QInputDialog> answerer{[&](QInputDialog& list) {
+        offered = list.comboBoxItems();
+        list.setTextValue(offered.value(1));
+        list.accept();
+    }};
+    const GameToOpen found = findGame(std::nullopt);
+    EXPECT_EQ(offered, (QStringList{QString::fromStdString(first), QString::fromStdString(second),
+                                    "其他文件夹…"}));
+    ASSERT_TRUE(found.game);
+    EXPECT_EQ(found.game->folder.path, second);
+    EXPECT_EQ(found.folderToName, second);
+}
+
+TEST_F(QtSteamGame, WithoutAGameTheChooserOpensInTheFirstLibrary) {
+    const std::string library = home.path() + "/.local/share/Steam/steamapps/common";
+    std::filesystem::create_directories(test::fsPath(library));
+    QString openedAt;
+    const DialogAnswerer<QFileDialog> answerer{[&](QFileDialog& chooser) {
+        openedAt = chooser.directory().absolutePath();
+        chooser.reject();
+    }};
+    const GameToOpen found = findGame(std::nullopt);
+    EXPECT_TRUE(answerer.answered);
+    EXPECT_EQ(openedAt.toStdString(), library);
+    EXPECT_FALSE(found.game);
+}
+
+// The window names a folder it was not given, whole in the line's tip, and grows to hold it.
+TEST_F(QtWindowOnGame, NamesTheFolderFoundInSteamBelowTheControls) {
+    std::optional<FoundTarget> game = findTarget({folder.path(), ""});
+    ASSERT_TRUE(game);
+    window.emplace(std::move(*game), folder.path());
+    window->show();
+
+    const QString note = QString::fromStdString("游戏文件夹：" + folder.path());
+    QLabel* line = nullptr;
+    for (QLabel* label : childOfTheWindow<QPushButton>().window()->findChildren<QLabel*>()) {
+        line = label->toolTip() == note ? label : line;
+    }
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_GE(line->window()->height(), line->geometry().bottom());
+    EXPECT_GT(line->window()->height(), ClientSize.height);
+    EXPECT_LE(line->geometry().right(), line->window()->width());
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width());
 }
 
 // Notes whether the last archive had been renamed when the window was hidden.
@@ -534,6 +649,59 @@ TEST_P(QtEnter, AsksInChineseAndGivesTheWindowBackWithTheFocusWhereItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Focus, QtEnter, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "OnTheButton" : "InTheBox"; });
+
+// What the player does with the focus in the suffix box that brings up prompts, and the answers.
+struct PromptPathCase {
+    const char* name;
+    void (*act)(const test::TempFolder& folder);
+    std::vector<QMessageBox::StandardButton> answers;
+};
+
+class QtPromptPath : public QtKeys, public testing::WithParamInterface<PromptPathCase> {};
+
+// Once the last prompt is answered, the focus is back in the suffix box, where typing goes on,
+// whatever work ran between the prompts.
+TEST_P(QtPromptPath, GivesTheFocusBackToTheSuffixBox) {
+    ASSERT_EQ(QApplication::focusWidget(), &box());
+    MessageBoxAnswerer answerer{GetParam().answers};
+
+    GetParam().act(folder);
+
+    EXPECT_EQ(answerer.seen.size(), GetParam().answers.size());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+    EXPECT_EQ(QApplication::focusWidget(), &box());
+    box().lineEdit()->selectAll();
+    typeText("7z");
+    EXPECT_EQ(suffixBoxText(), "7z");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompts, QtPromptPath,
+    testing::Values(
+        PromptPathCase{"ChangeThatRenames",
+                       [](const test::TempFolder& f) {
+                           f.writeFile("a.pak", "a");
+                           typeText("zip");
+                           pressKey(Qt::Key_Return);
+                       },
+                       {QMessageBox::Yes}},
+        PromptPathCase{"RefusedChange",
+                       [](const test::TempFolder&) {
+                           typeText("exe");
+                           pressKey(Qt::Key_Return);
+                       },
+                       {QMessageBox::Ok}},
+        PromptPathCase{"RestoreThatRenames",
+                       [](const test::TempFolder& f) {
+                           f.writeFile("Corvan.exe.备份", test::executableBytes("zip\0"s));
+                           f.writeFile("a.pak", "a");
+                           commandOfTheWindow("从备份恢复Corvan.exe…").trigger();
+                       },
+                       {QMessageBox::Yes, QMessageBox::Yes}},
+        PromptPathCase{"About",
+                       [](const test::TempFolder&) { commandOfTheWindow("关于…").trigger(); },
+                       {QMessageBox::Ok}}),
+    [](const auto& info) { return info.param.name; });
 
 // A refused character leaves the selected text in place, so the letters typed after it replace
 // it, in the case they were typed.

@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # What the shell checks of the programs share: how a check fails, the programs it started ended on
-# its exit, a runtime folder of its own, a small game folder the programs start in without a
-# question, and its suffix field read back. Reads the field's offset itself.
+# its exit, a work folder and a runtime folder of its own, a small game folder the programs start
+# in without a question, and its suffix field read back. Reads the field's offset itself.
 source "$(dirname "${BASH_SOURCE[0]}")/../../src/patcher/suffix_field.env"
 
 # Ends the check with the message on standard error.
@@ -19,6 +19,15 @@ end_programs() {
         kill "-$signal" "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
+}
+
+# Makes the check's work folder, $work, and ends the programs whose pids it puts in $pids (with
+# the signal $1) and removes the folder when the check exits.
+use_work_folder() {
+    work=$(mktemp -d)
+    pids=()
+    end_signal=$1
+    trap 'end_programs "$end_signal" "${pids[@]}"; rm -rf "$work"' EXIT
 }
 
 # Gives the programs the check starts a runtime folder of the check's own, below $1: what they

@@ -27,8 +27,8 @@ int usageError(std::string_view problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The command line is read before Qt starts: help, the version and a wrong option need no
-    // display.
+    // The command line is read before Qt starts: help, the version, a wrong option and the
+    // commands for scripts need no display.
     corvan::CommandLine line = corvan::readCommandLine(argc, argv);
     switch (line.action) {
         case corvan::CommandLine::Action::ShowVersion:
@@ -39,6 +39,10 @@ int main(int argc, char** argv) {
             return 0;
         case corvan::CommandLine::Action::Refuse:
             return usageError(line.problem);
+        case corvan::CommandLine::Action::ShowSuffix:
+            return static_cast<int>(corvan::showStoredSuffix(*line.folder));
+        case corvan::CommandLine::Action::SetSuffix:
+            return static_cast<int>(corvan::setSuffix(*line.folder, line.request));
         case corvan::CommandLine::Action::Run:
             break;
     }
@@ -54,14 +58,14 @@ int main(int argc, char** argv) {
     // The game is found before the folder is locked: where there is none, nothing is made. A
     // second start hands over to the first tool, or says that the folder is open in a tool it
     // cannot reach.
-    std::optional<corvan::FoundTarget> game = corvan::findGame(line.folder);
-    const std::optional<corvan::InstanceLock> lock =
-        corvan::holdGameFolderOrHandOver(game, corvan::callFirstInstance, corvan::showStartWarning);
+    corvan::GameToOpen found = corvan::findGame(line.folder);
+    const std::optional<corvan::InstanceLock> lock = corvan::holdGameFolderOrHandOver(
+        found.game, corvan::callFirstInstance, corvan::showStartWarning);
     if (!lock) {
         return 0;
     }
     const corvan::InstanceChannel channel{lock->name()};
-    corvan::MainWindow window{std::move(*game)};
+    corvan::MainWindow window{std::move(*found.game), found.folderToName};
     // The start-up questions come before the window shows.
     window.startSession();
     window.show();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -29,6 +30,11 @@ Widget* placed(Widget* widget, const ControlPlace& place) {
     widget->setGeometry(place.left, place.top, place.width, place.height);
     return widget;
 }
+
+// The line that names the game folder, below the controls at the label's left edge, and the
+// margin below it.
+constexpr ControlPlace FolderLinePlace = {13, 36, ClientSize.width - 2 * 13, 16};
+constexpr int FolderLineMargin = 6;
 
 bool holdsOnlySuffixCharacters(const QString& text) {
     return std::all_of(text.cbegin(), text.cend(),
@@ -96,9 +102,13 @@ void ChangeAwareFrame::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-MainWindow::MainWindow(FoundTarget game) : session_(std::move(game), *this) {
+MainWindow::MainWindow(FoundTarget game, const std::optional<std::string>& folderToName)
+    : session_(std::move(game), *this) {
     setUpFrame();
     createControls();
+    if (folderToName) {
+        addFolderLine(*folderToName);
+    }
     connectKeys();
     addCommands();
 }
@@ -136,6 +146,15 @@ void MainWindow::createControl(const WindowControl& control) {
             prepareSuffixBox(control.text);
             return;
     }
+}
+
+void MainWindow::addFolderLine(const std::string& folder) {
+    const QString text = qStringOf(GameFolderNoteText) + QFile::decodeName(folder.c_str());
+    const ControlPlace place = FolderLinePlace;
+    auto* line = placed(new QLabel{&window_}, place);
+    line->setText(line->fontMetrics().elidedText(text, Qt::ElideMiddle, place.width));
+    line->setToolTip(text);
+    window_.setFixedSize(ClientSize.width, place.top + place.height + FolderLineMargin);
 }
 
 void MainWindow::prepareSuffixBox(std::string_view text) {
@@ -198,12 +217,7 @@ void MainWindow::close() {
 }
 
 void MainWindow::runSuffixChange() {
-    // Disabling the window for long work moves the focus away; afterwards it comes back.
-    QWidget* const focus = window_.focusWidget();
     session_.change(suffixBox_->currentText().toStdString());
-    if (focus != nullptr) {
-        focus->setFocus();
-    }
 }
 
 void MainWindow::showContextMenu(const QPoint& place) {
@@ -216,14 +230,20 @@ void MainWindow::showContextMenu(const QPoint& place) {
 }
 
 void MainWindow::enterBusyState() {
+    focusBeforeBusy_ = window_.focusWidget();
     window_.setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
+// Every prompt in the midst of work comes after this, so the window it gives back to has the
+// focus where the player left it, and so has the window once the work is done.
 void MainWindow::leaveBusyState() {
     QApplication::restoreOverrideCursor();
     window_.setWindowTitle(qStringOf(WindowTitle));
     window_.setEnabled(true);
+    if (focusBeforeBusy_ != nullptr) {
+        focusBeforeBusy_->setFocus();
+    }
 }
 
 void MainWindow::showCaption(const std::string& caption) {

@@ -3,9 +3,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/session.hpp"
@@ -30,7 +33,9 @@ class ChangeAwareFrame : public QWidget {
 // and busy state.
 class MainWindow final : public SessionWindow {
   public:
-    explicit MainWindow(FoundTarget game);
+    // `folderToName`: the game folder, named on a line below the controls, for a folder the
+    // player did not give.
+    explicit MainWindow(FoundTarget game, const std::optional<std::string>& folderToName = {});
 
     // Runs the session's start-up (the backup offer, the offer to finish a cut-off change) before
     // the window shows.
@@ -42,7 +47,7 @@ class MainWindow final : public SessionWindow {
     void showSuffix(const std::string& text) override;
     bool showMessageBox(PromptKind kind, const std::string& text) override;
     void enterBusyState() override;
-    // The normal cursor, the title and input are back.
+    // The normal cursor, the title and input are back, and the focus where it was before.
     void leaveBusyState() override;
     void showCaption(const std::string& caption) override;
     void handlePendingEvents() override;
@@ -59,6 +64,9 @@ class MainWindow final : public SessionWindow {
     // The controls of WindowControls, in their order, at their places.
     void createControls();
     void createControl(const WindowControl& control);
+    // The line below the controls that names the folder, cut in the middle to the window's
+    // width; its tip holds the whole path. The window grows by the line.
+    void addFolderLine(const std::string& folder);
     // The suffix box's edit field, list and length limit; typing starts in it.
     void prepareSuffixBox(std::string_view text);
     // Enter and Esc as in a dialog, and the change button's click.
@@ -78,6 +86,8 @@ class MainWindow final : public SessionWindow {
     QComboBox* suffixBox_ = nullptr;
     QAction restoreAction_{&window_};
     QAction aboutAction_{&window_};
+    // Where the focus was when the busy state began: disabling the window takes it away.
+    QPointer<QWidget> focusBeforeBusy_;
 
     Session session_;
 };
