@@ -1012,15 +1012,7 @@ class FileOnBtrfs : public testing::TestWithParam<BtrfsCase> {
     }
 
     // Runs a POSIX shell command in the folder; true when it succeeds.
-    bool shell(const std::string& command) const {
-#ifdef _WIN32
-        return folder_.runUnixShell("{ " + command + "; } >/dev/null 2>&1; echo $?") == "0\n";
-#else
-        return std::system(("cd " + test::shellQuoted(folder_.path()) + " && { " + command +
-                            "; } >/dev/null 2>&1")
-                               .c_str()) == 0;
-#endif
-    }
+    bool shell(const std::string& command) const { return folder_.succeedsInShell(command); }
 
     // A native game that maps the file `file` of the mount ("a/Corvan.exe"), reached through a
     // hard link that is removed once it maps when `throughRemovedName`. Natively it runs as the

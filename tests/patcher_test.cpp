@@ -3112,8 +3112,8 @@ TEST_F(RecordTest, AnUnreadableRecordIsToldAsUnreadable) {
     fs::permissions(test::fsPath(folder.pathOf(RecordName)), fs::perms::none);
     fs::permissions(test::fsPath(folder.pathOf("Corvan.exe")), fs::perms::others_write,
                     fs::perm_options::add);
-    fs::permissions(test::fsPath(folder.path()), fs::perms::others_read | fs::perms::others_exec,
-                    fs::perm_options::add);
+    // A folder the user may write: one they may not is told at the start before anything else.
+    fs::permissions(test::fsPath(folder.path()), fs::perms::others_all, fs::perm_options::add);
     const auto before = folder.entries();
     const std::string target = folder.readFile("Corvan.exe");
     const std::string clickWarning =

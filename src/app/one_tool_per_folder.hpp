@@ -18,7 +18,8 @@ namespace corvan {
 // program is to end: `handOver`, the toolkit's way to bring a tool of this system to the front,
 // has been called with the lock's name, and `warn` with AlreadyOpenText when it returned false or
 // the tool is one this system cannot reach. A lock file that cannot be taken is told once with
-// LockFileUnusableText, and the program goes on with this system's lock.
+// LockFileUnusableText, and the program goes on with this system's lock; not in a folder this
+// user cannot write, where the start-up tells why nothing can be changed.
 std::optional<InstanceLock> holdFolderOrHandOver(
     const std::string& folder, const std::function<bool(const std::string& instanceName)>& handOver,
     const std::function<void(std::string_view warning)>& warn);

@@ -27,6 +27,15 @@ std::string oldBackupName(int number) {
 
 BackupOutcome SuffixPatcher::offerBackup() {
     const std::unique_ptr<HeldFolder> folder = holdGameFolder();
+    // Nothing can be changed in a folder this user cannot write, so no backup can be made there
+    // either: instead of a question whose Yes could only fail, the player learns at once why and
+    // what to do, before choosing anything in the window. The way to the rights (start the tool
+    // as administrator) means starting it again, so it is best told now.
+    if (folder->isOpen() && !folder->isWritable()) {
+        prompts_.showPrompt(PromptKind::Warning, folderNotWritableText(folder->writeRightsRemedy(),
+                                                                       folder->shownPath()));
+        return {BackupResult::FolderNotWritable};
+    }
     if (!folder->exists(std::string{BackupName})) {
         return askAndBackUp(*folder, std::string{BackupQuestionText}, std::nullopt);
     }

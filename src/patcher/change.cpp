@@ -43,7 +43,7 @@ ChangeResult SuffixPatcher::applySuffixChange(const std::string& typedSuffix) {
         askAndRename(*folder, *written.change, std::move(written.record), result);
     }
     written.heldTarget.reset();
-    tellOutcome(result, typedSuffix);
+    tellOutcome(*folder, result, typedSuffix);
     result.suffixText = suffixBoxText(*folder);
     return result;
 }

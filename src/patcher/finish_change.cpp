@@ -99,7 +99,7 @@ std::optional<ChangeResult> SuffixPatcher::offerToFinishChange() {
         unfinishedChangeText(change.from.text(), change.to.text(), archives->size()));
     if (result.renamesAccepted) {
         renameArchives(folder, change, std::move(record.file), result);
-        tellOutcome(result, change.to.text());
+        tellOutcome(folder, result, change.to.text());
     } else {
         // No is final, as after the change's own question.
         removeChangeRecord(folder, std::move(record.file));

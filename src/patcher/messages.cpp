@@ -154,6 +154,28 @@ std::string noFreeOldBackupNameText(std::string_view firstName, std::string_view
     return text;
 }
 
+std::string folderNotWritableText(WriteRightsRemedy remedy, std::string_view folderPath) {
+    // The likely cause, if the system has one, and the way to the rights.
+    std::string_view cause;
+    std::string_view step;
+    switch (remedy) {
+        case WriteRightsRemedy::RunAsAdministrator:
+            cause = "（游戏装在Program Files里时常会这样）";
+            step =
+                "请关闭本工具，右键点击它，选择“以管理员身份运行”；或者把游戏移出Program Files，";
+            break;
+        case WriteRightsRemedy::CheckPermissions:
+            step =
+                "请关闭本工具，让这个文件夹属于你或给你写入权限（只读挂载的磁盘要重新挂载为可写）"
+                "，";
+            break;
+    }
+    std::string text = "游戏文件夹“";
+    text.append(folderPath).append("”不能写入").append(cause);
+    text.append("，本工具只能显示Corvan.exe记着的后缀，不能修改，也不能备份。\r\n").append(step);
+    return text.append("再运行本工具。");
+}
+
 std::string backupFailedText(BackupResult result, FileError error) {
     std::string text = "备份失败：";
     text.append(backupFailureReason(result, error));

@@ -5,6 +5,7 @@
 
 #include "patcher/results.hpp"
 #include "platform/files.hpp"
+#include "platform/held_folder.hpp"
 
 // What the prompts say, in the player's language, and the title of their boxes.
 namespace corvan {
@@ -49,6 +50,9 @@ std::string programFilesNotRenamedText(std::string_view done, std::string_view o
 std::string otherBuildBackupQuestionText(std::string_view oldBackupName);
 // At start-up instead of that offer when every name from `firstName` to `lastName` is taken.
 std::string noFreeOldBackupNameText(std::string_view firstName, std::string_view lastName);
+// At start-up instead of the backup offer, when this user cannot write the game folder, named by
+// `folderPath` as the player finds it: nothing can be changed there, and `remedy` says what to do.
+std::string folderNotWritableText(WriteRightsRemedy remedy, std::string_view folderPath);
 // Why the backup the player asked for was not made.
 std::string backupFailedText(BackupResult result, FileError error);
 // The notice for a click with the suffix the field holds already, when nothing is unfinished.

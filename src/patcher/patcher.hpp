@@ -41,7 +41,8 @@ class SuffixPatcher {
 
     // Start-up: offers a backup while none exists, and a new one while the backup is of another
     // build of the executable (its old bytes kept under a name of their own); tells the player
-    // how it went.
+    // how it went. In a folder this user cannot write, tells the player so instead, with the
+    // remedy of the folder's system, and offers nothing.
     BackupOutcome offerBackup();
     // Start-up, right after the backup offer: a copy that a restore or a backup cut off right
     // before its last rename left under its temporary name goes, when it holds the bytes it was
@@ -146,7 +147,9 @@ class SuffixPatcher {
                         ChangeResult& result);
     bool wasOvertaken(const HeldFolder& folder, const SuffixChange& change,
                       const std::optional<File>& record) const;
-    void tellOutcome(const ChangeResult& result, const std::string& newSuffix);
+    // A denied write names the remedy of the held `folder`'s system.
+    void tellOutcome(const HeldFolder& folder, const ChangeResult& result,
+                     const std::string& newSuffix);
 
     // Finishing a change at start (finish_change.cpp).
     void settleCutOffRenames(HeldFolder& folder, const SuffixChange& change,

@@ -82,7 +82,8 @@ bool SuffixPatcher::wasOvertaken(const HeldFolder& folder, const SuffixChange& c
     return storedSuffix(folder) != change.to || (record && !isStillTheRecord(folder, record));
 }
 
-void SuffixPatcher::tellOutcome(const ChangeResult& result, const std::string& newSuffix) {
+void SuffixPatcher::tellOutcome(const HeldFolder& folder, const ChangeResult& result,
+                                const std::string& newSuffix) {
     // The player has just said No to the question: nothing more to tell.
     if (result.status == ChangeStatus::SuffixInUseKept) {
         return;
@@ -90,7 +91,8 @@ void SuffixPatcher::tellOutcome(const ChangeResult& result, const std::string& n
     if (result.status == ChangeStatus::AlreadyHeld) {
         prompts_.showPrompt(PromptKind::Notice, alreadyHeldText(newSuffix));
     } else if (result.status != ChangeStatus::Written) {
-        prompts_.showPrompt(PromptKind::Warning, changeRefusedText(result, HostWriteRightsRemedy));
+        prompts_.showPrompt(PromptKind::Warning,
+                            changeRefusedText(result, folder.writeRightsRemedy()));
     } else if (result.overtaken) {
         prompts_.showPrompt(PromptKind::Warning, std::string{OvertakenText});
     } else if (result.listingFailure) {

@@ -47,7 +47,7 @@ RestoreResult SuffixPatcher::restoreFromBackup() {
             offerRenamesAfterRestore(*folder, std::move(*field), result.renames);
         } else if (result.status != RestoreStatus::OtherBuildKept) {
             prompts_.showPrompt(PromptKind::Warning,
-                                restoreRefusedText(result, HostWriteRightsRemedy));
+                                restoreRefusedText(result, folder->writeRightsRemedy()));
         }
     }
     result.suffixText = suffixBoxText(*folder);
@@ -169,7 +169,7 @@ void SuffixPatcher::offerRenamesAfterRestore(HeldFolder& folder, RestoredField f
     const Opened heldTarget = folder.openForUpdate(targetName_);
     renames.status = ChangeStatus::Written;
     askAndRename(folder, *change, std::move(field.record), renames);
-    tellOutcome(renames, change->to.text());
+    tellOutcome(folder, renames, change->to.text());
 }
 
 }  // namespace corvan

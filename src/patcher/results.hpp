@@ -16,7 +16,8 @@ enum class BackupResult {
     Made,
     TargetUnreadable,
     Failed,
-    OldBackupKept,  // the backup of another build could not be set aside: nothing was copied
+    OldBackupKept,      // the backup of another build could not be set aside: nothing was copied
+    FolderNotWritable,  // this user cannot write the folder: nothing offered, the player told
 };
 
 struct BackupOutcome {

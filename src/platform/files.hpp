@@ -19,16 +19,6 @@ inline constexpr char PathSeparator = '\\';
 inline constexpr char PathSeparator = '/';
 #endif
 
-// How a user gets the right to write a file the system denies them. The Windows program runs with
-// the user's own rights (asInvoker), so a game under Program Files needs it started as
-// administrator; on Linux the file's owner and permission bits decide.
-enum class WriteRightsRemedy { RunAsAdministrator, CheckPermissions };
-#ifdef _WIN32
-inline constexpr WriteRightsRemedy HostWriteRightsRemedy = WriteRightsRemedy::RunAsAdministrator;
-#else
-inline constexpr WriteRightsRemedy HostWriteRightsRemedy = WriteRightsRemedy::CheckPermissions;
-#endif
-
 // Why a file operation failed, in the terms the player can act on.
 enum class FileError {
     None,

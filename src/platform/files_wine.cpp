@@ -23,18 +23,11 @@ std::wstring withTrailingSeparator(std::wstring path, wchar_t separator) {
 // The folder `directory` as a path in Wine's Unix namespace ("\\?\unix\..."), with a trailing
 // separator, as Wine finds the folder; empty when unknown.
 std::wstring unixFolderOf(const std::string& directory) {
-    using UnixFileName = char*(CDECL*)(const wchar_t*);
-    const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    // With its separator, so that a drive's root ("D:") is the root, not the drive's current
-    // folder.
-    char* const unixPath =
-        unixFileName ? unixFileName(toWidePath(directory + PathSeparator).c_str()) : nullptr;
-    if (unixPath == nullptr) {
+    const std::optional<std::string> unixPath = unixPathOf(directory);
+    if (!unixPath) {
         return {};
     }
-    std::wstring path = toWide(unixPath);
-    HeapFree(GetProcessHeap(), 0, unixPath);
+    std::wstring path = toWide(*unixPath);
     std::replace(path.begin(), path.end(), L'/', L'\\');
     return withTrailingSeparator(L"\\\\?\\unix" + path, L'\\');
 }
@@ -86,17 +79,47 @@ std::uint64_t caseFoldedKeyOfName(const std::string& name) {
     return caseFoldedKey(toWide(name));
 }
 
+// What an exclusive create of `path` met: ERROR_SUCCESS when it made the probe file, which goes
+// again with its handle, so that a killed run leaves nothing.
+DWORD probeError(const std::wstring& path) {
+    const HANDLE probe = CreateFileW(path.c_str(), DELETE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+        return GetLastError();
+    }
+    CloseHandle(probe);
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 bool isTakenByProbe(const std::wstring& path) {
-    const HANDLE probe = CreateFileW(path.c_str(), DELETE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (probe != INVALID_HANDLE_VALUE) {
-        CloseHandle(probe);
-        return false;
-    }
-    const DWORD error = GetLastError();
+    const DWORD error = probeError(path);
     return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+bool mayCreateByProbe(const std::wstring& path) {
+    const DWORD error = probeError(path);
+    return error != ERROR_ACCESS_DENIED && error != ERROR_WRITE_PROTECT;
+}
+
+std::optional<std::string> unixPathOf(const std::string& directory) {
+    using UnixFileName = char*(CDECL*)(const wchar_t*);
+    const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    // With its separator, so that a drive's root ("D:") is the root, not the drive's current
+    // folder.
+    char* const unixPath =
+        unixFileName ? unixFileName(toWidePath(directory + PathSeparator).c_str()) : nullptr;
+    if (unixPath == nullptr) {
+        return std::nullopt;
+    }
+    std::string path{unixPath};
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    if (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
 }
 
 namespace {

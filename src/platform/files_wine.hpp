@@ -18,6 +18,14 @@ namespace corvan {
 // True when an exclusive create of `path` runs into an entry: under Wine the only call that
 // meets a dangling link. The probe file, if one is made, goes again with its handle.
 bool isTakenByProbe(const std::wstring& path);
+// False when an exclusive create of `path` is denied: Wine tells a Unix EACCES and EROFS alike as
+// a denial, and opens any folder for adding a file, so only a create asks the Unix side.
+// A name that is taken, or a full disk, proves nothing and counts as true. The probe file, if one
+// is made, goes again with its handle.
+bool mayCreateByProbe(const std::wstring& path);
+
+// The folder `directory` as the Unix side names it ("/home/..."); nothing when unknown.
+std::optional<std::string> unixPathOf(const std::string& directory);
 
 // What Wine's renames into one folder need to know of it and would otherwise ask for every
 // archive at the cost of the rename itself, read once and kept by the object that renames there.

@@ -21,6 +21,12 @@ namespace corvan {
 
 enum class Placement;
 
+// How a player gets the right to write in a folder, or a file of it, that the system denies this
+// user. The Windows program runs with the user's own rights (asInvoker), so on Windows a game
+// under Program Files needs it started as administrator; on Linux, and under Wine or Proton,
+// whose files are Unix files, the owner and permission bits (and the mount) decide.
+enum class WriteRightsRemedy { RunAsAdministrator, CheckPermissions };
+
 class HeldFolder {
   public:
     virtual ~HeldFolder() = default;
@@ -56,11 +62,18 @@ class HeldFolder {
     // entry in any letter case, a twin of the old name included. Whether the folder itself can
     // be written is isWritable's question, asked once for all its entries.
     virtual FileError canRename(const std::string& name, const std::string& newName) const = 0;
-    // Whether this user can add and remove entries of the folder, as renames and the record's
-    // removal do: on Linux by the effective rights; under Wine a folder that Wine shows read-only,
-    // having no write permission for anyone, cannot. On Windows itself true, where a folder's
-    // read-only attribute means nothing for its entries.
+    // Whether this user can add and remove entries of the folder, as a backup, the record, the
+    // renames and the lock file need; false too when the folder is not held. False only where the
+    // system denies it, never for a mere lack of room: a full disk is writable. On Linux the
+    // kernel's own check with the effective rights (ACLs and read-only mounts included); on
+    // Windows whether the folder opens for adding a file; under Wine an exclusive create that
+    // goes again with its handle, or a folder that Wine shows read-only.
     virtual bool isWritable() const = 0;
+    // What the player does to get the right to write here, when isWritable is false.
+    virtual WriteRightsRemedy writeRightsRemedy() const = 0;
+    // The folder's path as the player finds it where that right is given: under Wine its Unix
+    // path; natively the path the system resolves it to.
+    virtual std::string shownPath() const { return path(); }
     // Removes the entry `name`.
     virtual bool remove(const std::string& name) = 0;
 

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <string>
 
 #include "platform/file_steps.hpp"
 #include "platform/files_posix.hpp"
@@ -97,8 +99,34 @@ class PosixFolder final : public HeldFolder {
         return errno == ENOENT ? FileError::None : fileErrorOf(errno);
     }
 
+    // The kernel's own judgement, as a create would meet it, with the effective user: a folder
+    // writable through an ACL though not by its mode bits is writable, one on a read-only mount
+    // (EROFS, a bind mount's own flag included) or an immutable one (EPERM) is not, and nothing
+    // is created for the question. Room plays no part, so a full disk stays writable. Only a
+    // denial counts: any other failure of the call leaves the folder writable, as a wrong "no"
+    // would take the lock and the backup offer from the player.
     bool isWritable() const override {
-        return isOpen() && faccessat(fd_, ".", W_OK | X_OK, AT_EACCESS) == 0;
+        if (!isOpen()) {
+            return false;
+        }
+        return faccessat(fd_, ".", W_OK | X_OK, AT_EACCESS) == 0 ||
+               (errno != EACCES && errno != EROFS && errno != EPERM);
+    }
+
+    WriteRightsRemedy writeRightsRemedy() const override {
+        return WriteRightsRemedy::CheckPermissions;
+    }
+
+    // Where the held folder is now, links resolved, as the kernel names it: the player may have
+    // given a relative path or one through links.
+    std::string shownPath() const override {
+        char resolved[PATH_MAX];
+        const std::string link = "/proc/self/fd/" + std::to_string(fd_);
+        const ssize_t length = isOpen() ? readlink(link.c_str(), resolved, sizeof resolved) : -1;
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof resolved) {
+            return path();
+        }
+        return {resolved, static_cast<std::size_t>(length)};
     }
 
     bool remove(const std::string& name) override {

@@ -87,8 +87,27 @@ FileError Win32Folder::canRename(const std::string& name, const std::string& new
     return isOpen() ? prepareRename(name, newName).error : FileError::Missing;
 }
 
+// The system's own access check, with this process's token (an administrator's filtered one too,
+// which Program Files denies) and the volume's write protection, made by opening the folder for
+// adding a file: nothing is created. Only a denial counts; a folder that cannot be opened for
+// another reason is left writable, for a wrong "no" would take the lock and the backup offer
+// from the player.
 bool Win32Folder::isWritable() const {
-    return isOpen();
+    if (!isOpen()) {
+        return false;
+    }
+    const HANDLE adding = CreateFileW(toWidePath(path()).c_str(), FILE_ADD_FILE, ShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (adding != INVALID_HANDLE_VALUE) {
+        CloseHandle(adding);
+        return true;
+    }
+    const DWORD error = GetLastError();
+    return error != ERROR_ACCESS_DENIED && error != ERROR_WRITE_PROTECT;
+}
+
+WriteRightsRemedy Win32Folder::writeRightsRemedy() const {
+    return WriteRightsRemedy::RunAsAdministrator;
 }
 
 bool Win32Folder::remove(const std::string& name) {

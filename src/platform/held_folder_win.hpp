@@ -26,6 +26,7 @@ class Win32Folder : public HeldFolder {
     FileError rename(const std::string& name, const std::string& newName) override;
     FileError canRename(const std::string& name, const std::string& newName) const override;
     bool isWritable() const override;
+    WriteRightsRemedy writeRightsRemedy() const override;
     bool remove(const std::string& name) override;
     Opened openForUpdate(const std::string& name) override;
     Opened openForReading(const std::string& name) const override;

@@ -12,6 +12,10 @@ namespace corvan {
 
 namespace {
 
+// The probe file of isWritable: ASCII, so that every locale spells it alike, and a suffix too
+// long for any archive's.
+constexpr std::string_view WritableProbeName = "Corvan.exe.probe";
+
 class WineFolder final : public Win32Folder {
   public:
     explicit WineFolder(std::string path)
@@ -68,12 +72,25 @@ class WineFolder final : public Win32Folder {
         return Win32Folder::canRename(name, newName);
     }
 
-    // A folder that Wine shows read-only has no write permission for anyone.
+    // A folder that Wine shows read-only has no write permission for anyone, and counts as not
+    // writable without a probe, root's too. Any other one Wine opens for adding a file, whatever
+    // its Unix owner, permissions or mount, so the Unix side is asked by a create under a private
+    // name, whose probe file goes again with its handle.
     bool isWritable() const override {
         const DWORD attributes = attributesOf(path());
-        return isOpen() && attributes != INVALID_FILE_ATTRIBUTES &&
-               (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+        if (!isOpen() || (attributes != INVALID_FILE_ATTRIBUTES &&
+                          (attributes & FILE_ATTRIBUTE_READONLY) != 0)) {
+            return false;
+        }
+        return mayCreateByProbe(toWidePath(pathOf(WritableProbeName)));
     }
+
+    // Wine's files are Unix files: their owner and permission bits decide, as on Linux.
+    WriteRightsRemedy writeRightsRemedy() const override {
+        return WriteRightsRemedy::CheckPermissions;
+    }
+
+    std::string shownPath() const override { return unixPathOf(path()).value_or(path()); }
 
     // Wine's server knows only the programs of its own prefix; a game of another prefix, or a
     // native one, shows in /proc.

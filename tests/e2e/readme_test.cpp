@@ -119,21 +119,29 @@ Step run() {
 
 enum class Reply { Yes, No, Enter };
 
-// The next prompt says `text`; the player answers it so.
-Step prompt(const std::string& text, Reply reply) {
+// The next prompt says what `text` gives for the player's folders, named `shown`; the player
+// answers it so.
+Step prompt(const std::string& shown, const std::function<std::string(const Player&)>& text,
+            Reply reply) {
     const char* const how = reply == Reply::Yes  ? "点 “是”"
                             : reply == Reply::No ? "点 “否”"
                                                  : "Enter";
-    return {text + " → " + how, [=](Player& player) {
+    return {shown + " → " + how, [=](Player& player) {
                 HWND box = waitForMessageBox(*player.tool);
                 ASSERT_NE(box, nullptr);
-                ASSERT_EQ(textOf(GetDlgItem(box, 0xFFFF)), text);
+                ASSERT_EQ(textOf(GetDlgItem(box, 0xFFFF)), text(player));
                 if (reply == Reply::Enter) {
                     pressEnterOn(box);
                 } else {
                     answer(box, reply == Reply::Yes ? IDYES : IDNO);
                 }
             }};
+}
+
+// The next prompt says `text`; the player answers it so.
+Step prompt(const std::string& text, Reply reply) {
+    const auto sameForEveryPlayer = [=](const Player&) { return text; };
+    return prompt(text, sameForEveryPlayer, reply);
 }
 
 // Picks the suffix from the suffix box's list.
@@ -198,6 +206,16 @@ Step closeTheProgramHoldingTheArchive() {
     return {"关闭占用文件的程序", [](Player& player) { player.heldArchive.reset(); }};
 }
 
+// A read-only mount stands in for a folder the player cannot write, as Program Files is on
+// Windows; mounting takes root.
+Step makeGameFolderNotWritable() {
+    return {"游戏文件夹不能写入", [](Player& player) {
+                if (!player.game.mountReadOnly()) {
+                    GTEST_SKIP() << "a read-only mount of the game folder takes root";
+                }
+            }};
+}
+
 Step moveOutOfTheGameFolder(const std::string& name) {
     return {"把 " + name + " 移出游戏文件夹", [=](Player& player) {
                 ASSERT_TRUE(MoveFileExW(toWidePath(player.game.pathOf(name)).c_str(),
@@ -213,6 +231,28 @@ const std::string BackupDone = "备份成功！";
 
 std::string changeQuestion(const std::string& to, const std::string& from) {
     return "修改成功！文件后缀已修改为：" + to + "\r\n是否把" + from + "文件修改为" + to + "格式？";
+}
+
+// The notice of a folder the player cannot write, naming the game folder as Wine names it in
+// Linux.
+std::string folderNotWritableNotice(const Player& player) {
+    return "游戏文件夹“" + test::unixPathOf(player.game.path()) +
+           "”不能写入，本工具只能显示Corvan.exe记着的后缀，不能修改，也不能备份。\r\n"
+           "请关闭本工具，让这个文件夹属于你或给你写入权限（只读挂载的磁盘要重新挂载为可写），"
+           "再运行本工具。";
+}
+
+// 其他问题, 游戏在 Program Files 里, as Wine shows it: one notice instead of the backup
+// question, the suffix shown, and a click refused with the Unix side's remedy.
+Steps gameFolderNotWritable() {
+    return {makeGameFolderNotWritable(),
+            run(),
+            prompt("游戏文件夹“〈文件夹〉”不能写入…", folderNotWritableNotice, Reply::Enter),
+            expectShown("pak"),
+            choose("zip"),
+            clickChange(),
+            prompt("没有修改Corvan.exe的权限，没有做任何修改。\r\n请检查它的权限，再点“确定修改”。",
+                   Reply::Enter)};
 }
 
 // Quick start, step 4: the first start offers a backup, and the player takes it.
@@ -250,6 +290,8 @@ struct Procedure {
     Files after;
     // What the player moved out of the game folder.
     Files movedOut = {};
+    // Whether the tool made its lock file there: not in a folder the player cannot write.
+    bool lockFileMade = true;
 };
 
 std::vector<Procedure> procedures() {
@@ -329,6 +371,14 @@ std::vector<Procedure> procedures() {
           {"data.zip", "verified data"},
           {"音乐.zip", "verified music"}},
          {{"data.zip", "renamed data"}, {"音乐.zip", "renamed music"}}},
+        // 其他问题, 游戏在 Program Files 里, in a read-only mount under Wine.
+        {"GameFolderNotWritable",
+         asInstalled(),
+         gameFolderNotWritable(),
+         "pak",
+         asInstalled(),
+         {},
+         false},
     };
 }
 
@@ -360,7 +410,7 @@ TEST_P(ReadmeProcedures, EndAsTheReadmeSays) {
     for (const Step& step : procedure.steps) {
         SCOPED_TRACE(step.what);
         step.run(player);
-        if (HasFatalFailure()) {
+        if (HasFatalFailure() || IsSkipped()) {
             return;
         }
     }
@@ -368,7 +418,11 @@ TEST_P(ReadmeProcedures, EndAsTheReadmeSays) {
     HWND window = idleWindow(player);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(textOf(suffixBoxOf(window)), procedure.shownSuffix);
-    expectFolderHolds(game_, procedure.after, {std::string{ToolName}, std::string{FolderLockName}});
+    std::vector<std::string> toolsOwn = {std::string{ToolName}};
+    if (procedure.lockFileMade) {
+        toolsOwn.emplace_back(FolderLockName);
+    }
+    expectFolderHolds(game_, procedure.after, toolsOwn);
     expectFolderHolds(elsewhere_, procedure.movedOut, {});
 }
 

@@ -15,7 +15,9 @@
 #   7. a second start while the first start's backup question is up hands over: still one
 #      question, and no second tool;
 #   8. a lock file that cannot be taken (a directory at its name) is told once, and the window
-#      comes.
+#      comes;
+#   9. in a game folder the player cannot write (a read-only mount, where this user may mount),
+#      one warning says so, none about the lock file, and the window comes.
 # Usage: check_one_tool_per_folder.sh CORVAN_SUFFIX
 set -euo pipefail
 program=$1
@@ -30,6 +32,7 @@ use_own_runtime_folder "$work"
 
 cleanup() {
     end_programs TERM "${pids[@]}"
+    umount -l "$work/six" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -176,14 +179,31 @@ ends_with_status_0 $second "the second start during the backup question"
 [[ $(visible_windows --name Tarrowby | wc -l) == 1 ]] ||
     fail "the second start during the backup question showed a prompt of its own"
 
+# A start on the folder $1 that shows one warning, about $2, which Enter closes, and then the
+# window; a second prompt would keep the window from showing.
+warns_once_then_opens() {
+    "$program" "$1" >/dev/null 2>&1 &
+    local tool=$!
+    pids+=($tool)
+    close_warning_of $tool "$2 was not told"
+    wait_for_window --all --pid $tool --name Corvanpak >/dev/null ||
+        fail "no window after the warning about $2"
+}
+
 # The lock file cannot be taken: the player is told, and the tool goes on.
 make_small_game_folder "$work/five"
 mkdir "$work/five/$folder_lock_name"
-"$program" "$work/five" >/dev/null 2>&1 &
-unusable=$!
-pids+=($unusable)
-close_warning_of $unusable "a lock file that cannot be taken was not told"
-wait_for_window --all --pid $unusable --name Corvanpak >/dev/null ||
-    fail "no window after the warning about the lock file"
+warns_once_then_opens "$work/five" "a lock file that cannot be taken"
 
-echo "one tool per folder, a held Corvan.exe, a folder without the game, the lock file: ok"
+# A game folder without a backup that the player cannot write: one warning, then the window;
+# neither the lock file's warning nor the backup question.
+make_small_game_folder "$work/six"
+rm "$work/six/Corvan.exe.备份"
+if mount --bind "$work/six" "$work/six" 2>/dev/null; then
+    mount -o remount,bind,ro "$work/six"
+    warns_once_then_opens "$work/six" "a folder the player cannot write"
+else
+    echo "a read-only mount takes root: the folder the player cannot write is not tried"
+fi
+
+echo "one tool per folder, a held Corvan.exe, a folder without the game, the lock file, a folder the player cannot write: ok"

@@ -359,6 +359,34 @@ TEST_F(QtWindowOnGame, OffersToFinishAnUnfinishedChangeAtStart) {
     EXPECT_TRUE(childOfTheWindow<QPushButton>().window()->isEnabled());
 }
 
+// A game folder the player cannot write, here a read-only mount: one warning before the window
+// says so, naming the folder, and what to do; the window still shows the suffix, and a click is
+// refused with its reason.
+TEST_F(QtWindowOnGame, AFolderThePlayerCannotWriteIsToldOnceBeforeTheWindow) {
+    if (!folder.mountReadOnly()) {
+        GTEST_SKIP() << "a read-only mount takes root";
+    }
+    MessageBoxAnswerer answerer{QMessageBox::Ok, QMessageBox::Ok};
+    start();
+
+    EXPECT_EQ(answerer.seen,
+              (std::vector<SeenBox>{
+                  {QMessageBox::Warning,
+                   "游戏文件夹“" + std::filesystem::canonical(folder.path()).string() +
+                       "”不能写入，本工具只能显示Corvan.exe记着的后缀，不能修改，也不能备份。\r\n"
+                       "请关闭本工具，让这个文件夹属于你或给你写入权限（只读挂载的磁盘要重新挂载为"
+                       "可写），再运行本工具。"}}));
+    EXPECT_EQ(suffixBoxText(), "pak");
+
+    clickChange("zip");
+
+    ASSERT_EQ(answerer.seen.size(), 2u);
+    EXPECT_EQ(
+        answerer.seen[1],
+        (SeenBox{QMessageBox::Warning, "Corvan.exe所在的磁盘或文件夹不能写入，没有做任何修改。"}));
+    EXPECT_EQ(suffixBoxText(), "pak");
+}
+
 // A folder named on the command line that holds no Corvan.exe is no game: nothing is asked
 // there, and nothing is made in it.
 TEST(QtFindGame, AFolderWithoutCorvanExeIsNoGameAndStaysAsItWas) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -46,6 +47,11 @@ UnixFileName wineUnixFileName() {
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
 }
 
+#endif
+
+}  // namespace
+
+#ifdef _WIN32
 std::string unixPathOf(const std::string& path) {
     char* const unixPath = wineUnixFileName()(fsPath(path).c_str());
     if (unixPath == nullptr) {
@@ -56,8 +62,6 @@ std::string unixPathOf(const std::string& path) {
     return text;
 }
 #endif
-
-}  // namespace
 
 bool runsUnderWine() {
 #ifdef _WIN32
@@ -98,6 +102,10 @@ TempFolder::TempFolder(std::string_view nameHint)
 }
 
 TempFolder::~TempFolder() {
+    if (mountedReadOnly_) {
+        // From outside the mount, which the shell's folder would keep busy.
+        succeedsInShell("here=\"$PWD\" && cd / && umount -l \"$here\"");
+    }
 #ifdef _WIN32
     // Windows calls under Wine cannot see or remove everything the Unix side made.
     if (madeOnUnixSide_) {
@@ -200,6 +208,24 @@ unsigned TempFolder::unixModeOf(std::string_view name) const {
 
 bool TempFolder::exists(std::string_view name) const {
     return fs::exists(fs::symlink_status(fsPath(pathOf(name))));
+}
+
+bool TempFolder::succeedsInShell(const std::string& command) const {
+#ifdef _WIN32
+    return runUnixShell("{ " + command + "; } >/dev/null 2>&1; echo $?") == "0\n";
+#else
+    return std::system(
+               ("cd " + shellQuoted(path_) + " && { " + command + "; } >/dev/null 2>&1").c_str()) ==
+           0;
+#endif
+}
+
+// The shell starts in the folder as it was, below the mount: the mount is reached by the path.
+bool TempFolder::mountReadOnly() const {
+    mountedReadOnly_ = succeedsInShell(
+        "here=\"$PWD\" && mount --bind \"$here\" \"$here\" && "
+        "{ mount -o remount,bind,ro \"$here\" || { umount \"$here\"; false; }; }");
+    return mountedReadOnly_;
 }
 
 #ifdef _WIN32

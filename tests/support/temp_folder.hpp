@@ -19,6 +19,10 @@ std::string executableBytes(std::string_view field);
 
 // True when the test runs as a Windows program under Wine.
 bool runsUnderWine();
+#ifdef _WIN32
+// Under Wine: the path as Wine names it to the Unix side.
+std::string unixPathOf(const std::string& path);
+#endif
 // The text quoted for a POSIX shell.
 std::string shellQuoted(std::string_view text);
 
@@ -58,9 +62,17 @@ class TempFolder {
     // entries only the Unix side can make or see (symbolic links, names Windows cannot spell).
     std::string runUnixShell(std::string_view command) const;
 #endif
+    // Runs a POSIX shell command inside the folder, natively or from Wine's Unix side, its output
+    // dropped; true when it succeeds.
+    bool succeedsInShell(const std::string& command) const;
+    // Mounts the folder read-only over itself (from Wine's Unix side under Wine), as a game folder
+    // the player cannot write, until the object goes; false where no mount can be made (it takes
+    // root).
+    bool mountReadOnly() const;
 
   private:
     std::string path_;
+    mutable bool mountedReadOnly_ = false;
 #ifdef _WIN32
     mutable bool madeOnUnixSide_ = false;
 #endif
