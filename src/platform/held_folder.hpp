@@ -118,6 +118,14 @@ class HeldFolder {
     // True when an entry holds `name` that the other calls do not see: under Wine a dangling
     // link. A copy checks it right before it takes the name.
     virtual bool isTakenUnseen(const std::string& name) const;
+    // Whether the calls that reach the folder's entries by its path reach the held folder now.
+    // True where none go by path (Linux) or the system refuses to move a held folder (Windows);
+    // under Wine, whose folders can be moved from the Unix side, the path is checked. A copy
+    // checks it before it makes its temporary file and right before that file takes its name.
+    virtual bool pathReachesIt() const;
+    // The handle the folder is held by: on Linux the descriptor its temporary files are made and
+    // named through.
+    virtual File::Handle nativeHandle() const = 0;
 
   private:
     // See copyWhole and replaceWhole.

@@ -42,7 +42,7 @@ class Win32Folder : public HeldFolder {
 
     std::optional<FileIdentity> heldIdentity() const;
     // The folder's handle; null when it could not be held.
-    HANDLE folderHandle() const { return folder_.get(); }
+    File::Handle nativeHandle() const override { return folder_.get(); }
 
   private:
     // Opened for listing and shared with readers and writers only: while it is held, the system

@@ -17,7 +17,7 @@ class WineFolder final : public Win32Folder {
     explicit WineFolder(std::string path)
         : Win32Folder(std::move(path)),
           identity_(heldIdentity()),
-          names_(this->path(), folderHandle()) {}
+          names_(this->path(), nativeHandle()) {}
 
     // Under Wine a Unix symbolic link whose target is missing is left out of listings and is
     // missing to GetFileAttributesW and every open; only an exclusive create runs into it, and
