@@ -39,16 +39,23 @@ class WineFolder final : public Win32Folder {
         return Win32Folder::exists(name) || (isOpen() && isTakenUnseen(name));
     }
 
-    // A move from the Unix side cannot be refused. Checked whenever the folder at the path was
-    // written since this object last looked: after its own renames it was not, and a folder put
-    // in its place carries a last-write time of its own.
+    // A move from the Unix side cannot be refused, and every rename goes by the folder's path:
+    // each one checks first that the path still leads to the held folder, whatever the names'
+    // reading saw, and that reading follows only then, never reading another folder.
     FileError rename(const std::string& name, const std::string& newName) override {
-        if (isOpen() && names_.readNamesIfChanged() && !isStillAtItsPath()) {
+        if (!isStillAtItsPath()) {
             return FileError::Missing;
         }
+        names_.readNamesIfChanged();
         return Win32Folder::rename(name, newName);
     }
 
+    // Removed by the folder's path, as a rename goes.
+    bool remove(const std::string& name) override {
+        return isStillAtItsPath() && Win32Folder::remove(name);
+    }
+
+    // False too while the folder is not held.
     bool isStillAtItsPath() const override { return identity_ && Win32Folder::isStillAtItsPath(); }
 
     // The folder's names are read along the listing, which the renames would otherwise read
@@ -97,6 +104,8 @@ class WineFolder final : public Win32Folder {
     bool isTakenUnseen(const std::string& name) const override {
         return isTakenByProbe(toWidePath(pathOf(name)));
     }
+
+    bool pathReachesIt() const override { return isStillAtItsPath(); }
 
     // A rename through a Unix link would move what it points to; the new name is given by its
     // exact Unix path, which Wine finds without reading the folder, once no entry holds it in
