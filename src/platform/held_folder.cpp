@@ -85,6 +85,9 @@ FileError HeldFolder::copyThroughTemporary(const File& source, const std::string
     if (!isOpen() || !pathReachesIt()) {
         return FileError::Missing;
     }
+    if (placement == Placement::Beside && exists(name)) {
+        return FileError::Exists;
+    }
     CreatedTemporary created = TemporaryFile::create({nativeHandle(), path()}, name);
     if (!created.temporary) {
         return created.error;
@@ -106,9 +109,6 @@ FileError HeldFolder::copyThroughTemporary(const File& source, const std::string
 }
 
 FileError HeldFolder::copyWhole(const File& source, const std::string& name) {
-    if (exists(name)) {
-        return FileError::Exists;
-    }
     return copyThroughTemporary(source, name, Placement::Beside);
 }
 
