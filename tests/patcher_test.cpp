@@ -2745,7 +2745,8 @@ class SwappedGameFolder : public RecordTest {
 
     // Moves the folder to `listed`, under Wine from the Unix side, since Windows itself refuses
     // to move a held folder, and gives the contents of the other game now at its path: an
-    // executable of the very build the operation works on, one of its archives and a record.
+    // executable of the very build the operation works on, archives of the same names and a
+    // record.
     std::map<std::string, std::string> swap() const {
 #ifdef _WIN32
         folder.runUnixShell("mv \"$PWD\" \"$PWD-listed\"");
@@ -2754,7 +2755,9 @@ class SwappedGameFolder : public RecordTest {
 #endif
         std::filesystem::create_directory(test::fsPath(folder.path()));
         folder.writeFile("Corvan.exe", executableBytes("zip\0"s));
-        folder.writeFile("a.pak", "other game");
+        for (const char* archive : {"a.pak", "B.PAK", "中文存档.pak"}) {
+            folder.writeFile(archive, "other game");
+        }
         folder.writeFile(RecordName, recordText("pak", "zip"));
         return contentsOf(folder.path());
     }
