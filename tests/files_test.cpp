@@ -270,6 +270,15 @@ TEST(RenameFile, ADanglingLinkCountsAsTakingItsName) {
     EXPECT_EQ(kindInFolder(folder.pathOf("data.zip")), EntryKind::Link);
 }
 
+// Sets the seccomp filter `filter` on this process for the rest of its life. False when the
+// system refuses it.
+template <std::size_t Length>
+bool filterSystemCalls(sock_filter (&filter)[Length]) {
+    const sock_fprog program{static_cast<unsigned short>(Length), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 // Makes this process's file system calls behave as on a file system without a no-replace rename
 // (NTFS through FUSE): renameat2 fails with EINVAL; with `links` false also without links
 // (exFAT through FUSE): linkat fails with EPERM. False when the system refuses the filter.
@@ -283,9 +292,7 @@ bool withoutNoReplaceRenames(bool links = true) {
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    return filterSystemCalls(filter);
 }
 
 struct WeakRenames {
@@ -720,9 +727,7 @@ bool withoutUnnamedFiles() {
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    return filterSystemCalls(filter);
 }
 #endif
 
