@@ -41,6 +41,9 @@ class Win32Folder : public HeldFolder {
     virtual void noteRename(const std::string& name, const std::string& newName);
 
     std::optional<FileIdentity> heldIdentity() const;
+    // The folder at the held folder's path, links on the way followed, opened for its
+    // attributes; null when there is none.
+    UniqueHandle openAtItsPath() const;
     // The folder's handle; null when it could not be held.
     File::Handle nativeHandle() const override { return folder_.get(); }
 

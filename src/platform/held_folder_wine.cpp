@@ -17,6 +17,7 @@ class WineFolder final : public Win32Folder {
     explicit WineFolder(std::string path)
         : Win32Folder(std::move(path)),
           identity_(heldIdentity()),
+          inode_(isOpen() ? unixInodeOf(nativeHandle()) : std::nullopt),
           names_(this->path(), nativeHandle()) {}
 
     // Under Wine a Unix symbolic link whose target is missing is left out of listings and is
@@ -43,7 +44,7 @@ class WineFolder final : public Win32Folder {
     // each one checks first that the path still leads to the held folder, whatever the names'
     // reading saw, and that reading follows only then, never reading another folder.
     FileError rename(const std::string& name, const std::string& newName) override {
-        if (!isStillAtItsPath()) {
+        if (!pathLeadsToHeldInode()) {
             return FileError::Missing;
         }
         names_.readNamesIfChanged();
@@ -52,7 +53,7 @@ class WineFolder final : public Win32Folder {
 
     // Removed by the folder's path, as a rename goes.
     bool remove(const std::string& name) override {
-        return isStillAtItsPath() && Win32Folder::remove(name);
+        return pathLeadsToHeldInode() && Win32Folder::remove(name);
     }
 
     // False too while the folder is not held.
@@ -147,8 +148,20 @@ class WineFolder final : public Win32Folder {
     }
 
   private:
-    // The held folder's identity, read once; without it no rename is made.
+    // The check of isStillAtItsPath at every rename and removal, by the inode number alone, which
+    // costs Wine no more than a look-up of the path (see unixInodeOf). A folder moved or put at
+    // the path on the same file system never has the held one's number, which the held folder
+    // keeps while it is open; only one of another file system, brought there by a link or a
+    // mount, with the very same number by chance would pass. The operation's own checks, before
+    // its listing and its copies, ask for the whole identity.
+    bool pathLeadsToHeldInode() const {
+        const UniqueHandle opened = openAtItsPath();
+        return inode_ && opened && unixInodeOf(opened.get()) == inode_;
+    }
+
+    // The held folder's identity and inode number, read once; without them no rename is made.
     std::optional<FileIdentity> identity_;
+    std::optional<std::int64_t> inode_;
     // What the renames keep of the folder; kept true to this object's own renames.
     mutable WineNames names_;
 };
