@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -269,6 +270,15 @@ TEST(RenameFile, ADanglingLinkCountsAsTakingItsName) {
     EXPECT_EQ(kindInFolder(folder.pathOf("data.zip")), EntryKind::Link);
 }
 
+// Sets the seccomp filter `filter` on this process for the rest of its life. False when the
+// system refuses it.
+template <std::size_t Length>
+bool filterSystemCalls(sock_filter (&filter)[Length]) {
+    const sock_fprog program{static_cast<unsigned short>(Length), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 // Makes this process's file system calls behave as on a file system without a no-replace rename
 // (NTFS through FUSE): renameat2 fails with EINVAL; with `links` false also without links
 // (exFAT through FUSE): linkat fails with EPERM. False when the system refuses the filter.
@@ -282,9 +292,7 @@ bool withoutNoReplaceRenames(bool links = true) {
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    return filterSystemCalls(filter);
 }
 
 struct WeakRenames {
@@ -704,6 +712,125 @@ TEST_F(CopyTest, ReplaceNeverTakesThePlaceOfADirectory) {
     EXPECT_EQ(folder.readFile("copy/inside"), "kept");
     EXPECT_THAT(folder.entries(), ElementsAre("copy", "source"));
 }
+
+#ifndef _WIN32
+// Makes this process's file system calls behave as on a file system without unnamed files (FAT,
+// exFAT, NTFS through FUSE): an open with O_TMPFILE fails with EOPNOTSUPP. False when the system
+// refuses the filter.
+bool withoutUnnamedFiles() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
+        // The low half of the flags, on a little-endian machine.
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, __O_TMPFILE, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    return filterSystemCalls(filter);
+}
+#endif
+
+enum class Swap { MovedAway, ReplacedByAnother };
+
+struct SwappedCopyCase {
+    const char* name;
+    Swap swap;
+    // True for a replace of an existing file, false for a copy to a new name.
+    bool replacing;
+    // Only natively: the copy made on a file system without unnamed files, under a temporary
+    // name.
+    bool withoutUnnamedFiles;
+};
+
+class FolderSwappedBeforeTheCopy : public CopyTest,
+                                   public testing::WithParamInterface<SwappedCopyCase> {
+  protected:
+    void TearDown() override {
+        CopyTest::TearDown();
+        std::filesystem::remove_all(test::fsPath(moved));
+    }
+
+    // Moves the folder away from outside, under Wine from the Unix side, where its handle cannot
+    // keep it in place; another folder may then take its path.
+    void moveAway() const {
+#ifdef _WIN32
+        folder.runUnixShell("mv \"$PWD\" \"$PWD-moved\"");
+#else
+        std::filesystem::rename(test::fsPath(folder.path()), test::fsPath(moved));
+#endif
+    }
+
+    // The copy or the replace, in a child without unnamed files where the row asks for it.
+    FileError copyInto(HeldFolder& held, const File& source) const {
+        const auto copy = [&] {
+            return GetParam().replacing ? held.replaceWhole(source, "copy")
+                                        : held.copyWhole(source, "copy");
+        };
+#ifndef _WIN32
+        if (GetParam().withoutUnnamedFiles) {
+            const int result = test::runInChild([&] {
+                return withoutUnnamedFiles() ? static_cast<int>(copy()) : 125;
+            });
+            EXPECT_NE(result, 125) << "the system refused the filter";
+            return static_cast<FileError>(result);
+        }
+#endif
+        return copy();
+    }
+
+    const std::string moved = folder.path() + "-moved";
+};
+
+// The folder is moved away, or replaced by another, between the hold and the copy. Nothing is
+// written at its path. On Linux the copy goes into the held folder, wherever it is now; under
+// Wine, which reaches the folder by its path, nothing is written at all and the folder is told
+// as missing.
+TEST_P(FolderSwappedBeforeTheCopy, WritesNothingAtItsPath) {
+    if (GetParam().replacing) {
+        folder.writeFile("copy", "old bytes");
+    }
+    const Opened source = File::openForReading(folder.pathOf("source"));
+    ASSERT_TRUE(source.file);
+    const std::unique_ptr<HeldFolder> held = holdFolder(folder.path());
+    const auto before = test::contentsOf(folder.path());
+    moveAway();
+    std::map<std::string, std::string> other;
+    if (GetParam().swap == Swap::ReplacedByAnother) {
+        std::filesystem::create_directory(test::fsPath(folder.path()));
+        folder.writeFile("copy", "other game");
+        other = test::contentsOf(folder.path());
+    }
+
+    const FileError error = copyInto(*held, *source.file);
+
+    if (GetParam().swap == Swap::ReplacedByAnother) {
+        EXPECT_TRUE(test::contentsOf(folder.path()) == other) << "the other folder was written";
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(test::fsPath(folder.path())));
+    }
+#ifdef _WIN32
+    EXPECT_EQ(error, FileError::Missing);
+    EXPECT_TRUE(test::contentsOf(moved) == before) << "the moved folder was written";
+#else
+    EXPECT_EQ(error, FileError::None);
+    EXPECT_THAT(test::entriesOf(moved), ElementsAre("copy", "source"));
+    EXPECT_EQ(test::contentsOf(moved)["copy"], bytes);
+#endif
+}
+
+const SwappedCopyCase SwappedCopies[] = {
+    {"MovedAwayBeforeACopy", Swap::MovedAway, false, false},
+    {"ReplacedBeforeACopy", Swap::ReplacedByAnother, false, false},
+    {"ReplacedBeforeAReplace", Swap::ReplacedByAnother, true, false},
+#ifndef _WIN32
+    {"ReplacedBeforeACopyWithoutUnnamedFiles", Swap::ReplacedByAnother, false, true},
+    {"ReplacedBeforeAReplaceWithoutUnnamedFiles", Swap::ReplacedByAnother, true, true},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Swaps, FolderSwappedBeforeTheCopy, testing::ValuesIn(SwappedCopies),
+                         [](const auto& info) { return info.param.name; });
 
 // Whatever an earlier run left under the temporary name is never opened, followed, emptied or
 // removed: the copy goes to another new name.

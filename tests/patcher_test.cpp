@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "child_process.hpp"
 #include "fakes.hpp"
@@ -30,6 +31,8 @@ namespace corvan {
 namespace {
 
 using namespace std::string_literals;
+using test::contentsOf;
+using test::entriesOf;
 using test::executableBytes;
 using test::No;
 using test::ScriptedPrompts;
@@ -2732,6 +2735,155 @@ TEST_F(LeftoverRemoval, KeepsACopyOfAnotherUser) {
 }
 #endif
 
+// --- A game folder swapped at its path -----------------------------------------------------
+
+// A game folder that is moved away from outside the program while an operation holds it, as a
+// player might in a file manager, and another game put at its path.
+class SwappedGameFolder : public RecordTest {
+  protected:
+    void TearDown() override { std::filesystem::remove_all(test::fsPath(listed)); }
+
+    // Moves the folder to `listed`, under Wine from the Unix side, since Windows itself refuses
+    // to move a held folder, and gives the contents of the other game now at its path: an
+    // executable of the very build the operation works on, archives of the same names and a
+    // record.
+    std::map<std::string, std::string> swap() const {
+#ifdef _WIN32
+        folder.runUnixShell("mv \"$PWD\" \"$PWD-listed\"");
+#else
+        std::filesystem::rename(test::fsPath(folder.path()), test::fsPath(listed));
+#endif
+        std::filesystem::create_directory(test::fsPath(folder.path()));
+        folder.writeFile("Corvan.exe", executableBytes("zip\0"s));
+        for (const char* archive : {"a.pak", "B.PAK", "中文存档.pak"}) {
+            folder.writeFile(archive, "other game");
+        }
+        folder.writeFile(RecordName, recordText("pak", "zip"));
+        return contentsOf(folder.path());
+    }
+
+    const std::string listed = folder.path() + "-listed";
+};
+
+enum class Operation { BackupOffer, Restore, Change };
+
+struct SwappedWhileAskedCase {
+    const char* name;
+    Operation operation;
+    // The question during which the folder is swapped, and what the player is told last.
+    std::string question;
+    std::string told;
+};
+
+class FolderSwappedWhileAsked : public SwappedGameFolder,
+                                public testing::WithParamInterface<SwappedWhileAskedCase> {};
+
+// The player answers Yes for the folder at its path, but another game has taken that path while
+// the question was up. Nothing reaches the other game, and the player is told that the folder
+// moved. The moved folder gets no backup and no restore either; a change had written its field
+// before the question, and its record waits there for the next start in it.
+TEST_P(FolderSwappedWhileAsked, ReachesNothingOfTheOtherGameAndSaysTheFolderMoved) {
+    const SwappedWhileAskedCase& row = GetParam();
+    if (row.operation == Operation::BackupOffer) {
+        removeEntry(folder, BackupName);
+    } else if (row.operation == Operation::Restore) {
+        writeTarget("zip\0"s);
+    }
+    std::map<std::string, std::string> held = contentsOf(folder.path());
+    std::map<std::string, std::string> other;
+    prompts.onPrompt = [&](const std::string& text) {
+        if (text == row.question) {
+            other = swap();
+        }
+    };
+    prompts.script({Yes});
+
+    switch (row.operation) {
+        case Operation::BackupOffer:
+            (void)patcher.offerBackup();
+            break;
+        case Operation::Restore:
+            (void)patcher.restoreFromBackup();
+            break;
+        case Operation::Change:
+            (void)patcher.applySuffixChange("zip");
+            held["Corvan.exe"] = executableBytes("zip\0"s);
+            held[RecordName] = recordText("pak", "zip");
+            break;
+    }
+
+    ASSERT_FALSE(other.empty()) << "the question was never asked";
+    EXPECT_TRUE(contentsOf(folder.path()) == other) << "the other game was written";
+    EXPECT_EQ(prompts.shown.back(), (ShownPrompt{Warning, row.told}));
+    EXPECT_TRUE(contentsOf(listed) == held) << "the moved folder was changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, FolderSwappedWhileAsked,
+    testing::Values(
+        SwappedWhileAskedCase{"BackupOffer", Operation::BackupOffer, BackupQuestion,
+                              "备份失败：游戏文件夹已被移走或改名。\r\n没有生成备份，下次启动时会"
+                              "再次询问。"},
+        SwappedWhileAskedCase{"Restore", Operation::Restore, RestoreQuestion,
+                              "恢复失败：游戏文件夹已被移走或改名。\r\nCorvan.exe和备份都没有改变。"},
+        SwappedWhileAskedCase{"Change", Operation::Change, confirmationText("zip", "pak"),
+                              "后缀已修改，但资源包没有改名：游戏文件夹已被移走或改名。\r\n下次用本"
+                              "工具打开这个游戏文件夹时，会询问是否继续改名。"}),
+    [](const auto& info) { return info.param.name; });
+
+// The game folder is swapped after the first rename. No rename and no removal meant for the
+// listed folder reaches the other one. On Linux the renames go on in the listed folder, wherever
+// it is now, and its record goes from it. On Windows the held folder cannot be moved at all;
+// under Wine it can be from the Unix side, and the renames then stop, whichever archive came
+// first: the rest are told as moved away, and the record stays in the listed folder for its next
+// start.
+TEST_F(SwappedGameFolder, DuringTheRenamesTheOtherFolderNeverGetsThem) {
+    std::map<std::string, std::string> other;
+    bool movedByWindows = false;
+    setFileStepHook([&, swapped = false](FileStep step, const std::string&) mutable {
+        if (step != FileStep::Renamed || std::exchange(swapped, true)) {
+            return;
+        }
+#ifdef _WIN32
+        movedByWindows = MoveFileExW(test::fsPath(folder.path()).c_str(),
+                                     test::fsPath(listed).c_str(), 0) != FALSE;
+#endif
+        if (!movedByWindows) {
+            other = swap();
+        }
+    });
+
+    const ChangeResult result = changeTo("zip", {Yes});
+    setFileStepHook(nullptr);
+
+    EXPECT_FALSE(movedByWindows);
+    EXPECT_TRUE(contentsOf(folder.path()) == other) << "the other game was written";
+    const std::map<std::string, std::string> zipNames = {
+        {"B.PAK", "B.zip"}, {"a.pak", "a.zip"}, {"中文存档.pak", "中文存档.zip"}};
+#ifdef _WIN32
+    ASSERT_EQ(result.renamed.size(), 1u);
+    const std::string& first = result.renamed.front();
+    std::vector<KeptArchive> kept;
+    std::vector<std::string> listedEntries = {"Corvan.exe", BackupName, RecordName,
+                                              "CorvanSuffix.exe", "old.lzma", "readme"};
+    for (const auto& [archive, zipName] : zipNames) {
+        listedEntries.push_back(archive == first ? zipName : archive);
+        if (archive != first) {
+            kept.push_back({archive, RenameProblem::NoLongerAnArchive});
+        }
+    }
+    std::sort(listedEntries.begin(), listedEntries.end());
+    EXPECT_EQ(result.kept, kept);
+    EXPECT_EQ(entriesOf(listed), listedEntries);
+#else
+    EXPECT_THAT(result.renamed, UnorderedElementsAre("B.PAK", "a.pak", "中文存档.pak"));
+    EXPECT_THAT(result.kept, IsEmpty());
+    EXPECT_THAT(entriesOf(listed),
+                ElementsAre("B.zip", "Corvan.exe", BackupName, "CorvanSuffix.exe", "a.zip",
+                            "old.lzma", "readme", "中文存档.zip"));
+#endif
+}
+
 #ifndef _WIN32
 // The folder cannot be listed after the field was written: the player is told why, and the
 // record stays for the next start.
@@ -2848,71 +3000,6 @@ INSTANTIATE_TEST_SUITE_P(
                     CutCase{"AfterTwoOfThreeRenames", CutAt::AfterTwoRenames, true, "zip"},
                     CutCase{"AfterTheLastRename", CutAt::AfterTheLastRename, false, "zip"}),
     [](const auto& info) { return info.param.name; });
-
-// The names in the folder at `path`, sorted.
-std::vector<std::string> entriesOf(const std::string& path) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(test::fsPath(path))) {
-        const std::u8string name = entry.path().filename().u8string();
-        names.emplace_back(name.begin(), name.end());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// The game folder is swapped for another under the same path after the first rename, as a player
-// might move it away and put another game in its place. No rename and no removal meant for the
-// listed folder reaches the other one. On Linux the renames go on in the listed folder, wherever
-// it is now, and its record goes from it. On Windows the held folder cannot be moved at all;
-// under Wine it can be from the Unix side, and the renames then stop: the rest are told as moved
-// away, and the record stays in the listed folder for its next start.
-TEST_F(RecordTest, AFolderSwappedDuringTheRenamesNeverGetsThem) {
-    const std::string listed = folder.path() + "-listed";
-    const std::string otherRecord = recordText("pak", "zip");
-    bool movedByWindows = false;
-    setFileStepHook([&, swapped = false](FileStep step, const std::string&) mutable {
-        if (step != FileStep::Renamed || std::exchange(swapped, true)) {
-            return;
-        }
-#ifdef _WIN32
-        movedByWindows = MoveFileExW(test::fsPath(folder.path()).c_str(),
-                                     test::fsPath(listed).c_str(), 0) != FALSE;
-        if (!movedByWindows) {
-            folder.runUnixShell("mv \"$PWD\" \"$PWD-listed\"");
-        }
-#else
-        std::filesystem::rename(test::fsPath(folder.path()), test::fsPath(listed));
-#endif
-        std::filesystem::create_directory(test::fsPath(folder.path()));
-        folder.writeFile("a.pak", "other game");
-        folder.writeFile(RecordName, otherRecord);
-    });
-
-    const ChangeResult result = changeTo("zip", {Yes});
-    setFileStepHook(nullptr);
-    const std::shared_ptr<void> removeListed{
-        nullptr, [&](void*) { std::filesystem::remove_all(test::fsPath(listed)); }};
-
-    EXPECT_FALSE(movedByWindows);
-    EXPECT_THAT(folder.entries(), ElementsAre(RecordName, "a.pak"));
-    EXPECT_EQ(folder.readFile("a.pak"), "other game");
-    EXPECT_EQ(folder.readFile(RecordName), otherRecord);
-#ifdef _WIN32
-    EXPECT_THAT(result.renamed, UnorderedElementsAre("B.PAK"));
-    EXPECT_THAT(result.kept,
-                ElementsAre(KeptArchive{"a.pak", RenameProblem::NoLongerAnArchive},
-                            KeptArchive{"中文存档.pak", RenameProblem::NoLongerAnArchive}));
-    EXPECT_THAT(entriesOf(listed),
-                ElementsAre("B.zip", "Corvan.exe", BackupName, RecordName, "CorvanSuffix.exe",
-                            "a.pak", "old.lzma", "readme", "中文存档.pak"));
-#else
-    EXPECT_THAT(result.renamed, UnorderedElementsAre("B.PAK", "a.pak", "中文存档.pak"));
-    EXPECT_THAT(result.kept, IsEmpty());
-    EXPECT_THAT(entriesOf(listed),
-                ElementsAre("B.zip", "Corvan.exe", BackupName, "CorvanSuffix.exe", "a.zip",
-                            "old.lzma", "readme", "中文存档.zip"));
-#endif
-}
 
 enum class Copy { Backup, Restore };
 

@@ -81,6 +81,11 @@ BackupOutcome SuffixPatcher::askAndBackUp(HeldFolder& folder, const std::string&
     if (!prompts_.showPrompt(PromptKind::Question, question)) {
         return {BackupResult::Declined};
     }
+    // The player answered for the folder at its path: one moved away while the question was up
+    // gets no backup, and neither does another that took its place.
+    if (!folder.isStillAtItsPath()) {
+        return tellBackupOutcome({BackupResult::Failed, FileError::Missing});
+    }
     std::string oldBackupName;
     if (oldBackupNumber) {
         if (const FileError error = setOldBackupAside(folder, *oldBackupNumber, oldBackupName);

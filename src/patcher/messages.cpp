@@ -35,8 +35,10 @@ std::string_view backupFailureReason(BackupResult result, FileError error) {
             return "这个文件夹不能写入。";
         case FileError::Exists:
             return "复制时出现了同名的文件，为免覆盖已停止。";
-        case FileError::None:
+        // A copy finds its folder missing when it was moved away, or another took its path.
         case FileError::Missing:
+            return "游戏文件夹已被移走或改名。";
+        case FileError::None:
         case FileError::InUse:
         case FileError::NotAFile:
         case FileError::Other:

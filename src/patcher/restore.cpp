@@ -37,6 +37,17 @@ std::optional<SuffixChange> renamesOfRestore(const std::optional<Suffix>& before
     return SuffixChange{*before, after};
 }
 
+// The player answered for the folder at its path: one moved away since, or another that took its
+// place, is neither read nor written. True when it is so, told as a copy that found no folder.
+bool isMovedAway(const HeldFolder& folder, RestoreResult& result) {
+    if (folder.isStillAtItsPath()) {
+        return false;
+    }
+    result.status = RestoreStatus::CopyFailed;
+    result.error = FileError::Missing;
+    return true;
+}
+
 }  // namespace
 
 RestoreResult SuffixPatcher::restoreFromBackup() {
@@ -61,6 +72,9 @@ RestoreResult SuffixPatcher::restoreFromBackup() {
 // folder that the next start brings together.
 std::optional<SuffixPatcher::RestoredField> SuffixPatcher::replaceTargetWithBackup(
     HeldFolder& folder, RestoreResult& result) {
+    if (isMovedAway(folder, result)) {
+        return std::nullopt;
+    }
     std::optional<Suffix> before;
     if (Opened target = folder.openForUpdate(targetName_); target.file) {
         before = readStoredSuffix(*target.file);
@@ -83,7 +97,8 @@ std::optional<SuffixPatcher::RestoredField> SuffixPatcher::replaceTargetWithBack
         return std::nullopt;
     }
     std::optional<Suffix> after = suffixOfBackup(*backup.file, result.status);
-    if (!after || !mayRestoreFrom(folder, *backup.file, result)) {
+    // Asked again after the last question, right before the first write.
+    if (!after || !mayRestoreFrom(folder, *backup.file, result) || isMovedAway(folder, result)) {
         return std::nullopt;
     }
     const auto change = renamesOfRestore(before, *after);

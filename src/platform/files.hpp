@@ -96,7 +96,8 @@ enum class FileStep {
 };
 using FileStepHook = std::function<void(FileStep step, const std::string& path)>;
 // The hook runs right after each such step of a held folder's writeNewFile, rename and remove,
-// and of renameFile, replaceFile and removeFile (these three on POSIX), and when a held folder's
+// of renameFile, replaceFile and removeFile, and of a held folder's copy as its named temporary
+// file takes its destination's name or goes unplaced (these on POSIX), and when a held folder's
 // copyWhole or replaceWhole has filled its copy with the source's bytes, before it reads both
 // again to check them (CopyFilled), and when it has checked the copy, before it is put in place
 // (CopyWritten); `path` is then the destination. CopyNamed comes when the copy carries its

@@ -76,23 +76,15 @@ std::string temporaryName(const std::string& destination, int attempt) {
     return path;
 }
 
-FileError makeUnderTemporaryName(const std::string& destination, std::string& path,
+FileError makeUnderTemporaryName(const std::string& destination, std::string& name,
                                  const std::function<FileError(const std::string& name)>& make) {
     for (int attempt = 1; attempt <= TemporaryNameCount; ++attempt) {
-        path = temporaryName(destination, attempt);
-        if (const FileError error = make(path); error != FileError::Exists) {
+        name = temporaryName(destination, attempt);
+        if (const FileError error = make(name); error != FileError::Exists) {
             return error;
         }
     }
     return FileError::Exists;
-}
-
-TemporaryFile::~TemporaryFile() {
-    file_.reset();
-    if (!placed_ && !removedBySystem_) {
-        // Created exclusively, or linked, by this object: it is ours to remove.
-        removeFile(namedPath_);
-    }
 }
 
 }  // namespace corvan

@@ -89,14 +89,42 @@ bool isMarkedReadOnly(int directoryFd, const char* name) {
            (status.st_mode & WriteBits) == 0;
 }
 
-// Makes a rename in the directory of `path` durable. Best effort: some file systems do not flush
-// directories, and the rename has happened either way.
-void flushDirectoryOf(const std::string& path) {
-    const int fd = open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Makes a rename in the folder `name` (relative to `directoryFd`) durable. Best effort: some file
+// systems do not flush folders, and the rename has happened either way.
+void flushDirectoryAt(int directoryFd, const char* name) {
+    const int fd = openat(directoryFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd != NoFile) {
         fsync(fd);
         close(fd);
     }
+}
+
+// The permission bits that a file put in the place of the entry `target` is to get, or why it
+// cannot take that place (`error`).
+struct ReplacedMode {
+    FileError error = FileError::None;
+    std::optional<mode_t> bits = {};
+};
+
+ReplacedMode modeForReplacing(int directoryFd, const char* target) {
+    struct stat status {};
+    if (fstatat(directoryFd, target, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return {lastError()};
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return {FileError::NotAFile};
+    }
+    // The new file keeps the old one's permission bits, as the executable's own; a link is
+    // replaced by a file with the read, write and run bits of the file it led to (a dangling one
+    // gives none), never the set-user or set-group bit of a file that may be anybody's.
+    if (S_ISREG(status.st_mode)) {
+        return {FileError::None, status.st_mode & 07777};
+    }
+    struct stat led {};
+    if (fstatat(directoryFd, target, &led, 0) == 0 && S_ISREG(led.st_mode)) {
+        return {FileError::None, led.st_mode & 0777};
+    }
+    return {};
 }
 
 }  // namespace
@@ -239,31 +267,18 @@ FileError renameFile(const std::string& from, const std::string& to) {
 }
 
 FileError replaceFile(const std::string& replacement, const std::string& target) {
-    struct stat status {};
-    if (lstat(target.c_str(), &status) != 0) {
-        return lastError();
+    const ReplacedMode mode = modeForReplacing(AT_FDCWD, target.c_str());
+    if (mode.error != FileError::None) {
+        return mode.error;
     }
-    if (S_ISDIR(status.st_mode)) {
-        return FileError::NotAFile;
-    }
-    // The new file keeps the old one's permission bits, as the executable's own; a link is
-    // replaced by a file with the read, write and run bits of the file it led to (a dangling one
-    // gives none), never the set-user or set-group bit of a file that may be anybody's.
-    std::optional<mode_t> keptBits;
-    struct stat led {};
-    if (S_ISREG(status.st_mode)) {
-        keptBits = status.st_mode & 07777;
-    } else if (stat(target.c_str(), &led) == 0 && S_ISREG(led.st_mode)) {
-        keptBits = led.st_mode & 0777;
-    }
-    if (keptBits && chmod(replacement.c_str(), *keptBits) != 0) {
+    if (mode.bits && chmod(replacement.c_str(), *mode.bits) != 0) {
         return lastError();
     }
     // rename() replaces the name in one step; a link of that name is replaced, not followed.
     if (rename(replacement.c_str(), target.c_str()) != 0) {
         return lastError();
     }
-    flushDirectoryOf(target);
+    flushDirectoryAt(AT_FDCWD, directoryOf(target).c_str());
     fileStepDone(FileStep::Replaced, target);
     return FileError::None;
 }
@@ -458,9 +473,10 @@ FileError File::flush() {
 
 namespace {
 
-// Gives the open file that has no name the name `path`; never replaces an existing entry.
-FileError linkUnnamed(int fd, const std::string& path) {
-    if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) {
+// Gives the open file that has no name the name `name` in the folder `directoryFd`; never
+// replaces an existing entry.
+FileError linkUnnamed(int fd, int directoryFd, const std::string& name) {
+    if (linkat(fd, "", directoryFd, name.c_str(), AT_EMPTY_PATH) == 0) {
         return FileError::None;
     }
     // AT_EMPTY_PATH needs a capability that most users lack; /proc names the same file.
@@ -468,64 +484,105 @@ FileError linkUnnamed(int fd, const std::string& path) {
         return lastError();
     }
     const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
-    return linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0
+    return linkat(AT_FDCWD, procPath.c_str(), directoryFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0
                ? FileError::None
                : lastError();
 }
 
 }  // namespace
 
-CreatedTemporary TemporaryFile::createBeside(const std::string& destination) {
-    const int fd = open(directoryOf(destination).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+CreatedTemporary TemporaryFile::create(const FolderReach& folder, const std::string& destination) {
+    const int fd = openat(folder.handle, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd != NoFile) {
-        return {TemporaryFile{File::adopt(fd), {}, true}, FileError::None};
+        return {TemporaryFile{File::adopt(fd), folder, destination, {}, true}, FileError::None};
     }
     // File systems without unnamed files (FAT, exFAT, NTFS through FUSE) get a named one.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         return {std::nullopt, lastError()};
     }
     Opened created;
-    std::string path;
-    const FileError error = makeUnderTemporaryName(destination, path, [&](const std::string& name) {
-        created = File::createNew(name);
+    std::string name;
+    const FileError error = makeUnderTemporaryName(destination, name, [&](const std::string& next) {
+        created = createNewAt(folder.handle, next.c_str());
         return created.error;
     });
     if (error != FileError::None) {
         return {std::nullopt, error};
     }
-    return {TemporaryFile{std::move(*created.file), std::move(path), false}, FileError::None};
+    return {TemporaryFile{std::move(*created.file), folder, destination, std::move(name), false},
+            FileError::None};
 }
 
-// A new name given beside by a link or a rename without replacing runs into any entry, a dangling
-// link included: nothing is taken unseen.
-FileError TemporaryFile::putInPlace(const std::string& destination, Placement placement,
-                                    const std::function<bool()>&) {
-    FileError error = FileError::None;
-    if (namedPath_.empty()) {
-        if (placement == Placement::Beside) {
-            error = linkUnnamed(file_->handle_, destination);
-            if (error == FileError::None) {
-                flushDirectoryOf(destination);
-            }
-            placed_ = error == FileError::None;
-            return error;
+// Every call goes relative to the folder's descriptor. A new name given beside by a link or a
+// rename without replacing runs into any entry, a dangling link included.
+FileError TemporaryFile::putInPlace(Placement placement,
+                                    const std::function<FileError()>& checkFirst) {
+    const int folder = folder_.handle;
+    const int fd = file_->handle_;
+    std::optional<mode_t> bits;
+    if (placement == Placement::Replacing) {
+        const ReplacedMode mode = modeForReplacing(folder, destination_.c_str());
+        if (mode.error != FileError::None) {
+            return mode.error;
         }
+        bits = mode.bits;
+    }
+    // Set on the open file, which no one else can reach yet, before it takes the name.
+    if (bits && fchmod(fd, *bits) != 0) {
+        return lastError();
+    }
+    if (namedAs_.empty() && placement == Placement::Replacing) {
         // No call puts a file without a name in the place of another: it is named beside the
         // destination for as long as the rename over it takes.
-        error = makeUnderTemporaryName(destination, namedPath_, [&](const std::string& name) {
-            return linkUnnamed(file_->handle_, name);
-        });
+        const FileError error = makeUnderTemporaryName(
+            destination_, namedAs_, [&](const std::string& name) {
+                return linkUnnamed(fd, folder, name);
+            });
         if (error != FileError::None) {
-            namedPath_.clear();
+            namedAs_.clear();
             return error;
         }
         removedBySystem_ = false;
     }
-    fileStepDone(FileStep::CopyNamed, namedPath_);
-    error = placement == Placement::Beside ? renameFile(namedPath_, destination)
-                                           : replaceFile(namedPath_, destination);
-    placed_ = error == FileError::None;
-    return error;
+    if (!namedAs_.empty()) {
+        fileStepDone(FileStep::CopyNamed, pathOf(namedAs_));
+    }
+    if (const FileError error = checkFirst(); error != FileError::None) {
+        return error;
+    }
+    FileError error = FileError::None;
+    if (namedAs_.empty()) {
+        error = linkUnnamed(fd, folder, destination_);
+    } else if (placement == Placement::Beside) {
+        error = renameFileAt(folder, namedAs_.c_str(), destination_.c_str());
+    } else if (renameat(folder, namedAs_.c_str(), folder, destination_.c_str()) != 0) {
+        // renameat replaces the name in one step; a link of that name is replaced, not followed.
+        error = lastError();
+    }
+    if (error != FileError::None) {
+        return error;
+    }
+    placed_ = true;
+    flushDirectoryAt(folder, ".");
+    if (!namedAs_.empty()) {
+        fileStepDone(placement == Placement::Beside ? FileStep::Renamed : FileStep::Replaced,
+                     pathOf(destination_));
+    }
+    return FileError::None;
+}
+
+// Created exclusively, or linked, by this object: it is ours to remove, and only while its name
+// still leads to it.
+TemporaryFile::~TemporaryFile() {
+    if (placed_ || removedBySystem_) {
+        return;
+    }
+    const auto identity = file_->identity();
+    file_.reset();
+    if (identity && identityAt(folder_.handle, namedAs_.c_str()) == identity &&
+        unlinkat(folder_.handle, namedAs_.c_str(), 0) == 0) {
+        fileStepDone(FileStep::Removed, pathOf(namedAs_));
+    }
 }
 
 }  // namespace corvan

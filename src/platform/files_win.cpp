@@ -509,13 +509,14 @@ bool markForRemoval(HANDLE file, bool remove) {
 
 }  // namespace
 
-CreatedTemporary TemporaryFile::createBeside(const std::string& destination) {
+CreatedTemporary TemporaryFile::create(const FolderReach& folder, const std::string& destination) {
     HANDLE handle = INVALID_HANDLE_VALUE;
-    std::string path;
-    const FileError error = makeUnderTemporaryName(destination, path, [&](const std::string& name) {
+    std::string name;
+    const FileError error = makeUnderTemporaryName(destination, name, [&](const std::string& next) {
         // Shared with no one; DELETE lets this handle mark it for removal and rename it.
-        handle = CreateFileW(toWidePath(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
-                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        handle = CreateFileW(toWidePath(joinPath(folder.path, next)).c_str(),
+                             GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
         return handle == INVALID_HANDLE_VALUE ? lastError() : FileError::None;
     });
     if (error != FileError::None) {
@@ -523,22 +524,27 @@ CreatedTemporary TemporaryFile::createBeside(const std::string& destination) {
     }
     // Where the mark cannot be set, this object removes the file when it goes unplaced.
     const bool marked = markForRemoval(handle, true);
-    return {TemporaryFile{File::adopt(handle), std::move(path), marked}, FileError::None};
+    return {TemporaryFile{File::adopt(handle), folder, destination, std::move(name), marked},
+            FileError::None};
 }
 
-FileError TemporaryFile::putInPlace(const std::string& destination, Placement placement,
-                                    const std::function<bool()>& isTakenUnseen) {
+// The folder's path leads to the held folder: its handle keeps it from being moved.
+FileError TemporaryFile::putInPlace(Placement placement,
+                                    const std::function<FileError()>& checkFirst) {
+    // Checked while the file is still marked: should it stop here, the system removes it.
+    FileError error = checkFirst();
+    if (error != FileError::None) {
+        return error;
+    }
     // Only from here until the rename would a process killed leave the file behind.
     if (removedBySystem_ && !markForRemoval(file_->handle_, false)) {
         return lastError();
     }
     removedBySystem_ = false;
-    fileStepDone(FileStep::CopyNamed, namedPath_);
-    FileError error = FileError::None;
+    fileStepDone(FileStep::CopyNamed, pathOf(namedAs_));
+    const std::string destination = pathOf(destination_);
     if (placement == Placement::Beside) {
-        // Wine's own check misses a dangling link of the new name.
-        error = isTakenUnseen() ? FileError::Exists
-                                : renameThrough(file_->handle_, toWidePath(destination));
+        error = renameThrough(file_->handle_, toWidePath(destination));
         if (error == FileError::None) {
             // Best effort, as with MOVEFILE_WRITE_THROUGH: the rename has happened either way.
             FlushFileBuffers(file_->handle_);
@@ -546,10 +552,18 @@ FileError TemporaryFile::putInPlace(const std::string& destination, Placement pl
     } else {
         // Windows replaces no open file.
         file_.reset();
-        error = replaceFile(namedPath_, destination);
+        error = replaceFile(pathOf(namedAs_), destination);
     }
     placed_ = error == FileError::None;
     return error;
+}
+
+TemporaryFile::~TemporaryFile() {
+    file_.reset();
+    if (!placed_ && !removedBySystem_) {
+        // Created exclusively by this object: it is ours to remove.
+        removeFile(pathOf(namedAs_));
+    }
 }
 
 }  // namespace corvan

@@ -1,5 +1,7 @@
 #include "platform/files_wine.hpp"
 
+#include <winternl.h>
+
 #include <algorithm>
 #include <string_view>
 
@@ -10,6 +12,16 @@
 // The Wine layer of the Windows file services: the checks that Wine's hidden Unix links and
 // case-blind names ask for, and WineNames, what renames into one folder keep of it.
 namespace corvan {
+
+std::optional<std::int64_t> unixInodeOf(HANDLE file) {
+    // FILE_INTERNAL_INFORMATION: the file's index, under Wine its Unix inode number.
+    LARGE_INTEGER index{};
+    IO_STATUS_BLOCK status{};
+    if (NtQueryInformationFile(file, &status, &index, sizeof index, FileInternalInformation) != 0) {
+        return std::nullopt;
+    }
+    return index.QuadPart;
+}
 
 namespace {
 

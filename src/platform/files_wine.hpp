@@ -15,6 +15,12 @@
 // without regard to case, reading the whole folder for a name that is not there.
 namespace corvan {
 
+// The Unix inode number of the open file, which Wine reads from the file itself. The identity
+// that identityOfHandle gives carries the volume's serial number too, which Wine asks of its
+// mount manager, another process, every time: at each of a change's renames that cost about twice
+// the rename itself.
+std::optional<std::int64_t> unixInodeOf(HANDLE file);
+
 // True when an exclusive create of `path` runs into an entry: under Wine the only call that
 // meets a dangling link. The probe file, if one is made, goes again with its handle.
 bool isTakenByProbe(const std::wstring& path);

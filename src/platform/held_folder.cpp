@@ -73,28 +73,42 @@ Opened HeldFolder::writeNewFile(const std::string& name, std::string_view bytes)
     return created;
 }
 
-// Writes a checked and flushed copy of source to a new temporary file beside the name and puts
+bool HeldFolder::pathReachesIt() const {
+    return true;
+}
+
+// Writes a checked and flushed copy of source to a new temporary file in the held folder and puts
 // it in place. A temporary file that is not put in place goes again.
 FileError HeldFolder::copyThroughTemporary(const File& source, const std::string& name,
                                            Placement placement) {
-    const std::string destination = pathOf(name);
-    CreatedTemporary created = TemporaryFile::createBeside(destination);
+    // Nothing is made in a folder that took the held one's path, nor in none.
+    if (!isOpen() || !pathReachesIt()) {
+        return FileError::Missing;
+    }
+    if (placement == Placement::Beside && exists(name)) {
+        return FileError::Exists;
+    }
+    CreatedTemporary created = TemporaryFile::create({nativeHandle(), path()}, name);
     if (!created.temporary) {
         return created.error;
     }
     TemporaryFile& temporary = *created.temporary;
+    const std::string destination = pathOf(name);
     if (const FileError error = writeCopy(source, temporary.file(), destination);
         error != FileError::None) {
         return error;
     }
     fileStepDone(FileStep::CopyWritten, destination);
-    return temporary.putInPlace(destination, placement, [&] { return isTakenUnseen(name); });
+    return temporary.putInPlace(placement, [&] {
+        if (!pathReachesIt()) {
+            return FileError::Missing;
+        }
+        return placement == Placement::Beside && isTakenUnseen(name) ? FileError::Exists
+                                                                     : FileError::None;
+    });
 }
 
 FileError HeldFolder::copyWhole(const File& source, const std::string& name) {
-    if (exists(name)) {
-        return FileError::Exists;
-    }
     return copyThroughTemporary(source, name, Placement::Beside);
 }
 

@@ -11,12 +11,14 @@
 
 // The game folder as one operation works on it: a change, a restore, the start's backup offer and
 // its finish, a refresh of the window. holdFolder makes one for the operation and holds the folder
-// until the operation ends; every listing, read, write, rename and removal then goes by name to the
-// folder it holds, never to another one that has taken its path since. One variant per system,
-// chosen once by holdFolder: on Linux a descriptor of the folder and every call relative to it
-// (held_folder_posix.cpp); on Windows a handle of the folder that refuses its move and removal
-// while held (held_folder_win.cpp); under Wine the same with what Wine's hidden Unix links and
-// case-blind names ask for (held_folder_wine.cpp).
+// until the operation ends; every listing, read, write, whole copy, rename and removal then goes by
+// name to the folder it holds, never to another one that has taken its path since. One variant
+// per system, chosen once by holdFolder: on Linux a descriptor of the folder and every call
+// relative to it, the temporary file of a copy's too (held_folder_posix.cpp); on Windows a handle
+// of the folder that refuses its move and removal while held (held_folder_win.cpp); under Wine the
+// same with what Wine's hidden Unix links and case-blind names ask for, and a check that the
+// folder's path still leads to it before each rename, removal and copy, since a move from the
+// Unix side cannot be refused (held_folder_wine.cpp).
 namespace corvan {
 
 enum class Placement;
@@ -86,11 +88,13 @@ class HeldFolder {
     // still open. On failure the file it created is removed again.
     Opened writeNewFile(const std::string& name, std::string_view bytes);
     // Copies the open source to `name` so that the name appears only whole: the data goes to a
-    // new temporary file, which the system removes should the process end before the copy is
-    // done (see platform/temporary_file.hpp), is checked against the source byte for byte,
-    // flushed, and then given the name without replacing anything. Fails with Exists, changing
-    // nothing, when an entry of that name is there. Never opens, truncates or removes an entry it
-    // did not create itself.
+    // new temporary file in this folder, which the system removes should the process end before
+    // the copy is done (see platform/temporary_file.hpp), is checked against the source byte for
+    // byte, flushed, and then given the name without replacing anything. Fails with Exists,
+    // changing nothing, when an entry of that name is there, and with Missing, writing nothing
+    // anywhere, when the folder is not held or its path leads to another one where the calls go
+    // by it (see pathReachesIt). Never opens, truncates or removes an entry it did not create
+    // itself.
     FileError copyWhole(const File& source, const std::string& name);
     // Makes the existing file `name` a copy of the open source, as copyWhole copies, except that
     // the checked temporary file then takes the name's place as replaceFile puts a file in place.
@@ -131,6 +135,14 @@ class HeldFolder {
     // True when an entry holds `name` that the other calls do not see: under Wine a dangling
     // link. A copy checks it right before it takes the name.
     virtual bool isTakenUnseen(const std::string& name) const;
+    // Whether the calls that reach the folder's entries by its path reach the held folder now.
+    // True where none go by path (Linux) or the system refuses to move a held folder (Windows);
+    // under Wine, whose folders can be moved from the Unix side, the path is checked. A copy
+    // checks it before it makes its temporary file and right before that file takes its name.
+    virtual bool pathReachesIt() const;
+    // The handle the folder is held by: on Linux the descriptor its temporary files are made and
+    // named through.
+    virtual File::Handle nativeHandle() const = 0;
 
   private:
     // See copyWhole and replaceWhole.

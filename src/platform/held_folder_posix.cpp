@@ -148,6 +148,8 @@ class PosixFolder final : public HeldFolder {
   protected:
     Opened createNew(const std::string& name) override { return createNewAt(fd_, name.c_str()); }
 
+    File::Handle nativeHandle() const override { return fd_; }
+
     Opened openLeftover(const std::string& name) const override {
         return openLeftoverAt(fd_, name.c_str());
     }

@@ -28,16 +28,17 @@ std::optional<FileIdentity> Win32Folder::heldIdentity() const {
     return isOpen() ? identityOfHandle(folder_.get()) : std::nullopt;
 }
 
-// The path opened as a folder, links on the way followed.
+UniqueHandle Win32Folder::openAtItsPath() const {
+    const HANDLE atPath =
+        CreateFileW(toWidePath(path()).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return UniqueHandle{atPath == INVALID_HANDLE_VALUE ? nullptr : atPath};
+}
+
 bool Win32Folder::isStillAtItsPath() const {
-    const HANDLE atPath = CreateFileW(toWidePath(path()).c_str(), 0, ShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (atPath == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    const UniqueHandle opened{atPath};
+    const UniqueHandle opened = openAtItsPath();
     const auto held = heldIdentity();
-    return held && identityOfHandle(opened.get()) == held;
+    return opened && held && identityOfHandle(opened.get()) == held;
 }
 
 std::optional<std::vector<std::string>> Win32Folder::list(

@@ -42,8 +42,11 @@ class Win32Folder : public HeldFolder {
     virtual void noteRename(const std::string& name, const std::string& newName);
 
     std::optional<FileIdentity> heldIdentity() const;
+    // The folder at the held folder's path, links on the way followed, opened for its
+    // attributes; null when there is none.
+    UniqueHandle openAtItsPath() const;
     // The folder's handle; null when it could not be held.
-    HANDLE folderHandle() const { return folder_.get(); }
+    File::Handle nativeHandle() const override { return folder_.get(); }
 
   private:
     // Opened for listing and shared with readers and writers only: while it is held, the system

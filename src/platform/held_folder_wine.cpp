@@ -21,7 +21,8 @@ class WineFolder final : public Win32Folder {
     explicit WineFolder(std::string path)
         : Win32Folder(std::move(path)),
           identity_(heldIdentity()),
-          names_(this->path(), folderHandle()) {}
+          inode_(isOpen() ? unixInodeOf(nativeHandle()) : std::nullopt),
+          names_(this->path(), nativeHandle()) {}
 
     // Under Wine a Unix symbolic link whose target is missing is left out of listings and is
     // missing to GetFileAttributesW and every open; only an exclusive create runs into it, and
@@ -43,16 +44,23 @@ class WineFolder final : public Win32Folder {
         return Win32Folder::exists(name) || (isOpen() && isTakenUnseen(name));
     }
 
-    // A move from the Unix side cannot be refused. Checked whenever the folder at the path was
-    // written since this object last looked: after its own renames it was not, and a folder put
-    // in its place carries a last-write time of its own.
+    // A move from the Unix side cannot be refused, and every rename goes by the folder's path:
+    // each one checks first that the path still leads to the held folder, whatever the names'
+    // reading saw, and that reading follows only then, never reading another folder.
     FileError rename(const std::string& name, const std::string& newName) override {
-        if (isOpen() && names_.readNamesIfChanged() && !isStillAtItsPath()) {
+        if (!pathLeadsToHeldInode()) {
             return FileError::Missing;
         }
+        names_.readNamesIfChanged();
         return Win32Folder::rename(name, newName);
     }
 
+    // Removed by the folder's path, as a rename goes.
+    bool remove(const std::string& name) override {
+        return pathLeadsToHeldInode() && Win32Folder::remove(name);
+    }
+
+    // False too while the folder is not held.
     bool isStillAtItsPath() const override { return identity_ && Win32Folder::isStillAtItsPath(); }
 
     // The folder's names are read along the listing, which the renames would otherwise read
@@ -115,6 +123,8 @@ class WineFolder final : public Win32Folder {
         return isTakenByProbe(toWidePath(pathOf(name)));
     }
 
+    bool pathReachesIt() const override { return isStillAtItsPath(); }
+
     // A rename through a Unix link would move what it points to; the new name is given by its
     // exact Unix path, which Wine finds without reading the folder, once no entry holds it in
     // any case.
@@ -155,8 +165,20 @@ class WineFolder final : public Win32Folder {
     }
 
   private:
-    // The held folder's identity, read once; without it no rename is made.
+    // The check of isStillAtItsPath at every rename and removal, by the inode number alone, which
+    // costs Wine no more than a look-up of the path (see unixInodeOf). A folder moved or put at
+    // the path on the same file system never has the held one's number, which the held folder
+    // keeps while it is open; only one of another file system, brought there by a link or a
+    // mount, with the very same number by chance would pass. The operation's own checks, before
+    // its listing and its copies, ask for the whole identity.
+    bool pathLeadsToHeldInode() const {
+        const UniqueHandle opened = openAtItsPath();
+        return inode_ && opened && unixInodeOf(opened.get()) == inode_;
+    }
+
+    // The held folder's identity and inode number, read once; without them no rename is made.
     std::optional<FileIdentity> identity_;
+    std::optional<std::int64_t> inode_;
     // What the renames keep of the folder; kept true to this object's own renames.
     mutable WineNames names_;
 };

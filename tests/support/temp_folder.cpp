@@ -269,12 +269,25 @@ std::string TempFolder::runUnixShell(std::string_view command) const {
 #endif
 
 std::vector<std::string> TempFolder::entries() const {
+    return entriesOf(path_);
+}
+
+std::vector<std::string> entriesOf(const std::string& path) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(fsPath(path_))) {
+    for (const auto& entry : fs::directory_iterator(fsPath(path))) {
         names.push_back(utf8Of(entry.path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::map<std::string, std::string> contentsOf(const std::string& path) {
+    std::map<std::string, std::string> contents;
+    for (const std::string& name : entriesOf(path)) {
+        std::ifstream file{fsPath(path) / fsPath(name), std::ios::binary};
+        contents[name] = std::string{std::istreambuf_iterator<char>{file}, {}};
+    }
+    return contents;
 }
 
 }  // namespace corvan::test

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,12 @@ std::string unixPathOf(const std::string& path);
 #endif
 // The text quoted for a POSIX shell.
 std::string shellQuoted(std::string_view text);
+
+// Every entry's name in the folder at `path`, sorted.
+std::vector<std::string> entriesOf(const std::string& path);
+// Every entry of the folder at `path` with its bytes (a folder's are empty), to tell whether
+// anything in it changed.
+std::map<std::string, std::string> contentsOf(const std::string& path);
 
 // A fresh folder with a Chinese name under the system's temporary directory, removed with
 // everything in it when the fixture goes.
