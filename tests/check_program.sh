@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks that CorvanSuffix.exe is one small self-contained program: at most 136 KiB, and importing
+# Checks that CorvanSuffix.exe is one small self-contained program: at most 128 KiB, and importing
 # only DLLs that every Windows ships.
 # Usage: check_program.sh CorvanSuffix.exe
 set -euo pipefail
@@ -8,7 +8,7 @@ windows_dlls='^(kernel32|user32|gdi32|comctl32|imm32|msvcrt|advapi32|shell32)\.d
 
 size=$(stat -c %s "$exe")
 echo "size: $size bytes"
-[ "$size" -le $((136 * 1024)) ] || { echo "larger than 136 KiB" >&2; exit 1; }
+[ "$size" -le $((128 * 1024)) ] || { echo "larger than 128 KiB" >&2; exit 1; }
 
 imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
 echo "imports: $(echo $imports)"
