@@ -4,7 +4,7 @@
 # Usage: check_program.sh CorvanSuffix.exe
 set -euo pipefail
 exe=$1
-windows_dlls='^(kernel32|user32|gdi32|comctl32|imm32|msvcrt|advapi32|shell32)\.dll$'
+windows_dlls='^(ntdll|kernel32|user32|gdi32|comctl32|imm32|msvcrt|advapi32|shell32)\.dll$'
 
 size=$(stat -c %s "$exe")
 echo "size: $size bytes"

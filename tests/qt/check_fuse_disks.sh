@@ -135,11 +135,7 @@ for disk in exfat ntfs; do
 done
 
 game=$work/ntfs/切断
-make_small_game_folder "$game"
-printf 'zip\0' | dd of="$game/Corvan.exe" bs=1 seek="$suffix_offset" conv=notrunc status=none
-printf 'Corvan suffix change\nfrom pak\nto zip\n' >"$game/$record"
-echo data >"$game/data.zip"
-ln "$game/data.zip" "$game/data.pak"
+make_game_with_cut_off_rename "$game"
 disk=ntfs
 for start in first second; do
     start_program

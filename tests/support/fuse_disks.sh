@@ -60,3 +60,13 @@ unmount_fuse_disks() {
         losetup -d "$loop" 2>/dev/null || true
     done
 }
+
+# A game folder at $1 as a pak->zip change cut off on NTFS leaves it: the field and the record
+# say zip, and the one archive has both names, data.zip and data.pak, on one file.
+make_game_with_cut_off_rename() {
+    make_small_game_folder "$1"
+    printf 'zip\0' | dd of="$1/Corvan.exe" bs=1 seek="$suffix_offset" conv=notrunc status=none
+    printf 'Corvan suffix change\nfrom pak\nto zip\n' >"$1/Corvan.exe.改名中"
+    echo data >"$1/data.zip"
+    ln "$1/data.zip" "$1/data.pak"
+}
