@@ -4,12 +4,12 @@
 # Installs missing Debian packages first. Fails when any test fails.
 # Usage: test.sh [FUZZ_SECONDS_PER_TARGET]   (default 30)
 #
-# Every preset is built first, one after the other, each with all cores. The Wine suite then runs
-# beside the sanitizer suite and the fuzzing: it spends most of its time waiting for windows and
-# for Wine's server, while those two keep the cores busy. The Wine tests judge no time, wait for
-# what they mean to see rather than for a fixed while, and have timeouts of minutes; the suite
-# passed unchanged beside two CPU hogs on both cores (docs/testing.md), and the sanitizer suite
-# and the fuzz targets, one after the other, keep about one core busy.
+# The Windows preset is built first (after the Linux program, which one Wine test runs), and its
+# Wine suite, the longest and the one that mostly waits (for windows and for Wine's server),
+# starts at once in the background; beside it the other presets are built and the native suite,
+# the sanitizer suite and the fuzzing run, keeping the cores busy. The Wine tests judge no time,
+# wait for what they mean to see rather than for a fixed while, and have timeouts of minutes; the
+# suite passed unchanged beside two CPU hogs on both cores (docs/testing.md).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -18,20 +18,20 @@ ensure_packages
 started=$SECONDS
 
 # The linux preset comes before windows: TwoSystemsOneFolder runs its Linux program.
-for preset in linux windows linux-asan fuzz; do
-    build_preset "$preset"
-done
-
-ctest --preset linux
-
-# Its own display numbers, from 120 up, so that it never races the Qt tests' xvfb-run for one.
+build_preset linux
+build_preset windows
 wine_log=build/windows/wine-suite.log
 setsid xvfb-run -a -n 120 -s "-screen 0 1024x768x24" ctest --preset windows >"$wine_log" 2>&1 &
 wine_group=$!
 trap 'kill -- -"$wine_group" 2>/dev/null || true' EXIT
-echo "== the Wine suite runs beside the sanitizer suite and the fuzzing; its output: $wine_log"
+echo "== the Wine suite runs beside the other builds and suites; its output: $wine_log"
+
+for preset in linux-asan fuzz; do
+    build_preset "$preset"
+done
 
 status=0
+ctest --preset linux || status=$?
 ctest --preset linux-asan || status=$?
 bash tools/fuzz.sh "${1:-30}" || status=$?
 
